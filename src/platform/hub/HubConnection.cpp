@@ -10,6 +10,8 @@
 #include <QUrlQuery>
 #include <QWebSocket>
 
+#include <algorithm>
+
 namespace pavonex::hub {
 
 namespace {
@@ -24,6 +26,7 @@ const QString kNotConnectedText =
     QStringLiteral("Cannot send data if the connection is not in the 'Connected' State.");
 const QString kStoppedWhileStartingText =
     QStringLiteral("Aborted: the connection was stopped before it was established.");
+const QString kArgumentsNotJsonText = QStringLiteral("An argument of the call is not valid JSON.");
 constexpr std::string_view kNoResultText = "Client didn't provide a result.";
 constexpr auto kSocketCloseGrace = std::chrono::seconds(5);
 
@@ -56,6 +59,11 @@ std::optional<std::uint64_t> ownInvocationId(std::string_view text)
         value = value * 10 + std::uint64_t(c - '0');
     }
     return value;
+}
+
+bool allValidJson(std::span<const std::string_view> arguments)
+{
+    return std::all_of(arguments.begin(), arguments.end(), [](std::string_view a) { return isValidJson(a); });
 }
 
 QString fromStd(std::string_view text)
@@ -328,6 +336,7 @@ void HubConnection::openWebSocket(const QUrl &base, const QString &token)
 
     m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
     m_socketClosing = false;
+    m_socketDropped = false;
     m_socketError.clear();
     connect(m_socket, &QWebSocket::connected, this, &HubConnection::onSocketConnected);
     connect(m_socket, &QWebSocket::disconnected, this, &HubConnection::onSocketDisconnected);
@@ -361,6 +370,9 @@ void HubConnection::onSocketError(QAbstractSocket::SocketError socketError)
     if (!m_socket)
         return;
     m_socketError = redact(m_socket->errorString());
+    // An error before any close handshake means the connection broke without a close frame.
+    if (!m_socketClosing)
+        m_socketDropped = true;
     qCDebug(lcHubClient) << "WebSocket error" << socketError << m_socketError;
     if (m_phase == Phase::Opening)
         fail(QStringLiteral("Failed to open the WebSocket: ") + m_socketError, true);
@@ -370,9 +382,10 @@ void HubConnection::onSocketDisconnected()
 {
     if (!m_socket)
         return;
-    const auto code = m_socketClosing ? int(m_socket->closeCode())
-                                      : int(QWebSocketProtocol::CloseCodeAbnormalDisconnection);
-    const QString reason = m_socketClosing ? redact(m_socket->closeReason()) : m_socketError;
+    const bool clean = m_socketClosing && !m_socketDropped;
+    const int code =
+        clean ? int(m_socket->closeCode()) : int(QWebSocketProtocol::CloseCodeAbnormalDisconnection);
+    const QString reason = clean ? redact(m_socket->closeReason()) : m_socketError;
     QString text;
     if (code != QWebSocketProtocol::CloseCodeNormal) {
         text = QStringLiteral("WebSocket closed with status code: %1 (%2).")
@@ -546,6 +559,10 @@ bool HubConnection::send(std::string_view target, std::span<const std::string_vi
         qCDebug(lcHubClient) << "not connected, dropping a call of" << fromStd(target);
         return false;
     }
+    if (!allValidJson(arguments)) {
+        qCWarning(lcHubClient) << "dropping a call of" << fromStd(target) << "whose arguments are not JSON";
+        return false;
+    }
     m_out.clear();
     appendInvocation(m_out, target, arguments);
     return sendRecord();
@@ -554,12 +571,17 @@ bool HubConnection::send(std::string_view target, std::span<const std::string_vi
 void HubConnection::invoke(std::string_view target, std::span<const std::string_view> arguments,
                            InvocationCallback callback)
 {
-    if (m_phase != Phase::Open) {
+    const QString refusal = m_phase != Phase::Open     ? kNotConnectedText
+                            : !allValidJson(arguments) ? kArgumentsNotJsonText
+                                                       : QString();
+    if (!refusal.isEmpty()) {
+        qCDebug(lcHubClient) << "refusing a call of" << fromStd(target) << ":" << refusal;
+        // Reported from the event loop, so that callers never see their callback run inside invoke().
         QMetaObject::invokeMethod(
             this,
-            [callback = std::move(callback)] {
+            [callback = std::move(callback), refusal] {
                 InvocationResult outcome;
-                outcome.error = kNotConnectedText;
+                outcome.error = refusal;
                 if (callback)
                     callback(outcome);
             },

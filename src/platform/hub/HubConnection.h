@@ -177,6 +177,7 @@ private:
     QString m_connectionToken; // the id= of the current socket
     QWebSocket *m_socket = nullptr;
     bool m_socketClosing = false; // a close handshake was seen on the current socket
+    bool m_socketDropped = false; // it broke before any close handshake
     QString m_socketError;
     // Counts the ends of connections, so code that emitted a signal or ran a callback can tell
     // that the connection it was serving has gone.
