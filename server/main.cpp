@@ -1,9 +1,117 @@
+// pavonex-server: the local game server. One port carries the hub (SignalR over WebSockets) and
+// the plain HTTP routes.
+
+#include "server/hub/ControlSurface.h"
+#include "server/hub/FailingRequestHandler.h"
+#include "server/hub/HubServer.h"
+
+#include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QStandardPaths>
 #include <QTextStream>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+struct ServerSettings
+{
+    QHostAddress host;
+    QString hostText;
+    quint16 port = 50001;
+    QString dataDir;
+    bool control = false;
+};
+
+// Commands that run once and exit instead of serving; nothing yet.
+// The move generator's check `--perft FEN DEPTH` is wired here: add its option in parseSettings and
+// run it from this function, returning its exit code.
+std::optional<int> runOneShotCommand(const QCommandLineParser &parser)
+{
+    Q_UNUSED(parser);
+    return std::nullopt;
+}
+
+std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QCoreApplication &app,
+                                            QTextStream &err)
+{
+    parser.setApplicationDescription(
+        QStringLiteral(
+            "Pavonex local game server: the hub at http://HOST:PORT/main and its HTTP routes.\n\n") +
+        pavonex::server::controlSurfaceHelp());
+    parser.addHelpOption();
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port for HTTP and WebSocket (0 picks a free one)."),
+                                        QStringLiteral("N"), QStringLiteral("50001"));
+    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Address to listen on."),
+                                        QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"),
+        QStringLiteral("Folder of the database and served files (created when missing)."),
+        QStringLiteral("DIR"), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QCommandLineOption controlOption(
+        QStringLiteral("control"),
+        QStringLiteral("Enable the test control surface under /control/ (loopback only)."));
+    parser.addOptions({portOption, hostOption, dataOption, controlOption});
+    parser.process(app);
+
+    ServerSettings settings;
+    bool ok = false;
+    const uint port = parser.value(portOption).toUInt(&ok);
+    if (!ok || port > 65535) {
+        err << "pavonex-server: --port wants a number from 0 to 65535\n";
+        return std::nullopt;
+    }
+    settings.port = quint16(port);
+    settings.hostText = parser.value(hostOption);
+    if (!settings.host.setAddress(settings.hostText)) {
+        err << "pavonex-server: --host wants an IP address\n";
+        return std::nullopt;
+    }
+    settings.dataDir = parser.value(dataOption);
+    settings.control = parser.isSet(controlOption);
+    return settings;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QTextStream(stdout) << "pavonex-server: not built yet\n";
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("pavonex-server"));
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+
+    QCommandLineParser parser;
+    const auto settings = parseSettings(parser, app, err);
+    if (!settings)
+        return 2;
+    if (const auto exitCode = runOneShotCommand(parser))
+        return *exitCode;
+
+    if (!QDir().mkpath(settings->dataDir)) {
+        err << "pavonex-server: cannot create the data folder " << settings->dataDir << "\n";
+        return 1;
+    }
+
+    pavonex::server::HubServer hub;
+    hub.setRequestHandler(pavonex::server::failingRequestHandler(hub));
+    if (settings->control)
+        hub.addHttpHandler(pavonex::server::controlSurface(hub));
+    if (!hub.start(settings->host, settings->port)) {
+        err << "pavonex-server: cannot listen on " << settings->hostText << ":" << settings->port << ": "
+            << hub.errorString() << "\n";
+        return 1;
+    }
+    QString hostText = settings->hostText;
+    if (settings->host.protocol() == QAbstractSocket::IPv6Protocol)
+        hostText = '[' + hostText + ']';
+    out << "pavonex-server listening on http://" << hostText << ":" << hub.port() << hub.options().hubPath
+        << "\n";
+    out.flush();
+    std::fflush(stdout);
+    return app.exec();
 }

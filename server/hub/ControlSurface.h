@@ -1,0 +1,23 @@
+#pragma once
+
+#include "server/hub/HubServer.h"
+
+namespace pavonex::server {
+
+// HTTP routes under /control/ that let tests script the hub from outside the process. Answered
+// only to loopback peers (403 otherwise); the server installs them only when asked (--control).
+//
+//   GET  /control/connections                  [{"connectionId":"…","query":{"key":"value",…}},…]
+//   POST /control/notify?connection=ID[&count=N]    body: a JSON object, pushed as NOTIFY (N times)
+//   POST /control/response?connection=ID[&count=N]  body: a JSON object, pushed as RESPONSE (N times)
+//   POST /control/close?connection=ID[&error=TEXT][&allowReconnect=true]
+//                                              Close message (with that error), then close frame
+//   POST /control/abort?connection=ID          drops the TCP connection without any close
+//
+// Answers: 200 {"ok":true}; 400 / 404 / 405 {"error":"…"}.
+HubServer::HttpHandler controlSurface(HubServer &server);
+
+// One line per route, for --help.
+QString controlSurfaceHelp();
+
+} // namespace pavonex::server

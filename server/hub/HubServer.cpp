@@ -1,0 +1,941 @@
+#include "server/hub/HubServer.h"
+
+#include "platform/hub/HubProtocol.h"
+
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcServerHub, "pavonex.server.hub")
+
+namespace pavonex::server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr std::size_t kFlushThreshold = 64 * 1024; // queued records are sent once this much is waiting
+constexpr std::string_view kClientRequest = "ClientRequest";
+constexpr std::string_view kProtocolError = "Connection closed with an error.";
+constexpr std::string_view kHandlerFailure =
+    "An unexpected error occurred invoking 'ClientRequest' on the server.";
+
+// URL-safe random text: tokens go into the WebSocket URL unencoded.
+QString randomId(int bytes)
+{
+    QByteArray raw(bytes, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(raw.begin(), raw.end());
+    return QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QueryItems withoutKey(QueryItems items, QStringView key)
+{
+    items.removeIf([&](const QPair<QString, QString> &item) { return item.first == key; });
+    return items;
+}
+
+QByteArray toBytes(const std::string &text)
+{
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+void startSingleShot(QTimer &timer, Clock::duration remaining)
+{
+    const auto ms = std::chrono::ceil<milliseconds>(remaining);
+    timer.start(std::max<milliseconds>(ms, milliseconds(1)));
+}
+
+} // namespace
+
+QueryItems HubServer::ConnectionInfo::loginQuery() const
+{
+    QueryItems items = query;
+    for (const auto &item : negotiateQuery)
+        if (!server::queryValue(items, item.first))
+            items.append(item);
+    return items;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Tokens handed out by negotiate: single use, gone when unused for their lifetime.
+
+struct HubServer::IssuedToken
+{
+    QString connectionId;
+    QueryItems negotiateQuery;
+    QDeadlineTimer deadline;
+    bool claimed = false; // an upgrade carrying it has been let through
+};
+
+// ---------------------------------------------------------------------------------------------
+// One WebSocket connection, from the upgrade to its end.
+
+class HubServer::Session : public QObject
+{
+public:
+    enum class State { Handshake, Open, Closing, Closed };
+
+    Session(HubServer *server, QWebSocket *socket, ConnectionInfo info, QString token)
+        : QObject(server), m_server(server), m_socket(socket), m_info(std::move(info)),
+          m_token(std::move(token)), m_records(server->m_options.maxRecordSize)
+    {
+        m_socket->setParent(this);
+        m_socket->setMaxAllowedIncomingMessageSize(server->m_options.maxWebSocketMessageSize);
+        m_socket->setMaxAllowedIncomingFrameSize(server->m_options.maxWebSocketMessageSize);
+        for (QTimer *timer : {&m_handshakeTimer, &m_keepAliveTimer, &m_timeoutTimer, &m_closeTimer}) {
+            timer->setSingleShot(true);
+            timer->setTimerType(Qt::PreciseTimer);
+        }
+        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
+            const QByteArray bytes = message.toUtf8();
+            onBytes(std::string_view(bytes.constData(), bytes.size()));
+        });
+        connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
+            onBytes(std::string_view(bytes.constData(), bytes.size()));
+        });
+        connect(m_socket, &QWebSocket::disconnected, this, &Session::onDisconnected);
+        connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+                [this](QAbstractSocket::SocketError) {
+                    if (m_state < State::Closing && m_failure.isEmpty())
+                        m_failure = QStringLiteral("connection lost: ") + m_socket->errorString();
+                });
+        connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
+            qCWarning(lcServerHub) << "connection" << m_info.connectionId << "sent no handshake in time";
+            refuseHandshake("Handshake was canceled.");
+        });
+        connect(&m_keepAliveTimer, &QTimer::timeout, this, &Session::onKeepAlive);
+        connect(&m_timeoutTimer, &QTimer::timeout, this, &Session::onTimeoutCheck);
+        connect(&m_closeTimer, &QTimer::timeout, this, [this] {
+            qCWarning(lcServerHub) << "connection" << m_info.connectionId
+                                   << "did not finish closing; aborted";
+            abort(QString());
+        });
+        m_lastReceived = m_lastSent = Clock::now();
+        m_handshakeTimer.start(server->m_options.handshakeTimeout);
+    }
+
+    const ConnectionInfo &info() const { return m_info; }
+    const QString &token() const { return m_token; }
+    bool isOpen() const { return m_state == State::Open; }
+
+    void queue(std::string_view records)
+    {
+        if (m_state != State::Open)
+            return;
+        m_outgoing.append(records);
+        m_lastSent = Clock::now();
+        if (m_outgoing.size() >= kFlushThreshold) {
+            flush();
+        } else if (!m_flushQueued) {
+            m_flushQueued = true;
+            QMetaObject::invokeMethod(this, &Session::flush, Qt::QueuedConnection);
+        }
+    }
+
+    // Ends the connection with a Close message and a close frame.
+    void close(std::optional<std::string_view> error, bool allowReconnect, bool clean, const QString &detail)
+    {
+        if (m_state >= State::Closing)
+            return;
+        if (m_state == State::Open)
+            hub::appendClose(m_outgoing, error, allowReconnect);
+        beginClosing(clean, detail);
+    }
+
+    // Drops the connection at once. why empty: keep the reason already known.
+    void abort(const QString &why)
+    {
+        if (!why.isEmpty() && m_state < State::Closing) {
+            m_clean = false;
+            m_detail = why;
+        }
+        if (m_state < State::Closing)
+            m_state = State::Closing;
+        m_outgoing.clear();
+        m_socket->abort();
+        onDisconnected(); // in case the socket had no connection left to report
+    }
+
+private:
+    void flush()
+    {
+        m_flushQueued = false;
+        if (m_outgoing.empty() || m_state == State::Closed)
+            return;
+        m_socket->sendTextMessage(QString::fromUtf8(m_outgoing.data(), qsizetype(m_outgoing.size())));
+        m_outgoing.clear();
+    }
+
+    void beginClosing(bool clean, const QString &detail)
+    {
+        flush();
+        m_state = State::Closing;
+        m_clean = clean;
+        m_detail = detail;
+        m_handshakeTimer.stop();
+        m_keepAliveTimer.stop();
+        m_timeoutTimer.stop();
+        m_socket->close(QWebSocketProtocol::CloseCodeNormal);
+        m_closeTimer.start(m_server->m_options.closeTimeout);
+    }
+
+    void refuseHandshake(std::string_view error)
+    {
+        if (m_state != State::Handshake)
+            return;
+        hub::appendHandshakeResponse(m_outgoing, error);
+        beginClosing(false, QStringLiteral("handshake refused"));
+    }
+
+    void protocolError(const QString &why)
+    {
+        qCWarning(lcServerHub).noquote()
+            << "connection" << m_info.connectionId << "closed for a protocol error:" << why;
+        close(kProtocolError, false, false, QStringLiteral("protocol error: ") + why);
+    }
+
+    void onBytes(std::string_view bytes)
+    {
+        if (m_state != State::Handshake && m_state != State::Open)
+            return;
+        m_lastReceived = Clock::now();
+        const bool fits = m_records.feed(bytes, [this](std::string_view record) { return onRecord(record); });
+        if (fits)
+            return;
+        qCWarning(lcServerHub) << "connection" << m_info.connectionId << "sent a record over"
+                               << m_records.maxRecordSize() << "bytes";
+        if (m_state == State::Handshake)
+            refuseHandshake("Handshake was canceled.");
+        else
+            protocolError(QStringLiteral("record larger than %1 bytes").arg(m_records.maxRecordSize()));
+    }
+
+    // Returns whether to go on with the next record.
+    bool onRecord(std::string_view record)
+    {
+        if (m_state == State::Handshake)
+            return onHandshake(record);
+        if (m_state != State::Open)
+            return false;
+        std::string error;
+        if (!m_server->m_parser->parse(record, m_message, error)) {
+            protocolError(QString::fromStdString(error));
+            return false;
+        }
+        onMessage();
+        return m_state == State::Open;
+    }
+
+    bool onHandshake(std::string_view record)
+    {
+        const auto request = hub::parseHandshakeRequest(record);
+        if (!request) {
+            qCWarning(lcServerHub).noquote()
+                << "connection" << m_info.connectionId
+                << "sent an unreadable handshake:" << QString::fromStdString(request.error);
+            refuseHandshake("An unexpected error occurred during connection handshake.");
+            return false;
+        }
+        if (request->protocol != "json") {
+            qCWarning(lcServerHub) << "connection" << m_info.connectionId
+                                   << "asked for an unsupported protocol";
+            refuseHandshake("The protocol '" + request->protocol + "' is not supported.");
+            return false;
+        }
+        if (request->version < 0 || request->version > 2) {
+            qCWarning(lcServerHub) << "connection" << m_info.connectionId << "asked for protocol version"
+                                   << request->version;
+            refuseHandshake("The server does not support version " + std::to_string(request->version) +
+                            " of the 'json' protocol.");
+            return false;
+        }
+        m_handshakeTimer.stop();
+        m_state = State::Open;
+        m_opened = true;
+        std::string response;
+        hub::appendHandshakeResponse(response);
+        queue(response);
+        flush();
+        startSingleShot(m_keepAliveTimer, m_server->m_options.keepAliveInterval);
+        startSingleShot(m_timeoutTimer, m_server->m_options.clientTimeout);
+        m_server->sessionOpened(this);
+        return m_state == State::Open;
+    }
+
+    void onMessage()
+    {
+        const hub::HubMessage &message = m_message;
+        switch (message.type) {
+        case hub::Invocation:
+        case hub::StreamInvocation:
+            onInvocation(message);
+            break;
+        case hub::Close:
+            qCDebug(lcServerHub) << "connection" << m_info.connectionId << "closed by the client";
+            close(std::nullopt, false, true, QStringLiteral("closed by the client"));
+            break;
+        case hub::Ping:
+        case hub::CancelInvocation: // nothing here runs long enough to be cancelled
+            break;
+        default:
+            // Completions and stream items (the server never asks the client for results), Ack and
+            // Sequence (stateful reconnect is never offered), and types of later versions.
+            qCDebug(lcServerHub).noquote() << "connection" << m_info.connectionId << "ignored"
+                                           << QString::fromStdString(hub::summary(message));
+            break;
+        }
+    }
+
+    void onInvocation(const hub::HubMessage &message)
+    {
+        const bool isClientRequest = QString::fromStdString(message.target)
+                                         .compare(QLatin1String(kClientRequest.data(), kClientRequest.size()),
+                                                  Qt::CaseInsensitive) == 0;
+        std::string error;
+        if (!isClientRequest) {
+            error = "Unknown hub method '" + message.target + "'";
+        } else if (message.type == hub::StreamInvocation) {
+            error =
+                "The client attempted to invoke the non-streaming 'ClientRequest' method with a streaming "
+                "invocation.";
+        } else if (!message.streamIds.empty()) {
+            error = "Client sent " + std::to_string(message.streamIds.size()) +
+                    " stream(s), Hub method expects 0.";
+        } else if (message.arguments.size() != 1) {
+            error = "Invocation provides " + std::to_string(message.arguments.size()) +
+                    " argument(s) but target expects 1.";
+        }
+        if (error.empty()) {
+            m_server->dispatchRequest(this, message.arguments.front(), message.invocationId);
+            return;
+        }
+        qCWarning(lcServerHub).noquote()
+            << "connection" << m_info.connectionId << "refused"
+            << QString::fromStdString(hub::summary(message)) << "-" << QString::fromStdString(error);
+        if (message.invocationId) {
+            std::string record;
+            hub::appendCompletionError(record, *message.invocationId, error);
+            queue(record);
+        }
+    }
+
+    void onKeepAlive()
+    {
+        if (m_state != State::Open)
+            return;
+        const auto interval = m_server->m_options.keepAliveInterval;
+        const auto idle = Clock::now() - m_lastSent;
+        if (idle >= interval) {
+            std::string ping;
+            hub::appendPing(ping);
+            queue(ping);
+            flush();
+            startSingleShot(m_keepAliveTimer, interval);
+        } else {
+            startSingleShot(m_keepAliveTimer, interval - idle);
+        }
+    }
+
+    void onTimeoutCheck()
+    {
+        if (m_state != State::Open)
+            return;
+        const auto timeout = m_server->m_options.clientTimeout;
+        const auto silent = Clock::now() - m_lastReceived;
+        if (silent < timeout) {
+            startSingleShot(m_timeoutTimer, timeout - silent);
+            return;
+        }
+        qCWarning(lcServerHub) << "connection" << m_info.connectionId << "timed out: nothing received for"
+                               << timeout.count() << "ms";
+        close(std::nullopt, true, false, QStringLiteral("client timeout"));
+    }
+
+    void onDisconnected()
+    {
+        if (m_state == State::Closed)
+            return;
+        const bool wasOpen = m_opened;
+        const bool closedByUs = m_state == State::Closing;
+        m_state = State::Closed;
+        m_handshakeTimer.stop();
+        m_keepAliveTimer.stop();
+        m_timeoutTimer.stop();
+        m_closeTimer.stop();
+        if (!closedByUs) {
+            const int code = m_socket->closeCode();
+            if (!m_failure.isEmpty()) {
+                m_clean = false;
+                m_detail = m_failure;
+            } else if (code == QWebSocketProtocol::CloseCodeNormal) {
+                m_clean = true;
+                m_detail = QStringLiteral("closed by the client");
+            } else {
+                m_clean = false;
+                m_detail = QStringLiteral("closed with status code %1").arg(code);
+            }
+        }
+        m_server->sessionEnded(this, wasOpen, m_clean, m_detail);
+        deleteLater();
+    }
+
+    HubServer *m_server;
+    QWebSocket *m_socket;
+    ConnectionInfo m_info;
+    QString m_token; // empty when negotiate was skipped
+    State m_state = State::Handshake;
+    hub::RecordBuffer m_records;
+    hub::HubMessage m_message; // reused between records
+    std::string m_outgoing;
+    bool m_flushQueued = false;
+    QTimer m_handshakeTimer, m_keepAliveTimer, m_timeoutTimer, m_closeTimer;
+    Clock::time_point m_lastSent, m_lastReceived;
+    bool m_opened = false; // the handshake succeeded
+    bool m_clean = false;
+    QString m_detail;
+    QString m_failure; // a socket error seen before any close
+};
+
+// ---------------------------------------------------------------------------------------------
+// A TCP connection until its request head tells what it is: plain HTTP is answered here, an upgrade
+// is handed to the WebSocket layer with its bytes still unread.
+
+class HubServer::HttpPeer : public QObject
+{
+public:
+    HttpPeer(HubServer *server, QTcpSocket *socket) : QObject(socket), m_server(server), m_socket(socket)
+    {
+        server->m_httpPeers.insert(this);
+        connect(socket, &QTcpSocket::readyRead, this, &HttpPeer::onReadyRead);
+        connect(socket, &QTcpSocket::disconnected, this, [this] { m_socket->deleteLater(); });
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            qCWarning(lcServerHub) << "HTTP request from" << m_socket->peerAddress().toString()
+                                   << "not complete in time; dropped";
+            m_socket->abort();
+        });
+        m_timer.start(server->m_options.httpRequestTimeout);
+    }
+
+    ~HttpPeer() override { forget(); }
+
+    // The server stops: the request is not answered.
+    void drop()
+    {
+        forget();
+        m_done = true;
+        m_timer.stop();
+        m_socket->abort();
+        m_socket->deleteLater();
+    }
+
+    void answer(const HttpReply &reply)
+    {
+        m_done = true;
+        m_timer.stop();
+        m_socket->write(serializeReply(reply));
+        m_socket->disconnectFromHost();
+    }
+
+private:
+    // Leaves the server's books; after this the peer touches the server no more.
+    void forget()
+    {
+        if (m_server)
+            m_server->m_httpPeers.remove(this);
+        m_server = nullptr;
+    }
+
+    void refuse(int status, const char *why)
+    {
+        qCWarning(lcServerHub) << "HTTP request from" << m_socket->peerAddress().toString()
+                               << "refused:" << why;
+        answer(HttpReply::empty(status));
+    }
+
+    void onReadyRead()
+    {
+        if (m_done || !m_server) {
+            m_socket->readAll();
+            return;
+        }
+        const auto &options = m_server->m_options;
+        if (!m_headRead) {
+            const QByteArray peeked = m_socket->peek(qint64(options.maxHttpHeadSize) + 4);
+            const qsizetype end = peeked.indexOf("\r\n\r\n");
+            if (end < 0) {
+                if (peeked.size() > qsizetype(options.maxHttpHeadSize))
+                    refuse(431, "request head too large");
+                return;
+            }
+            auto request = parseRequestHead(QByteArrayView(peeked).first(end + 4));
+            if (!request) {
+                refuse(400, "malformed request head");
+                return;
+            }
+            request->peer = m_socket->peerAddress();
+            if (request->isWebSocketUpgrade()) {
+                if (auto refusal = m_server->admitUpgrade(*request)) {
+                    answer(*refusal);
+                    return;
+                }
+                // The WebSocket layer reads the head itself, so it was only peeked at.
+                disconnect(m_socket, nullptr, this, nullptr);
+                m_timer.stop();
+                m_server->m_webSockets->handleConnection(m_socket);
+                forget();
+                deleteLater();
+                return;
+            }
+            m_socket->read(end + 4);
+            m_headRead = true;
+            m_request = std::move(*request);
+            if (!m_request.header("transfer-encoding").isEmpty()) {
+                refuse(501, "chunked bodies are not taken");
+                return;
+            }
+            bool ok = true;
+            const QByteArray length = m_request.header("content-length");
+            m_bodyLength = length.isEmpty() ? 0 : length.toLongLong(&ok);
+            if (!ok || m_bodyLength < 0) {
+                refuse(400, "bad Content-Length");
+                return;
+            }
+            if (quint64(m_bodyLength) > options.maxHttpBodySize) {
+                refuse(413, "body too large");
+                return;
+            }
+        }
+        if (m_socket->bytesAvailable() < m_bodyLength)
+            return;
+        m_request.body = m_socket->read(m_bodyLength);
+        m_server->handleHttpRequest(this, m_request);
+    }
+
+    HubServer *m_server;
+    QTcpSocket *m_socket;
+    QTimer m_timer;
+    bool m_headRead = false;
+    bool m_done = false;
+    HttpRequest m_request;
+    qint64 m_bodyLength = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Completion
+
+struct HubServer::Completion::State
+{
+    QPointer<Session> session;
+    std::optional<std::string> invocationId;
+    bool answered = false;
+
+    ~State()
+    {
+        if (!answered && invocationId) {
+            qCWarning(lcServerHub) << "a ClientRequest call was left unanswered; it gets an error";
+            send([&](std::string &out) { hub::appendCompletionError(out, *invocationId, kHandlerFailure); });
+        }
+    }
+
+    template <typename Append>
+    void send(Append &&append)
+    {
+        if (answered || !invocationId)
+            return;
+        answered = true;
+        if (!session || !session->isOpen())
+            return;
+        std::string record;
+        append(record);
+        session->queue(record);
+    }
+};
+
+bool HubServer::Completion::expectsResult() const
+{
+    return m_state && m_state->invocationId && !m_state->answered;
+}
+
+void HubServer::Completion::sendResult(std::string_view resultJson)
+{
+    if (!m_state)
+        return;
+    if (!hub::isValidJson(resultJson)) {
+        qCWarning(lcServerHub) << "a ClientRequest result is not valid JSON; the caller gets an error";
+        sendError(kHandlerFailure);
+        return;
+    }
+    m_state->send(
+        [&](std::string &out) { hub::appendCompletionResult(out, *m_state->invocationId, resultJson); });
+}
+
+void HubServer::Completion::sendVoid()
+{
+    if (m_state)
+        m_state->send([&](std::string &out) { hub::appendCompletionVoid(out, *m_state->invocationId); });
+}
+
+void HubServer::Completion::sendError(std::string_view message)
+{
+    if (m_state)
+        m_state->send(
+            [&](std::string &out) { hub::appendCompletionError(out, *m_state->invocationId, message); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// HubServer
+
+HubServer::HubServer(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_parser(std::make_unique<hub::MessageParser>())
+{
+    m_tokenSweep = new QTimer(this);
+    connect(m_tokenSweep, &QTimer::timeout, this, &HubServer::sweepTokens);
+}
+
+HubServer::~HubServer()
+{
+    stop();
+}
+
+bool HubServer::start(const QHostAddress &host, quint16 port)
+{
+    stop();
+    m_tcp = new QTcpServer(this);
+    m_webSockets =
+        new QWebSocketServer(QStringLiteral("pavonex-server"), QWebSocketServer::NonSecureMode, this);
+    m_webSockets->setHandshakeTimeout(m_options.httpRequestTimeout);
+    connect(m_tcp, &QTcpServer::newConnection, this, &HubServer::onNewTcpConnection);
+    connect(m_webSockets, &QWebSocketServer::newConnection, this, &HubServer::onNewWebSocket);
+    if (!m_tcp->listen(host, port)) {
+        m_errorString = m_tcp->errorString();
+        qCCritical(lcServerHub).noquote()
+            << "cannot listen on" << host.toString() << port << "-" << m_errorString;
+        delete m_tcp;
+        m_tcp = nullptr;
+        delete m_webSockets;
+        m_webSockets = nullptr;
+        return false;
+    }
+    m_tokenSweep->start(std::max(m_options.tokenLifetime, milliseconds(100)));
+    qCDebug(lcServerHub).noquote() << "listening on" << hubUrl();
+    return true;
+}
+
+void HubServer::stop()
+{
+    m_tokenSweep->stop();
+    if (m_tcp)
+        m_tcp->close();
+    const QList<Session *> sessions = m_sessions.values();
+    for (Session *session : sessions)
+        session->abort(QStringLiteral("server stopped"));
+    const QList<HttpPeer *> peers = m_httpPeers.values();
+    for (HttpPeer *peer : peers)
+        peer->drop();
+    m_sessions.clear();
+    m_tokens.clear();
+    delete m_webSockets;
+    m_webSockets = nullptr;
+    delete m_tcp;
+    m_tcp = nullptr;
+}
+
+bool HubServer::isListening() const
+{
+    return m_tcp && m_tcp->isListening();
+}
+
+quint16 HubServer::port() const
+{
+    return isListening() ? m_tcp->serverPort() : 0;
+}
+
+QHostAddress HubServer::host() const
+{
+    return isListening() ? m_tcp->serverAddress() : QHostAddress();
+}
+
+QString HubServer::errorString() const
+{
+    return m_errorString;
+}
+
+QString HubServer::hubUrl() const
+{
+    QString hostText = host().toString();
+    if (host().protocol() == QAbstractSocket::IPv6Protocol)
+        hostText = '[' + hostText + ']';
+    return QStringLiteral("http://%1:%2%3").arg(hostText).arg(port()).arg(m_options.hubPath);
+}
+
+void HubServer::setRequestHandler(RequestHandler handler)
+{
+    m_requestHandler = std::move(handler);
+}
+
+void HubServer::addHttpHandler(HttpHandler handler)
+{
+    m_httpHandlers.push_back(std::move(handler));
+}
+
+void HubServer::onNewTcpConnection()
+{
+    while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
+        socket->setParent(this);
+        new HttpPeer(this, socket);
+    }
+}
+
+bool HubServer::isHubPath(const QString &path) const
+{
+    return path == m_options.hubPath || path == m_options.hubPath + '/';
+}
+
+void HubServer::handleHttpRequest(HttpPeer *peer, const HttpRequest &request)
+{
+    if (request.path == m_options.hubPath + QStringLiteral("/negotiate")) {
+        peer->answer(negotiate(request));
+        return;
+    }
+    for (const HttpHandler &handler : m_httpHandlers) {
+        if (auto reply = handler(request)) {
+            peer->answer(*reply);
+            return;
+        }
+    }
+    qCDebug(lcServerHub).noquote() << "no route for" << request.method << request.path;
+    peer->answer(HttpReply::text(404, "Not Found"));
+}
+
+HttpReply HubServer::negotiate(const HttpRequest &request)
+{
+    if (request.method != "POST") {
+        qCWarning(lcServerHub).noquote() << "negotiate refused: method" << request.method;
+        HttpReply reply = HttpReply::text(405, "Method Not Allowed");
+        reply.headers.append(qMakePair(QByteArray("Allow"), QByteArray("POST")));
+        return reply;
+    }
+    int version = 0;
+    if (const auto requested = request.queryValue(u"negotiateVersion")) {
+        bool ok = false;
+        version = requested->toInt(&ok);
+        if (!ok || version < 0) {
+            qCWarning(lcServerHub) << "negotiate refused: bad negotiateVersion";
+            return jsonError(
+                ok ? QStringLiteral("The client requested version '%1', but the server does not support "
+                                    "this version.")
+                         .arg(version)
+                   : QStringLiteral("The client requested an invalid protocol version '%1'").arg(*requested));
+        }
+        version = std::min(version, 1);
+    }
+    const QString connectionId = randomId(16);
+    const QString token = version >= 1 ? randomId(24) : connectionId;
+    m_tokens.insert(token, IssuedToken{connectionId, withoutKey(request.query, u"negotiateVersion"),
+                                       QDeadlineTimer(m_options.tokenLifetime), false});
+    std::string body = "{\"negotiateVersion\":" + std::to_string(version) + ",\"connectionId\":";
+    appendJsonString(body, connectionId);
+    if (version >= 1) {
+        body += ",\"connectionToken\":";
+        appendJsonString(body, token);
+    }
+    body += ",\"availableTransports\":[{\"transport\":\"WebSockets\",\"transferFormats\":[\"Text\","
+            "\"Binary\"]}]}";
+    return HttpReply::json(toBytes(body));
+}
+
+std::optional<HttpReply> HubServer::admitUpgrade(const HttpRequest &request)
+{
+    if (!isHubPath(request.path)) {
+        qCWarning(lcServerHub).noquote() << "WebSocket upgrade refused: no hub at" << request.path;
+        return HttpReply::text(404, "Not Found");
+    }
+    const QString token = request.queryValue(u"id").value_or(QString());
+    if (token.isEmpty())
+        return std::nullopt; // negotiate skipped: a fresh connection
+    auto it = m_tokens.find(token);
+    if (it != m_tokens.end() && !it->claimed && it->deadline.hasExpired()) {
+        m_tokens.erase(it);
+        it = m_tokens.end();
+    }
+    if (it == m_tokens.end()) {
+        qCWarning(lcServerHub) << "WebSocket upgrade refused: unknown or expired connection token";
+        return HttpReply::text(404, "No Connection with that ID");
+    }
+    if (it->claimed) {
+        qCWarning(lcServerHub) << "WebSocket upgrade refused: connection" << it->connectionId
+                               << "already has a transport";
+        return HttpReply::text(409, "Connection already has an active transport");
+    }
+    it->claimed = true;
+    // Long enough for the WebSocket handshake to finish; a claim that never becomes a session is swept.
+    it->deadline = QDeadlineTimer(m_options.tokenLifetime + m_options.httpRequestTimeout);
+    return std::nullopt;
+}
+
+void HubServer::sweepTokens()
+{
+    for (auto it = m_tokens.begin(); it != m_tokens.end();) {
+        const bool inUse = it->claimed && m_sessions.contains(it->connectionId);
+        if (!inUse && it->deadline.hasExpired())
+            it = m_tokens.erase(it);
+        else
+            ++it;
+    }
+}
+
+void HubServer::onNewWebSocket()
+{
+    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
+        QueryItems query = decodeQuery(socket->requestUrl().query(QUrl::FullyEncoded).toUtf8());
+        const QString token = queryValue(query, u"id").value_or(QString());
+        ConnectionInfo info;
+        info.query = withoutKey(std::move(query), u"id");
+        info.peer = socket->peerAddress();
+        if (token.isEmpty()) {
+            info.connectionId = randomId(16);
+        } else {
+            const auto it = m_tokens.constFind(token);
+            if (it == m_tokens.cend() || !it->claimed || m_sessions.contains(it->connectionId)) {
+                qCWarning(lcServerHub) << "WebSocket refused: its token was not admitted";
+                socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
+                socket->deleteLater();
+                continue;
+            }
+            info.connectionId = it->connectionId;
+            info.negotiateQuery = it->negotiateQuery;
+        }
+        const QString connectionId = info.connectionId;
+        m_sessions.insert(connectionId, new Session(this, socket, std::move(info), token));
+    }
+}
+
+void HubServer::sessionOpened(Session *session)
+{
+    qCDebug(lcServerHub) << "connection" << session->info().connectionId << "established";
+    emit connectionEstablished(session->info().connectionId, session->info().loginQuery());
+}
+
+void HubServer::sessionEnded(Session *session, bool wasOpen, bool clean, const QString &detail)
+{
+    const QString id = session->info().connectionId;
+    if (m_sessions.value(id) == session)
+        m_sessions.remove(id);
+    if (!session->token().isEmpty())
+        m_tokens.remove(session->token());
+    if (clean)
+        qCDebug(lcServerHub).noquote() << "connection" << id << "closed:" << detail;
+    else
+        qCWarning(lcServerHub).noquote() << "connection" << id << "broken:" << detail;
+    if (wasOpen)
+        emit connectionClosed(id, clean, detail);
+}
+
+void HubServer::dispatchRequest(Session *session, const std::string &argumentJson,
+                                std::optional<std::string> invocationId)
+{
+    Completion completion;
+    completion.m_state = std::make_shared<Completion::State>();
+    completion.m_state->session = session;
+    completion.m_state->invocationId = std::move(invocationId);
+    if (!m_requestHandler) {
+        completion.sendError(kHandlerFailure);
+        return;
+    }
+    try {
+        m_requestHandler(session->info().connectionId, argumentJson, completion);
+    } catch (const std::exception &e) {
+        qCCritical(lcServerHub) << "ClientRequest handler failed:" << e.what();
+        completion.sendError(kHandlerFailure);
+    } catch (...) {
+        qCCritical(lcServerHub) << "ClientRequest handler failed";
+        completion.sendError(kHandlerFailure);
+    }
+}
+
+HubServer::Session *HubServer::openSession(const QString &connectionId) const
+{
+    Session *session = m_sessions.value(connectionId);
+    return session && session->isOpen() ? session : nullptr;
+}
+
+bool HubServer::sendInvocation(const QString &connectionId, std::string_view target,
+                               std::string_view jsonObject)
+{
+    Session *session = openSession(connectionId);
+    if (!session)
+        return false;
+    if (!hub::isJsonObject(jsonObject)) {
+        qCWarning(lcServerHub) << "not sent to" << connectionId << ": the argument is not a JSON object";
+        return false;
+    }
+    std::string record;
+    record.reserve(jsonObject.size() + 48);
+    const std::string_view arguments[] = {jsonObject};
+    hub::appendInvocation(record, target, arguments);
+    session->queue(record);
+    return true;
+}
+
+bool HubServer::sendNotify(const QString &connectionId, std::string_view jsonObject)
+{
+    return sendInvocation(connectionId, "NOTIFY", jsonObject);
+}
+
+bool HubServer::sendResponse(const QString &connectionId, std::string_view jsonObject)
+{
+    return sendInvocation(connectionId, "RESPONSE", jsonObject);
+}
+
+bool HubServer::closeConnection(const QString &connectionId, std::optional<QString> error,
+                                bool allowReconnect)
+{
+    Session *session = openSession(connectionId);
+    if (!session)
+        return false;
+    const QByteArray errorText = error ? error->toUtf8() : QByteArray();
+    session->close(
+        error ? std::optional<std::string_view>(std::string_view(errorText.constData(), errorText.size()))
+              : std::nullopt,
+        allowReconnect, !error,
+        error ? QStringLiteral("closed by the server with an error")
+              : QStringLiteral("closed by the server"));
+    return true;
+}
+
+bool HubServer::abortConnection(const QString &connectionId)
+{
+    Session *session = m_sessions.value(connectionId);
+    if (!session)
+        return false;
+    session->abort(QStringLiteral("aborted by the server"));
+    return true;
+}
+
+QList<HubServer::ConnectionInfo> HubServer::connections() const
+{
+    QList<ConnectionInfo> list;
+    for (Session *session : m_sessions)
+        if (session->isOpen())
+            list.append(session->info());
+    return list;
+}
+
+std::optional<HubServer::ConnectionInfo> HubServer::connection(const QString &connectionId) const
+{
+    if (Session *session = openSession(connectionId))
+        return session->info();
+    return std::nullopt;
+}
+
+} // namespace pavonex::server

@@ -1,0 +1,157 @@
+#pragma once
+
+// The server end of the SignalR Core hub (JSON protocol over WebSockets) and the plain HTTP that
+// shares its port: negotiate, the upgrade to a WebSocket, the handshake, framing, keep-alive,
+// timeouts and close. The game logic sees connections with their login query, "ClientRequest"
+// calls, and pushes "NOTIFY" / "RESPONSE" invocations back.
+
+#include "server/hub/HttpMessage.h"
+
+#include <QHash>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+class QWebSocketServer;
+
+namespace pavonex::hub {
+class MessageParser;
+}
+
+namespace pavonex::server {
+
+// Every timing and limit of the hub, so tests can shrink them.
+struct HubServerOptions
+{
+    QString hubPath = QStringLiteral("/main");
+    std::chrono::milliseconds keepAliveInterval{15000}; // a ping after this long without sending
+    std::chrono::milliseconds clientTimeout{30000};     // closed after this long without receiving
+    std::chrono::milliseconds handshakeTimeout{15000};
+    std::chrono::milliseconds tokenLifetime{15000}; // a negotiated token unused this long is gone
+    std::chrono::milliseconds closeTimeout{5000};   // then a closing socket is aborted
+    std::chrono::milliseconds httpRequestTimeout{10000};
+    std::size_t maxRecordSize = 32 * 1024;
+    std::size_t maxHttpHeadSize = 16 * 1024;
+    std::size_t maxHttpBodySize = 1024 * 1024;
+    std::size_t maxWebSocketMessageSize = 4 * 1024 * 1024; // several records may share one
+};
+
+class HubServer : public QObject
+{
+    Q_OBJECT
+public:
+    using Options = HubServerOptions;
+
+    struct ConnectionInfo
+    {
+        QString connectionId;      // public: addresses the connection; never the secret token
+        QueryItems query;          // the WebSocket request's query, without "id"
+        QueryItems negotiateQuery; // negotiate's query, without "negotiateVersion"; empty when skipped
+        QHostAddress peer;
+        // The login form: the WebSocket query, then negotiate's pairs whose keys it lacks.
+        QueryItems loginQuery() const;
+    };
+
+    // The answer to one "ClientRequest" call. Copies share one state; the first answer counts.
+    // When the call carried no invocation id, every answer is dropped (nothing may be sent back).
+    // When the last copy is dropped unanswered, the caller gets an error completion.
+    class Completion
+    {
+    public:
+        bool expectsResult() const;
+        void sendResult(std::string_view resultJson); // invalid JSON is refused with an error completion
+        void sendVoid();
+        void sendError(std::string_view message);
+
+    private:
+        friend class HubServer;
+        struct State;
+        std::shared_ptr<State> m_state;
+    };
+
+    using RequestHandler = std::function<void(const QString &connectionId, const std::string &argumentJson,
+                                              Completion completion)>;
+    // Answers a plain HTTP request, or nothing to leave it to the next handler (and finally 404).
+    using HttpHandler = std::function<std::optional<HttpReply>(const HttpRequest &request)>;
+
+    explicit HubServer(Options options = Options(), QObject *parent = nullptr);
+    ~HubServer() override;
+
+    // Port 0 picks a free port; port() tells which.
+    bool start(const QHostAddress &host = QHostAddress::LocalHost, quint16 port = 50001);
+    void stop(); // every connection ends (connectionClosed is emitted for each)
+    bool isListening() const;
+    quint16 port() const;
+    QHostAddress host() const;
+    QString errorString() const;
+    QString hubUrl() const; // http://HOST:PORT/main
+    const Options &options() const { return m_options; }
+
+    void setRequestHandler(RequestHandler handler);
+    void addHttpHandler(HttpHandler handler);
+
+    // Invocations of "NOTIFY" / "RESPONSE" without an id, one JSON object argument. False when the
+    // connection is not open or the text is not a JSON object.
+    bool sendNotify(const QString &connectionId, std::string_view jsonObject);
+    bool sendResponse(const QString &connectionId, std::string_view jsonObject);
+    // Ends a connection with a Close message (optional error, allowReconnect) and a close frame.
+    bool closeConnection(const QString &connectionId, std::optional<QString> error = std::nullopt,
+                         bool allowReconnect = false);
+    // Drops the connection as if the network had failed: no Close message, no close frame.
+    bool abortConnection(const QString &connectionId);
+
+    QList<ConnectionInfo> connections() const; // open ones (past the handshake)
+    std::optional<ConnectionInfo> connection(const QString &connectionId) const;
+
+signals:
+    void connectionEstablished(const QString &connectionId, const pavonex::server::QueryItems &loginQuery);
+    // Exactly once per established connection. clean: a Close message or close code 1000 ended it;
+    // detail says why otherwise (client timeout, protocol error, close code, network failure).
+    void connectionClosed(const QString &connectionId, bool clean, const QString &detail);
+
+private:
+    class Session;
+    class HttpPeer;
+    struct IssuedToken;
+
+    void onNewTcpConnection();
+    void onNewWebSocket();
+    void handleHttpRequest(HttpPeer *peer, const HttpRequest &request);
+    HttpReply negotiate(const HttpRequest &request);
+    // Checks an upgrade before the WebSocket layer sees it; a refusal is the HTTP answer to send.
+    std::optional<HttpReply> admitUpgrade(const HttpRequest &request);
+    void sweepTokens();
+    bool sendInvocation(const QString &connectionId, std::string_view target, std::string_view jsonObject);
+    void dispatchRequest(Session *session, const std::string &argumentJson,
+                         std::optional<std::string> invocationId);
+    void sessionOpened(Session *session);
+    void sessionEnded(Session *session, bool wasOpen, bool clean, const QString &detail);
+    bool isHubPath(const QString &path) const;
+    Session *openSession(const QString &connectionId) const;
+
+    Options m_options;
+    QTcpServer *m_tcp = nullptr;
+    QWebSocketServer *m_webSockets = nullptr;
+    QTimer *m_tokenSweep = nullptr;
+    std::unique_ptr<hub::MessageParser> m_parser;
+    RequestHandler m_requestHandler;
+    std::vector<HttpHandler> m_httpHandlers;
+    QHash<QString, IssuedToken> m_tokens; // by secret token
+    QHash<QString, Session *> m_sessions; // by connection id, from the upgrade to the end
+    QSet<HttpPeer *> m_httpPeers;         // TCP connections not yet answered or upgraded
+    QString m_errorString;
+};
+
+} // namespace pavonex::server
