@@ -46,11 +46,7 @@ protected:
     }
     bool errorLogged(const QString &text) const
     {
-        for (const QString &line : LogSink::linesSince(logMark)) {
-            if (line.startsWith("E ") && line.contains(text))
-                return true;
-        }
-        return false;
+        return LogSink::containsSince(logMark, text, LogLevel::Error);
     }
 
     QTemporaryDir dir;

@@ -109,10 +109,13 @@ QStringList LogSink::linesSince(std::uint64_t mark)
     return result;
 }
 
-bool LogSink::containsSince(std::uint64_t mark, const QString &text)
+bool LogSink::containsSince(std::uint64_t mark, const QString &text, LogLevel level)
 {
     const QStringList lines = linesSince(mark);
-    return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.contains(text); });
+    const QString prefix = level == LogLevel::Error ? QStringLiteral("E ") : QStringLiteral("D ");
+    return std::any_of(lines.begin(), lines.end(), [&](const QString &line) {
+        return (level == LogLevel::Any || line.startsWith(prefix)) && line.contains(text);
+    });
 }
 
 int LogSink::addListener(Listener listener)

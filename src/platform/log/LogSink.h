@@ -15,6 +15,8 @@
 
 namespace pavonex::platform {
 
+enum class LogLevel { Any, Debug, Error };
+
 class LogSink
 {
 public:
@@ -32,8 +34,8 @@ public:
     static std::uint64_t sequence();
     // The kept lines written after the mark.
     static QStringList linesSince(std::uint64_t mark);
-    // True when a kept line written after the mark contains the text.
-    static bool containsSince(std::uint64_t mark, const QString &text);
+    // True when a kept line of that level written after the mark contains the text.
+    static bool containsSince(std::uint64_t mark, const QString &text, LogLevel level = LogLevel::Any);
 
     // Listeners are called for every line, on the thread that logged it.
     using Listener = std::function<void(const QString &line)>;
