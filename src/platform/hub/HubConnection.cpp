@@ -1,9 +1,10 @@
 #include "platform/hub/HubConnection.h"
 
+#include "platform/log/LogCategories.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLoggingCategory>
 #include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -16,7 +17,7 @@ namespace pavonex::hub {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcHubClient, "pavonex.hub")
+using platform::lcHub;
 
 const QString kServerTimeoutText =
     QStringLiteral("Server timeout elapsed without receiving a message from the server.");
@@ -103,7 +104,7 @@ HubConnection::HubConnection(QUrl url, HubConnectionOptions options, QObject *pa
     connect(&m_keepAliveTimer, &QTimer::timeout, this, &HubConnection::onKeepAliveTimer);
     connect(&m_serverTimeoutTimer, &QTimer::timeout, this, &HubConnection::onServerTimeoutTimer);
     connect(&m_reconnectTimer, &QTimer::timeout, this, [this] {
-        qCDebug(lcHubClient) << "reconnect attempt" << m_reconnectAttempt << "to" << displayAddress();
+        qCDebug(lcHub) << "reconnect attempt" << m_reconnectAttempt << "to" << displayAddress();
         beginAttempt();
     });
     m_clock.start();
@@ -174,7 +175,7 @@ void HubConnection::start()
     m_wasConnected = false;
     m_reconnectAttempt = 0;
     m_nextInvocationId = 0;
-    qCDebug(lcHubClient) << "starting connection to" << displayAddress();
+    qCDebug(lcHub) << "starting connection to" << displayAddress();
     beginAttempt();
 }
 
@@ -200,7 +201,7 @@ void HubConnection::stop()
         appendClose(m_out);
         sendRecord();
     }
-    qCDebug(lcHubClient) << "stopping connection to" << displayAddress();
+    qCDebug(lcHub) << "stopping connection to" << displayAddress();
     finish(established ? QString() : kStoppedWhileStartingText, false);
 }
 
@@ -228,7 +229,7 @@ void HubConnection::negotiate(const QUrl &base, int redirects)
 
     if (!m_network)
         m_network = new QNetworkAccessManager(this);
-    qCDebug(lcHubClient) << "negotiating at" << withoutQuery(url) << "redirects" << redirects;
+    qCDebug(lcHub) << "negotiating at" << withoutQuery(url) << "redirects" << redirects;
     QNetworkReply *reply = m_network->post(request, QByteArray());
     m_negotiateReply = reply;
     connect(reply, &QNetworkReply::finished, this,
@@ -350,7 +351,7 @@ void HubConnection::openWebSocket(const QUrl &base, const QString &token)
             &HubConnection::onSocketError);
     // The handshake timeout covers opening the socket too: no answer in time fails the start.
     m_handshakeTimer.start(m_options.handshakeTimeout);
-    qCDebug(lcHubClient) << "opening WebSocket at" << withoutQuery(url);
+    qCDebug(lcHub) << "opening WebSocket at" << withoutQuery(url);
     m_socket->open(request);
 }
 
@@ -373,7 +374,7 @@ void HubConnection::onSocketError(QAbstractSocket::SocketError socketError)
     // An error before any close handshake means the connection broke without a close frame.
     if (!m_socketClosing)
         m_socketDropped = true;
-    qCDebug(lcHubClient) << "WebSocket error" << socketError << m_socketError;
+    qCDebug(lcHub) << "WebSocket error" << socketError << m_socketError;
     if (m_phase == Phase::Opening)
         fail(QStringLiteral("Failed to open the WebSocket: ") + m_socketError, true);
 }
@@ -394,7 +395,7 @@ void HubConnection::onSocketDisconnected()
     } else if (m_phase != Phase::Open) {
         text = QStringLiteral("The server closed the WebSocket before the handshake completed.");
     }
-    qCDebug(lcHubClient) << "WebSocket closed, code" << code;
+    qCDebug(lcHub) << "WebSocket closed, code" << code;
     fail(text, !text.isEmpty());
 }
 
@@ -448,7 +449,7 @@ bool HubConnection::handleHandshakeRecord(std::string_view record)
     m_reconnectAttempt = 0;
     m_keepAliveTimer.start(m_options.keepAliveInterval);
     m_serverTimeoutTimer.start(m_options.serverTimeout);
-    qCDebug(lcHubClient) << "connected to" << displayAddress();
+    qCDebug(lcHub) << "connected to" << displayAddress();
     const std::uint64_t epoch = m_epoch;
     emit connected();
     return m_epoch == epoch;
@@ -479,7 +480,7 @@ bool HubConnection::handleRecord(std::string_view record)
     default:
         // Streams are not used by this client, and acks belong to a feature it never asks for;
         // unknown types are ignored so newer servers can add them.
-        qCDebug(lcHubClient) << "ignoring message of type" << m_message.type;
+        qCDebug(lcHub) << "ignoring message of type" << m_message.type;
         break;
     }
     return m_epoch == epoch;
@@ -496,7 +497,7 @@ void HubConnection::handleInvocation(const HubMessage &message)
         }
     }
     if (!found) {
-        qCDebug(lcHubClient) << "no handler for target" << fromStd(message.target);
+        qCDebug(lcHub) << "no handler for target" << fromStd(message.target);
         if (message.invocationId) {
             m_out.clear();
             appendCompletionError(m_out, *message.invocationId, kNoResultText);
@@ -527,7 +528,7 @@ void HubConnection::handleCompletion(const HubMessage &message)
         message.invocationId ? ownInvocationId(*message.invocationId) : std::nullopt;
     const auto it = id ? m_pending.find(*id) : m_pending.end();
     if (it == m_pending.end()) {
-        qCDebug(lcHubClient) << "ignoring a completion for an unknown invocation";
+        qCDebug(lcHub) << "ignoring a completion for an unknown invocation";
         return;
     }
     InvocationCallback callback = std::move(it->second);
@@ -546,7 +547,7 @@ void HubConnection::handleClose(const HubMessage &message)
     const QString text = message.error
                              ? QStringLiteral("Server returned an error on close: ") + fromStd(*message.error)
                              : QString();
-    qCDebug(lcHubClient) << "server closed the connection, allowReconnect" << message.allowReconnect;
+    qCDebug(lcHub) << "server closed the connection, allowReconnect" << message.allowReconnect;
     finish(text, message.allowReconnect && m_options.automaticReconnect && m_wasConnected);
 }
 
@@ -556,11 +557,11 @@ void HubConnection::handleClose(const HubMessage &message)
 bool HubConnection::send(std::string_view target, std::span<const std::string_view> arguments)
 {
     if (m_phase != Phase::Open) {
-        qCDebug(lcHubClient) << "not connected, dropping a call of" << fromStd(target);
+        qCDebug(lcHub) << "not connected, dropping a call of" << fromStd(target);
         return false;
     }
     if (!allValidJson(arguments)) {
-        qCWarning(lcHubClient) << "dropping a call of" << fromStd(target) << "whose arguments are not JSON";
+        qCWarning(lcHub) << "dropping a call of" << fromStd(target) << "whose arguments are not JSON";
         return false;
     }
     m_out.clear();
@@ -575,7 +576,7 @@ void HubConnection::invoke(std::string_view target, std::span<const std::string_
                             : !allValidJson(arguments) ? kArgumentsNotJsonText
                                                        : QString();
     if (!refusal.isEmpty()) {
-        qCDebug(lcHubClient) << "refusing a call of" << fromStd(target) << ":" << refusal;
+        qCDebug(lcHub) << "refusing a call of" << fromStd(target) << ":" << refusal;
         // Reported from the event loop, so that callers never see their callback run inside invoke().
         QMetaObject::invokeMethod(
             this,
@@ -658,7 +659,7 @@ void HubConnection::finish(const QString &error, bool mayReconnect)
     releaseSocket(QWebSocketProtocol::CloseCodeNormal, QString());
     m_records.clear();
     if (!error.isEmpty())
-        qCWarning(lcHubClient) << "connection to" << displayAddress() << "ended:" << error;
+        qCWarning(lcHub) << "connection to" << displayAddress() << "ended:" << error;
 
     if (mayReconnect) {
         m_state = State::Connecting;
@@ -697,7 +698,7 @@ void HubConnection::scheduleReconnect()
         const QString reason = m_reconnectReason.isEmpty()
                                    ? QStringLiteral("The connection could not be re-established.")
                                    : m_reconnectReason;
-        qCWarning(lcHubClient) << "giving up reconnecting to" << displayAddress();
+        qCWarning(lcHub) << "giving up reconnecting to" << displayAddress();
         m_wasConnected = false;
         finish(reason, false);
         return;
