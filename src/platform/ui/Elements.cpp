@@ -1,0 +1,91 @@
+#include "platform/ui/Elements.h"
+
+#include <QPointer>
+
+namespace pavonex::ui {
+
+void TextElement::setText(const QString &text)
+{
+    if (text_ == text)
+        return;
+    text_ = text;
+    emit textChanged();
+}
+
+void TextElement::setAlignment(Qt::Alignment alignment)
+{
+    if (alignment_ == alignment)
+        return;
+    alignment_ = alignment;
+    emit alignmentChanged();
+}
+
+void ImageElement::setSource(const QString &source)
+{
+    if (source_ == source)
+        return;
+    source_ = source;
+    emit sourceChanged();
+}
+
+void ImageElement::setFillAmount(qreal amount)
+{
+    amount = qBound<qreal>(0, amount, 1);
+    if (fillAmount_ == amount)
+        return;
+    fillAmount_ = amount;
+    emit fillAmountChanged();
+}
+
+void ButtonElement::setInteractable(bool interactable)
+{
+    if (interactable_ == interactable)
+        return;
+    interactable_ = interactable;
+    emit interactableChanged();
+}
+
+bool ButtonElement::click()
+{
+    if (!interactable_ || !isActiveInHierarchy())
+        return false;
+    QPointer<ButtonElement> self(this);
+    pressed();
+    if (self)
+        emit clicked(); // a listener may destroy the button: nothing touches it after this
+    return true;
+}
+
+void ToggleElement::setIsOn(bool on)
+{
+    if (isOn_ == on)
+        return;
+    isOn_ = on;
+    emit isOnChanged(on);
+}
+
+void InputFieldElement::setText(const QString &text)
+{
+    if (text_ == text)
+        return;
+    text_ = text;
+    emit textChanged();
+}
+
+void InputFieldElement::setPlaceholder(const QString &placeholder)
+{
+    if (placeholder_ == placeholder)
+        return;
+    placeholder_ = placeholder;
+    emit placeholderChanged();
+}
+
+void InputFieldElement::setContentKind(ContentKind kind)
+{
+    if (contentKind_ == kind)
+        return;
+    contentKind_ = kind;
+    emit contentKindChanged();
+}
+
+} // namespace pavonex::ui

@@ -1,0 +1,95 @@
+#include "services/popups/Extension.h"
+
+#include "platform/ui/UiResources.h"
+
+namespace pavonex::popups {
+
+namespace {
+
+const QString kToast = QStringLiteral("Toast");
+const QString kDialogPopup = QStringLiteral("DialogPopup");
+const QString kFolder = QStringLiteral("services/popups");
+
+template <typename Popup>
+Popup *makeUnder(const QString &resource, ui::UiElement *parent)
+{
+    if (!parent) {
+        qCCritical(ui::lcUi) << "no parent element for" << resource;
+        return nullptr;
+    }
+    Extension::RegisterResources();
+    auto *popup = ui::UiResources::instantiate<Popup>(resource, parent);
+    if (popup)
+        popup->setScale(1);
+    return popup;
+}
+
+} // namespace
+
+void Extension::RegisterResources()
+{
+    ui::UiResources::addIfAbsent(kToast, ui::UiResources::viewIn(kFolder, kToast),
+                                 [](ui::UiElement *parent) { return new Toast(parent); });
+    ui::UiResources::addIfAbsent(kDialogPopup, ui::UiResources::viewIn(kFolder, kDialogPopup),
+                                 [](ui::UiElement *parent) { return new DialogPopup(parent); });
+}
+
+Toast *Extension::ShowToast(ui::UiElement *parent, const QString &message)
+{
+    Toast *toast = makeUnder<Toast>(kToast, parent);
+    if (!toast)
+        return nullptr;
+    toast->anchorAt({0, 360});
+    toast->Show(message);
+    return toast;
+}
+
+DialogPopup *Extension::ShowAskPopup(ui::UiElement *parent, ASK_POPUP_TYPE type, const QString &desc,
+                                     Action okCallback, Action yesCallback, Action noCallback)
+{
+    DialogPopup *popup = makeUnder<DialogPopup>(kDialogPopup, parent);
+    if (!popup)
+        return nullptr;
+    popup->fillParent();
+    popup->SetData(type, desc, std::move(okCallback), std::move(yesCallback), std::move(noCallback));
+    return popup;
+}
+
+ui::UiElement *Extension::showFilling(const QString &resource, ui::UiElement *parent)
+{
+    ui::UiElement *popup = makeUnder<ui::UiElement>(resource, parent);
+    if (popup)
+        popup->fillParent();
+    return popup;
+}
+
+ui::UiElement *Extension::ShowProfile(ui::UiElement *parent, const net::DomainUser &user,
+                                      const net::DomainUserStat &stats)
+{
+    ui::UiElement *popup = showFilling(QStringLiteral("ProfilePopup"), parent);
+    auto *profile = dynamic_cast<IProfilePopup *>(popup);
+    if (popup && !profile)
+        qCCritical(ui::lcUi) << "the ProfilePopup resource cannot be filled with a profile";
+    if (profile) {
+        profile->SetUser(user);
+        profile->SetStats(stats);
+    }
+    return popup;
+}
+
+ui::UiElement *Extension::ShowSetting(ui::UiElement *parent)
+{
+    return showFilling(QStringLiteral("Setting"), parent);
+}
+
+ui::UiElement *Extension::ShowLuatChoiCoTuong(ui::UiElement *parent)
+{
+    return showFilling(QStringLiteral("LuatChoiCoTuong"), parent);
+}
+
+ui::UiElement *Extension::ShowLuatChoiCoUp(ui::UiElement *parent)
+{
+    return showFilling(QStringLiteral("LuatChoiCoUp"), parent);
+}
+
+} // namespace pavonex::popups
