@@ -1,0 +1,40 @@
+#pragma once
+
+// The names of the stored preferences. The first three are the named keys of the sound and
+// tutorial settings, each equal to its own name; the rest are every other key the program
+// stores or reads, so that no key is spelled twice.
+
+#include "platform/attribution/InstallAttribution.h"
+
+#include <QString>
+
+namespace pavonex::net {
+
+struct Constant
+{
+    static inline const QString KEY_DONE_SHOW_TUTORIAL = QStringLiteral("KEY_DONE_SHOW_TUTORIAL");
+    static inline const QString KEY_BG_MUSIC = QStringLiteral("KEY_BG_MUSIC");
+    static inline const QString KEY_SOUND = QStringLiteral("KEY_SOUND");
+
+    // Credentials, stored encrypted.
+    static inline const QString HUB_TOKEN = QStringLiteral("HubToken");
+    static inline const QString PLX_HASH = QStringLiteral("PlxHash");
+    static inline const QString USER_HASH = QStringLiteral("UserHash");
+
+    static inline const QString MESSAGE_READ = QStringLiteral("MessageRead");
+    static inline const QString LUAT_CHOI_CO_TUONG = QStringLiteral("luatchoicotuong");
+    static inline const QString LUAT_CHOI_CO_UP = QStringLiteral("luatchoicoup");
+    static inline const QString FIRST_RUN_TRACKING = QStringLiteral("first_run_tracking");
+    static inline const QString FIRST_RUN_DLINK = QStringLiteral("first_run_dlink");
+    static inline const QString VENTRA_UTM_CAMPAIGN = QStringLiteral("ventra_utm_campaign");
+    static inline const QString VENTRA_UTM_SOURCE = QStringLiteral("ventra_utm_source");
+    static inline const QString VENTRA_PARTNER = QStringLiteral("ventra_partner");
+    // Written by the install-attribution side, read when a hub address is built.
+    static inline const QString CAMPAIGN = platform::InstallAttribution::kCampaignKey;
+    static inline const QString ATTRIBUTION_CHANNEL = platform::InstallAttribution::kChannelKey;
+
+    // "KEY_DONE_SHOW_TUTORIAL" followed by the stake level (0 to 4), shared by both games.
+    static QString TutorialKey(int timeType) { return KEY_DONE_SHOW_TUTORIAL + QString::number(timeType); }
+};
+
+} // namespace pavonex::net
