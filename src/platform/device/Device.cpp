@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <memory>
+
 namespace pavonex::platform {
 
 namespace {
@@ -39,8 +41,12 @@ Device &Device::instance()
 {
     if (installedDevice)
         return *installedDevice;
-    static Device fallback(Options{QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)});
-    return fallback;
+    static const std::unique_ptr<Device> fallback = [] {
+        Options options;
+        options.dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        return std::make_unique<Device>(options);
+    }();
+    return *fallback;
 }
 
 void Device::setInstance(Device *device)
