@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+namespace pavonex::match {
+
+// The match enumerations shared by the board, the notation, the server's rules and the records.
+// The numbers are the ones carried on the wire and in the move text.
+
+enum class PieceRole : std::int32_t {
+    General = 0,
+    Advisor = 1,
+    Elephant = 2,
+    Horse = 3,
+    Chariot = 4,
+    Cannon = 5,
+    Pawn = 6,
+    None = 7,
+};
+
+enum class PieceColor : std::int32_t {
+    Red = 0,
+    Black = 1,
+    None = 2,
+};
+
+// The same numbers as the game-type constants: CO_UP 0, CO_TUONG 1.
+enum class EGameKind : std::int32_t {
+    CoUp = 0,
+    CoTuong = 1,
+};
+
+// How a match ended (the Type of the match-end notice).
+enum class EEndType : std::int32_t {
+    Normal = 0,
+    OutOfTime = 1,
+    Surrender = 2,
+    Foul = 3,
+    LockCheckmated = 4,
+    Draw = 5,
+    Failure = 6,
+};
+
+constexpr PieceColor opposite(PieceColor color)
+{
+    return color == PieceColor::Red     ? PieceColor::Black
+           : color == PieceColor::Black ? PieceColor::Red
+                                        : PieceColor::None;
+}
+
+} // namespace pavonex::match

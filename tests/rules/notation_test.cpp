@@ -1,0 +1,131 @@
+#include "match/notation/MoveInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pavonex::match {
+namespace {
+
+ChessCoordinate at(int x, int y)
+{
+    return ChessCoordinate(static_cast<std::int8_t>(x), static_cast<std::int8_t>(y));
+}
+
+MoveInfo move(PieceColor color, ChessCoordinate from, ChessCoordinate to, PieceRole moved, PieceRole captured,
+              bool hidden, bool check, bool mate)
+{
+    MoveInfo m;
+    m.Color = color;
+    m.FromCoord = from;
+    m.ToCoord = to;
+    m.MovedRole = moved;
+    m.CapturedRole = captured;
+    m.IsCapturedHidden = hidden;
+    m.IsCheck = check;
+    m.IsCheckMated = mate;
+    return m;
+}
+
+struct ParseCase
+{
+    const char *name;
+    std::string text;
+    std::optional<MoveInfo> expected;
+};
+
+const std::vector<ParseCase> kParseCases = {
+    {"red_horse_quiet", "R7967HNFFFF",
+     move(PieceColor::Red, {7, 9}, {6, 7}, PieceRole::Horse, PieceRole::None, false, false, false)},
+    {"black_cannon_takes_a_pawn_with_check", "B1242CSFTFF",
+     move(PieceColor::Black, {1, 2}, {4, 2}, PieceRole::Cannon, PieceRole::Pawn, false, true, false)},
+    {"face_down_capture_and_mate", "R1710NRTTTF",
+     move(PieceColor::Red, {1, 7}, {1, 0}, PieceRole::None, PieceRole::Chariot, true, true, true)},
+    {"eight_characters_have_no_check_flags", "R0010GAT",
+     move(PieceColor::Red, {0, 0}, {1, 0}, PieceRole::General, PieceRole::Advisor, true, false, false)},
+    {"ten_characters_read_both_flags", "B0010ESFTT",
+     move(PieceColor::Black, {0, 0}, {1, 0}, PieceRole::Elephant, PieceRole::Pawn, false, true, true)},
+    {"the_eleventh_character_is_never_read", "B0010ESFTTX",
+     move(PieceColor::Black, {0, 0}, {1, 0}, PieceRole::Elephant, PieceRole::Pawn, false, true, true)},
+    {"longer_texts_read_the_same_way", "B0010ESFTTTTTT",
+     move(PieceColor::Black, {0, 0}, {1, 0}, PieceRole::Elephant, PieceRole::Pawn, false, true, true)},
+    {"any_side_letter_but_R_is_black_X", "X9999HNFFFF",
+     move(PieceColor::Black, {9, 9}, {9, 9}, PieceRole::Horse, PieceRole::None, false, false, false)},
+    {"lower_case_r_is_black", "r7967HNFFFF",
+     move(PieceColor::Black, {7, 9}, {6, 7}, PieceRole::Horse, PieceRole::None, false, false, false)},
+    {"unknown_and_lower_case_role_letters_are_none", "R7967hxffft",
+     move(PieceColor::Red, {7, 9}, {6, 7}, PieceRole::None, PieceRole::None, false, false, false)},
+    {"digit_role_letter_is_none", "R79671NFFFF",
+     move(PieceColor::Red, {7, 9}, {6, 7}, PieceRole::None, PieceRole::None, false, false, false)},
+    {"nine_characters_give_no_move", "R7967HNFT", std::nullopt},
+    {"seven_characters_give_no_move", "R7967HN", std::nullopt},
+    {"empty_text_gives_no_move", "", std::nullopt},
+    {"letter_as_origin_file", "Ra967HNFFFF", std::nullopt},
+    {"minus_sign_as_destination_rank", "R796-HNFFFF", std::nullopt},
+    {"blank_as_origin_rank", "R7 67HNFFFF", std::nullopt},
+};
+
+class MoveInfoParse : public ::testing::TestWithParam<ParseCase>
+{};
+
+TEST_P(MoveInfoParse, ReadsTheText)
+{
+    const ParseCase &c = GetParam();
+    EXPECT_EQ(MoveInfo::Parse(c.text), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, MoveInfoParse, ::testing::ValuesIn(kParseCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(MoveInfoWrite, WritesElevenCharactersInFieldOrder)
+{
+    EXPECT_EQ(move(PieceColor::Red, {7, 9}, {6, 7}, PieceRole::Horse, PieceRole::None, false, false, false)
+                  .ToString(),
+              "R7967HNFFFF");
+    EXPECT_EQ(move(PieceColor::Black, {1, 2}, {4, 2}, PieceRole::Cannon, PieceRole::Pawn, false, true, false)
+                  .ToString(),
+              "B1242CSFTFF");
+    MoveInfo lock =
+        move(PieceColor::None, {4, 5}, {4, 1}, PieceRole::Chariot, PieceRole::None, false, false, false);
+    lock.IsLockCheckmated = true;
+    EXPECT_EQ(lock.ToString(), "B4541RNFFFT") << "any colour but Red writes B";
+    const MoveInfo parsed = *MoveInfo::Parse(lock.ToString());
+    EXPECT_FALSE(parsed.IsLockCheckmated) << "the parser never reads the lock-mate flag";
+}
+
+TEST(MoveInfoWrite, EveryRoleAndFlagSurvivesARoundTrip)
+{
+    for (int role = 0; role <= 7; ++role) {
+        for (int flags = 0; flags < 8; ++flags) {
+            const MoveInfo m = move(role % 2 ? PieceColor::Black : PieceColor::Red, at(role, 9 - role),
+                                    at(8 - role, role), static_cast<PieceRole>(role),
+                                    static_cast<PieceRole>(7 - role), flags & 1, flags & 2, flags & 4);
+            const std::string text = m.ToString();
+            ASSERT_EQ(text.size(), 11u);
+            EXPECT_EQ(MoveInfo::Parse(text), m) << text;
+        }
+    }
+}
+
+TEST(MoveInfoLetters, RoleTableBothWays)
+{
+    const std::vector<std::pair<PieceRole, char>> table = {
+        {PieceRole::General, 'G'}, {PieceRole::Advisor, 'A'}, {PieceRole::Elephant, 'E'},
+        {PieceRole::Horse, 'H'},   {PieceRole::Chariot, 'R'}, {PieceRole::Cannon, 'C'},
+        {PieceRole::Pawn, 'S'},    {PieceRole::None, 'N'},
+    };
+    for (const auto &[role, letter] : table) {
+        EXPECT_EQ(MoveInfo::AbbrevationOfRole(role), letter);
+        EXPECT_EQ(MoveInfo::AbbrevationToRole(letter), role);
+    }
+    EXPECT_EQ(MoveInfo::AbbrevationOfRole(static_cast<PieceRole>(8)), 'N');
+    EXPECT_EQ(MoveInfo::AbbrevationOfRole(static_cast<PieceRole>(-1)), 'N');
+    for (const char other : {'g', 'a', 'r', 's', 'n', 'K', 'P', 'B', '0', '7', ' '}) {
+        EXPECT_EQ(MoveInfo::AbbrevationToRole(other), PieceRole::None) << other;
+    }
+}
+
+} // namespace
+} // namespace pavonex::match
