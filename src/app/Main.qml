@@ -1,18 +1,53 @@
 import QtQuick
-import QtQuick.Controls
+import "../platform/ui"
 
+// The root window: a portrait, phone-shaped window whose content is the design canvas of the
+// scene host (1080 units wide or 1920 high, scaled to fit), showing the active screen and, above
+// it, that screen's popups.
 Window {
-    id: root
+    id: window
+
+    required property var sceneHost
+
     width: 405
     height: 720
+    minimumWidth: 270
+    minimumHeight: 480
     visible: true
-    color: "#3b2414"
+    color: "#2b1a0e"
     title: "Pavonex"
 
-    Text {
-        anchors.centerIn: parent
-        color: "#f5deb3"
-        font.pixelSize: 28
-        text: "CỜ TƯỚNG · CỜ ÚP"
+    onWidthChanged: sceneHost.screenSize = Qt.size(width, height)
+    onHeightChanged: sceneHost.screenSize = Qt.size(width, height)
+    Component.onCompleted: sceneHost.screenSize = Qt.size(width, height)
+
+    Item {
+        id: canvas
+
+        objectName: "canvas"
+        width: window.sceneHost.canvasSize.width
+        height: window.sceneHost.canvasSize.height
+        scale: window.sceneHost.canvasScale
+        transformOrigin: Item.TopLeft
+
+        // What shows before any screen is loaded.
+        Column {
+            anchors.centerIn: parent
+            spacing: 24
+            visible: !window.sceneHost.activeScene
+
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                color: "#f5deb3"
+                font.family: "DejaVu Sans"
+                font.pixelSize: 88
+                font.bold: true
+                text: "CỜ TƯỚNG · CỜ ÚP"
+            }
+        }
+
+        ElementView {
+            element: window.sceneHost.activeScene
+        }
     }
 }

@@ -1,8 +1,63 @@
+// The phone client as a desktop window: the root window with the scene host, driven by the frame
+// clock, which sleeps while nothing is due.
+//
+// Besides the settings' own options (see AppSettings):
+//   --scene NAME           the first screen (default "LoginScene")
+//   --screenshot PATH      save the window as a PNG after the first frame (or after the delay)
+//                          and quit; with QT_QPA_PLATFORM=offscreen it needs no display
+//   --screenshot-delay S   real seconds to wait before the screenshot
+
+#include "app/WindowClock.h"
+#include "platform/clock/FrameClock.h"
+#include "platform/scenes/SceneHost.h"
+#include "platform/settings/AppSettings.h"
+#include "services/popups/Extension.h"
+
+#include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <cstdio>
+#include <optional>
+
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
+
+namespace {
+
+// The value after `name` on the command line, or after `name=`.
+std::optional<QString> option(const QStringList &arguments, const QString &name)
+{
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == name && i + 1 < arguments.size())
+            return arguments[i + 1];
+        if (arguments[i].startsWith(name + u'='))
+            return arguments[i].mid(name.size() + 1);
+    }
+    return std::nullopt;
+}
+
+// Every named screen and interface resource of the client.
+void registerResources()
+{
+    pavonex::popups::Extension::RegisterResources();
+}
+
+void screenshotAndQuit(QQuickWindow *window, const QString &path)
+{
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(path, "PNG")) {
+        std::fprintf(stderr, "could not save the screenshot to %s\n", qPrintable(path));
+        QCoreApplication::exit(1);
+        return;
+    }
+    QCoreApplication::quit();
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -10,10 +65,40 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationName(QStringLiteral("pavonex"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pavonex"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PAVONEX_VERSION));
+    QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
+
+    using namespace pavonex;
+    platform::AppSettings::setInstance(platform::AppSettings::loadForThisProgram());
+    const QStringList arguments = QCoreApplication::arguments();
+
+    registerResources();
+    scenes::SceneHost sceneHost;
 
     QQmlApplicationEngine engine;
+    engine.setInitialProperties({{QStringLiteral("sceneHost"), QVariant::fromValue<QObject *>(&sceneHost)}});
     engine.load(QUrl(QStringLiteral("qrc:/Pavonex/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    if (!window)
+        return 1;
+
+    const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main());
+
+    const QString firstScene =
+        option(arguments, QStringLiteral("--scene")).value_or(QStringLiteral("LoginScene"));
+    if (ui::UiResources::contains(firstScene))
+        sceneHost.load(firstScene);
+
+    if (const auto path = option(arguments, QStringLiteral("--screenshot"))) {
+        const double delay = option(arguments, QStringLiteral("--screenshot-delay")).value_or("0").toDouble();
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [window, path = *path, delay] {
+                QTimer::singleShot(int(delay * 1000), window,
+                                   [window, path] { screenshotAndQuit(window, path); });
+            },
+            Qt::SingleShotConnection);
+    }
     return QGuiApplication::exec();
 }
