@@ -140,56 +140,47 @@ TEST(RecordsRead, NullGivesNoValue)
     EXPECT_EQ(match.MoveRecord, (std::vector<std::string>{"a", "", "b"}));
 }
 
-TEST(RecordsRead, WrongTypeFailsTheWholeRecordAndNamesTheField)
+TEST(RecordsRead, WrongTypeFailsTheWholeRecordAndNamesThePath)
 {
     struct Case
     {
+        std::string (*read)(std::string_view);
         const char *json;
         const char *error;
     };
+    const auto user = &readError<DomainUser>;
+    const auto login = &readError<ReturnTokenData>;
     const Case cases[] = {
-        {R"({"Id":1,"Gold":"5"})", "DomainUser.Gold: expected an integer, got a string"},
-        {R"({"Gold":1.5})", "DomainUser.Gold: expected an integer, got a number with a fraction or exponent"},
-        {R"({"Gold":1e3})", "DomainUser.Gold: expected an integer, got a number with a fraction or exponent"},
-        {R"({"Gold":true})", "DomainUser.Gold: expected an integer, got a boolean"},
-        {R"({"DisplayName":42})", "DomainUser.DisplayName: expected a string, got an integer"},
-        {R"({"DisplayName":["x"]})", "DomainUser.DisplayName: expected a string, got an array"},
-        {R"({"NewUser":1})", "DomainUser.NewUser: expected true or false, got an integer"},
-        {R"({"NewUser":"true"})", "DomainUser.NewUser: expected true or false, got a string"},
-        {R"({"Status":"Playing"})", "DomainUser.Status: expected an integer, got a string"},
-        {R"({"gold":{}})", "DomainUser.Gold: expected an integer, got an object"},
-        {"[]", "DomainUser: expected an object, got an array"},
-        {R"("text")", "DomainUser: expected an object, got a string"},
-        {"null", "DomainUser: expected an object, got null"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.json);
-        EXPECT_EQ(readError<DomainUser>(c.json), c.error);
-    }
-}
-
-TEST(RecordsRead, WrongTypeDeepInsideNamesThePath)
-{
-    struct Case
-    {
-        const char *json;
-        const char *error;
-    };
-    const Case cases[] = {
-        {R"({"User":{"Id":1},"Items":[{"ItemId":1},{"ItemId":"2"}]})",
+        {user, R"({"Id":1,"Gold":"5"})", "DomainUser.Gold: expected an integer, got a string"},
+        {user, R"({"Gold":1.5})",
+         "DomainUser.Gold: expected an integer, got a number with a fraction or exponent"},
+        {user, R"({"Gold":1e3})",
+         "DomainUser.Gold: expected an integer, got a number with a fraction or exponent"},
+        {user, R"({"Gold":true})", "DomainUser.Gold: expected an integer, got a boolean"},
+        {user, R"({"DisplayName":42})", "DomainUser.DisplayName: expected a string, got an integer"},
+        {user, R"({"DisplayName":["x"]})", "DomainUser.DisplayName: expected a string, got an array"},
+        {user, R"({"NewUser":1})", "DomainUser.NewUser: expected true or false, got an integer"},
+        {user, R"({"NewUser":"true"})", "DomainUser.NewUser: expected true or false, got a string"},
+        {user, R"({"Status":"Playing"})", "DomainUser.Status: expected an integer, got a string"},
+        {user, R"({"gold":{}})", "DomainUser.Gold: expected an integer, got an object"},
+        {user, "[]", "DomainUser: expected an object, got an array"},
+        {user, R"("text")", "DomainUser: expected an object, got a string"},
+        {user, "null", "DomainUser: expected an object, got null"},
+        // Deep inside nested records and arrays.
+        {login, R"({"User":{"Id":1},"Items":[{"ItemId":1},{"ItemId":"2"}]})",
          "ReturnTokenData.Items[1].ItemId: expected an integer, got a string"},
-        {R"({"Config":{"ItemPrices":[{"Price":null},{"Price":-1.5}]}})",
+        {login, R"({"Config":{"ItemPrices":[{"Price":null},{"Price":-1.5}]}})",
          "ReturnTokenData.Config.ItemPrices[1].Price: expected an integer, got a number with a fraction or "
          "exponent"},
-        {R"({"CurrentMatch":{"MoveRecord":["a",7]}})",
+        {login, R"({"CurrentMatch":{"MoveRecord":["a",7]}})",
          "ReturnTokenData.CurrentMatch.MoveRecord[1]: expected a string, got an integer"},
-        {R"({"User":"someone"})", "ReturnTokenData.User: expected an object, got a string"},
-        {R"({"News":{"Banner":"x"}})", "ReturnTokenData.News: expected an array, got an object"},
-        {R"({"Stats":[1]})", "ReturnTokenData.Stats: expected an object, got an array"},
+        {login, R"({"User":"someone"})", "ReturnTokenData.User: expected an object, got a string"},
+        {login, R"({"News":{"Banner":"x"}})", "ReturnTokenData.News: expected an array, got an object"},
+        {login, R"({"Stats":[1]})", "ReturnTokenData.Stats: expected an object, got an array"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(readError<ReturnTokenData>(c.json), c.error);
+        EXPECT_EQ(c.read(c.json), c.error);
     }
 }
 
