@@ -4,6 +4,7 @@
 #include "server/hub/ControlSurface.h"
 #include "server/hub/FailingRequestHandler.h"
 #include "server/hub/HubServer.h"
+#include "server/rules/PerftCommand.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <iostream>
 #include <optional>
 
 namespace {
@@ -26,13 +28,20 @@ struct ServerSettings
     bool control = false;
 };
 
-// Commands that run once and exit instead of serving; nothing yet.
-// The move generator's check `--perft FEN DEPTH` is wired here: add its option in parseSettings and
-// run it from this function, returning its exit code.
+// Commands that run once and exit instead of serving.
+// `--perft FEN DEPTH` checks the move generator: the FEN may also come unquoted, as several words.
 std::optional<int> runOneShotCommand(const QCommandLineParser &parser)
 {
-    Q_UNUSED(parser);
-    return std::nullopt;
+    if (!parser.isSet(QStringLiteral("perft")))
+        return std::nullopt;
+    QStringList args = parser.positionalArguments();
+    bool ok = false;
+    const int depth = args.isEmpty() ? 0 : args.takeLast().toInt(&ok);
+    if (!ok || args.isEmpty()) {
+        std::cerr << "pavonex-server: --perft wants a FEN and a depth\n";
+        return 2;
+    }
+    return pavonex::rules::runPerftCommand(args.join(QLatin1Char(' ')).toStdString(), depth, std::cout);
 }
 
 std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QCoreApplication &app,
@@ -55,7 +64,10 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     const QCommandLineOption controlOption(
         QStringLiteral("control"),
         QStringLiteral("Enable the test control surface under /control/ (loopback only)."));
-    parser.addOptions({portOption, hostOption, dataOption, controlOption});
+    const QCommandLineOption perftOption(
+        QStringLiteral("perft"),
+        QStringLiteral("Print the legal move counts of a Xiangqi position (arguments: FEN DEPTH) and exit."));
+    parser.addOptions({portOption, hostOption, dataOption, controlOption, perftOption});
     parser.process(app);
 
     ServerSettings settings;

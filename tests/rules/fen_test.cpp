@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,46 @@ TEST(Fen, RejectsMalformedAndImpossiblePositions)
         EXPECT_FALSE(Position::fromFen(fen, &error).has_value()) << fen;
         EXPECT_FALSE(error.empty()) << fen;
     }
+}
+
+TEST(Fen, DamagedTextsGiveAnErrorOrAPositionThatRoundTrips)
+{
+    const std::string start = "rnbakabnr/9/1c5c1/p1p1p1p1p/9/9/P1P1P1P1P/1C5C1/9/RNBAKABNR w - - 0 1";
+    const std::string alphabet = "rnbakcpRNBAKCPeEhH0123456789/ wbx-\x80\xff";
+    std::mt19937 rng(11);
+    int parsed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = start;
+        for (int edits = 1 + static_cast<int>(rng() % 3); edits > 0; --edits) {
+            const std::size_t at = rng() % text.size();
+            switch (rng() % 3) {
+            case 0:
+                text[at] = alphabet[rng() % alphabet.size()];
+                break;
+            case 1:
+                text.erase(at, 1 + rng() % 3);
+                break;
+            default:
+                text.insert(at, 1, alphabet[rng() % alphabet.size()]);
+                break;
+            }
+            if (text.empty()) {
+                text = "/";
+            }
+        }
+        std::string error;
+        const auto pos = Position::fromFen(text, &error);
+        if (!pos) {
+            EXPECT_FALSE(error.empty()) << text;
+            continue;
+        }
+        ++parsed;
+        const auto again = Position::fromFen(pos->fen());
+        ASSERT_TRUE(again.has_value()) << text;
+        EXPECT_EQ(again->hash(), pos->hash()) << text;
+        EXPECT_EQ(again->legalMoves().size(), pos->legalMoves().size()) << text;
+    }
+    EXPECT_GT(parsed, 0);
 }
 
 } // namespace

@@ -1,8 +1,11 @@
 #include "match/notation/MoveInfo.h"
 
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -124,6 +127,32 @@ TEST(MoveInfoLetters, RoleTableBothWays)
     EXPECT_EQ(MoveInfo::AbbrevationOfRole(static_cast<PieceRole>(-1)), 'N');
     for (const char other : {'g', 'a', 'r', 's', 'n', 'K', 'P', 'B', '0', '7', ' '}) {
         EXPECT_EQ(MoveInfo::AbbrevationToRole(other), PieceRole::None) << other;
+    }
+}
+
+TEST(MoveInfoParse, ArbitraryTextsNeverGiveAMoveOffTheDigits)
+{
+    const std::string alphabet = "RBX0123456789GAEHRCSNTF-+ r\x80\xc3\xff";
+    std::mt19937 rng(5);
+    QLoggingCategory::setFilterRules(QStringLiteral("pavonex.match.debug=false")); // thousands of failures
+    const auto restoreLog = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    for (int round = 0; round < 5000; ++round) {
+        std::string text(rng() % 14, ' ');
+        for (char &ch : text) {
+            ch = alphabet[rng() % alphabet.size()];
+        }
+        const auto m = MoveInfo::Parse(text);
+        const bool readable = text.size() == 8 || text.size() >= 10;
+        if (!readable) {
+            EXPECT_FALSE(m.has_value()) << text;
+        }
+        if (m) {
+            for (const int v : {m->FromCoord.X, m->FromCoord.Y, m->ToCoord.X, m->ToCoord.Y}) {
+                EXPECT_TRUE(v >= 0 && v <= 9) << text;
+            }
+            EXPECT_EQ(m->Color == PieceColor::Red, text[0] == 'R') << text;
+            EXPECT_FALSE(m->IsLockCheckmated);
+        }
     }
 }
 
