@@ -44,8 +44,11 @@ IScene *SceneHost::load(const QString &name)
     if (active_)
         active_->destroy();
     IScene *scene = ui::UiResources::instantiate<IScene>(name, nullptr);
-    if (scene)
+    if (scene) {
+        // Held by the host as a QObject too, so QML never takes a screen for one of its own.
+        scene->QObject::setParent(this);
         scene->fillParent();
+    }
     active_ = scene;
     switching_ = false;
     emit activeSceneChanged(scene);

@@ -10,6 +10,8 @@
 //  - Logic never touches QML. A view is a QML file that receives its element as the property
 //    `element` and binds to its properties (`element.active`, `element.text.text`, ...); presses
 //    call the element's handlers (`element.okBtn.click()`). Logic tests drive the elements alone.
+//    Views declare it `property var element` (a var goes quiet when the element is destroyed
+//    before its view) and guard their bindings (`element ? element.text.text : ""`).
 //  - Named interface resources ("Toast", "DialogPopup", ...) are made by UiResources: a factory
 //    that builds the controller and the URL of its view. Elements made that way are listed in
 //    their parent's `popups` model; the generic ElementView.qml shows each of them, in creation
