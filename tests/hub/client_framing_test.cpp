@@ -127,6 +127,25 @@ TEST(HubClientFraming, AnOverlongRecordClosesTheConnection)
     EXPECT_TRUE(client.errors[0].contains(QLatin1String("longer than 64"))) << client.errors[0].toStdString();
 }
 
+TEST(HubClientFraming, AHandlerRunningAnEventLoopSeesLaterRecordsOnlyAfterItReturns)
+{
+    ConnectedClient c;
+    std::vector<std::string> events;
+    c.client.hub->on("NOTIFY", [&](const HubMessage &m) {
+        const std::string n = m.arguments.at(0);
+        events.push_back("begin " + n);
+        if (n == "1")
+            spin(60); // a nested event loop, while the next message arrives
+        events.push_back("end " + n);
+    });
+    c.peer.sendText(notify(1));
+    c.peer.sendText(notify(2) + notify(3).left(7));
+    c.peer.sendBinary(notify(3).mid(7));
+    ASSERT_TRUE(waitUntil([&] { return events.size() == 6 || c.client.ended(); }));
+    EXPECT_EQ(events, (std::vector<std::string>{"begin 1", "end 1", "begin 2", "end 2", "begin 3", "end 3"}));
+    EXPECT_EQ(c.client.hub->state(), HubConnection::State::Connected);
+}
+
 TEST(HubClientFraming, NonAsciiTextRoundTripsUnchanged)
 {
     ScriptedPeer peer;

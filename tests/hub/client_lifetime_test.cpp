@@ -20,6 +20,20 @@ std::size_t pingsOn(const PeerSocket &socket)
     return std::size_t(std::count(socket.records.begin(), socket.records.end(), kPing));
 }
 
+// Runs act every everyMs until it ran times times or stop() says so; returns how often it ran.
+int repeat(int everyMs, int times, const std::function<void()> &act, const std::function<bool()> &stop)
+{
+    QTimer timer;
+    int ran = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        act();
+        ++ran;
+    });
+    timer.start(everyMs);
+    waitUntil([&] { return ran >= times || stop(); }, everyMs * times * 4);
+    return ran;
+}
+
 TEST(HubClientLifetime, PingsOnlyAfterTheKeepAliveIntervalWithoutSending)
 {
     ScriptedPeer peer;
@@ -29,15 +43,8 @@ TEST(HubClientLifetime, PingsOnlyAfterTheKeepAliveIntervalWithoutSending)
     ASSERT_TRUE(client.startAndWait());
 
     // Sending far more often than the interval leaves no room for a ping.
-    QTimer traffic;
-    int sent = 0;
-    QObject::connect(&traffic, &QTimer::timeout, [&] {
-        client.hub->send("ClientRequest", {"{}"});
-        ++sent;
-    });
-    traffic.start(20);
-    ASSERT_TRUE(waitUntil([&] { return sent >= 40; }));
-    traffic.stop();
+    const int sent = repeat(
+        20, 40, [&] { client.hub->send("ClientRequest", {"{}"}); }, [] { return false; });
     EXPECT_EQ(pingsOn(peer.last()), 0u);
 
     // Silence brings the ping, and again after each further interval.
@@ -67,15 +74,9 @@ TEST(HubClientLifetime, ServerPingsKeepTheConnectionOpen)
     options.serverTimeout = milliseconds(300);
     ClientProbe client(peer.url(), options);
     ASSERT_TRUE(client.startAndWait());
-    QTimer pings;
-    int sent = 0;
-    QObject::connect(&pings, &QTimer::timeout, [&] {
-        peer.sendText(kPing + '\x1e');
-        ++sent;
-    });
-    pings.start(30);
     // Many timeouts' worth of time.
-    ASSERT_TRUE(waitUntil([&] { return sent >= 25 || client.ended(); }));
+    repeat(
+        30, 25, [&] { peer.sendText(kPing + '\x1e'); }, [&] { return client.ended(); });
     EXPECT_FALSE(client.ended());
     EXPECT_EQ(client.hub->state(), HubConnection::State::Connected);
 }

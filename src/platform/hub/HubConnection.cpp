@@ -401,19 +401,40 @@ void HubConnection::onSocketDisconnected()
 
 void HubConnection::onTextMessage(const QString &message)
 {
-    // The socket hands text over as UTF-16; records are read as UTF-8 in a buffer that is reused.
-    m_utf8.resize(std::size_t(m_encoder.requiredSpace(message.size())));
-    char *end = m_encoder.appendToBuffer(m_utf8.data(), message);
-    m_utf8.resize(std::size_t(end - m_utf8.data()));
-    receiveBytes(m_utf8);
+    // The socket hands text over as UTF-16; records are read as UTF-8 from a buffer that is
+    // reused. A message that arrives while one is being handled (a handler ran a nested event
+    // loop) waits its turn behind it.
+    std::string &into = m_receiving ? m_deferred : m_utf8;
+    const std::size_t at = m_receiving ? m_deferred.size() : 0;
+    into.resize(at + std::size_t(m_encoder.requiredSpace(message.size())));
+    char *end = m_encoder.appendToBuffer(into.data() + at, message);
+    into.resize(std::size_t(end - into.data()));
+    if (!m_receiving)
+        receiveBytes(m_utf8);
 }
 
 void HubConnection::onBinaryMessage(const QByteArray &message)
 {
-    receiveBytes(std::string_view(message.constData(), std::size_t(message.size())));
+    const std::string_view bytes(message.constData(), std::size_t(message.size()));
+    if (m_receiving)
+        m_deferred.append(bytes);
+    else
+        receiveBytes(bytes);
 }
 
 void HubConnection::receiveBytes(std::string_view bytes)
+{
+    m_receiving = true;
+    feedRecords(bytes);
+    while (!m_deferred.empty()) {
+        std::string next;
+        next.swap(m_deferred);
+        feedRecords(next);
+    }
+    m_receiving = false;
+}
+
+void HubConnection::feedRecords(std::string_view bytes)
 {
     if (m_phase != Phase::Handshaking && m_phase != Phase::Open)
         return;
@@ -658,6 +679,7 @@ void HubConnection::finish(const QString &error, bool mayReconnect)
     abortNegotiate();
     releaseSocket(QWebSocketProtocol::CloseCodeNormal, QString());
     m_records.clear();
+    m_deferred.clear();
     if (!error.isEmpty())
         qCWarning(lcHub) << "connection to" << displayAddress() << "ended:" << error;
 

@@ -3,7 +3,8 @@
 // The client end of a SignalR Core hub connection: negotiate (version 1, redirects, version-0
 // fallback), one WebSocket, the JSON hub protocol on it (handshake, 0x1E records, invocations and
 // their completions, keep-alive pings, server timeout, close messages) and an opt-in automatic
-// reconnect. Lives on the thread that created it (the UI thread) and reports there.
+// reconnect. Lives on the thread that created it (the UI thread) and reports there. Its owner
+// deletes it with deleteLater(), never from inside one of its own signals or handlers.
 
 #include "platform/hub/HubProtocol.h"
 
@@ -145,6 +146,7 @@ private:
     void onTextMessage(const QString &message);
     void onBinaryMessage(const QByteArray &message);
     void receiveBytes(std::string_view bytes);
+    void feedRecords(std::string_view bytes);
     bool handleHandshakeRecord(std::string_view record);
     bool handleRecord(std::string_view record);
     void handleInvocation(const HubMessage &message);
@@ -197,8 +199,10 @@ private:
     MessageParser m_parser;
     HubMessage m_message;
     std::string m_parseError;
-    std::string m_utf8; // the current text message as UTF-8, reused
-    std::string m_out;  // the outgoing record, reused
+    std::string m_utf8;     // the current text message as UTF-8, reused
+    std::string m_deferred; // messages that arrived while one was being handled
+    bool m_receiving = false;
+    std::string m_out; // the outgoing record, reused
     QStringEncoder m_encoder{QStringEncoder::Utf8};
 
     struct HandlerEntry
