@@ -30,11 +30,11 @@ Window {
         scale: window.sceneHost.canvasScale
         transformOrigin: Item.TopLeft
 
-        // What shows before any screen is loaded.
+        // What shows while no screen has a view to show.
         Column {
             anchors.centerIn: parent
             spacing: 24
-            visible: !window.sceneHost.activeScene
+            visible: !screen.viewShown
 
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter
@@ -47,6 +47,7 @@ Window {
         }
 
         ElementView {
+            id: screen
             element: window.sceneHost.activeScene
         }
     }

@@ -7,6 +7,7 @@
 //                          and quit; with QT_QPA_PLATFORM=offscreen it needs no display
 //   --screenshot-delay S   real seconds to wait before the screenshot
 
+#include "account/login/ClientScenes.h"
 #include "app/WindowClock.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/scenes/SceneHost.h"
@@ -44,6 +45,7 @@ std::optional<QString> option(const QStringList &arguments, const QString &name)
 void registerResources()
 {
     pavonex::popups::Extension::RegisterResources();
+    pavonex::account::registerClientScenes();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)

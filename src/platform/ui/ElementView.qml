@@ -12,6 +12,8 @@ Item {
 
     property var element: null
 
+    // Whether the element's own view is showing.
+    readonly property bool viewShown: view.status === Loader.Ready
     readonly property bool fills: element ? element.fillsParent : false
     readonly property size wanted: element ? element.size : Qt.size(0, 0)
 
