@@ -176,6 +176,22 @@ TEST_F(RootWindowTest, LoadingAnotherScreenRemovesTheOldScreensPopupsFromTheWind
     EXPECT_TRUE(item("Toast"));
 }
 
+TEST_F(RootWindowTest, AnOkActionThatChangesScreensTearsDownTheViewItWasPressedIn)
+{
+    Extension::ShowAskPopup(scene->popupParent(), Extension::ASK_POPUP_TYPE::OK, "Mất kết nối",
+                            [this] { host.load("ViewTestScene"); });
+    QCoreApplication::processEvents();
+    QQuickItem *ok = item("okBtn");
+    ASSERT_TRUE(ok);
+    tap(ok);
+    EXPECT_FALSE(scene);
+    ASSERT_TRUE(host.activeScene());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item("okBtn"), nullptr);
+    EXPECT_TRUE(item("ViewTestScene"));
+}
+
 TEST_F(RootWindowTest, TheWindowsFramesRunAToastToItsEndThenStopAskingForFrames)
 {
     // Each frame is a fifth of a second of (made-up) real time.
