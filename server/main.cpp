@@ -55,7 +55,8 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port for HTTP and WebSocket (0 picks a free one)."),
                                         QStringLiteral("N"), QStringLiteral("50001"));
-    const QCommandLineOption hostOption(QStringLiteral("host"), QStringLiteral("Address to listen on."),
+    const QCommandLineOption hostOption(QStringLiteral("host"),
+                                        QStringLiteral("Address to listen on (an IP address or localhost)."),
                                         QStringLiteral("HOST"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption dataOption(
         QStringLiteral("data"),
@@ -79,7 +80,9 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     }
     settings.port = quint16(port);
     settings.hostText = parser.value(hostOption);
-    if (!settings.host.setAddress(settings.hostText)) {
+    if (settings.hostText == u"localhost") {
+        settings.host = QHostAddress::LocalHost;
+    } else if (!settings.host.setAddress(settings.hostText)) {
         err << "pavonex-server: --host wants an IP address\n";
         return std::nullopt;
     }

@@ -9,17 +9,19 @@ const LOGIN = '?anon=anon&p=b%20c&code=&version=9';
 const REQUEST = { OperationCode: 'FIND_GAME', Data: '{"GameType":1}', Code: 0, Version: 9 };
 const FAILED_RESPONSE = { OperationCode: 'FIND_GAME', Data: null, ErrorCode: 'FAILED' };
 
+// A connection whose error-level log lines are kept, so a test sees what the client complained of.
 function build(url, options = {}) {
-  return new signalR.HubConnectionBuilder()
-    .withUrl(url, options)
-    .configureLogging(signalR.LogLevel.None)
-    .build();
+  const errors = [];
+  const logger = { log: (level, message) => { if (level >= signalR.LogLevel.Error) errors.push(message); } };
+  const connection = new signalR.HubConnectionBuilder().withUrl(url, options).configureLogging(logger).build();
+  connection.loggedErrors = errors;
+  return connection;
 }
 
 // Messages of one target, with a way to wait for the n-th.
 function collect(connection, target) {
   const received = [];
-  connection.on(target, (message) => received.push(message));
+  connection.on(target, (message) => { received.push(message); });
   return {
     received,
     waitFor: (count) => eventually(() => received.length >= count, `${count} ${target}`),
@@ -77,6 +79,7 @@ for (const [name, options] of [
       const whenClosed = closed(connection);
       await connection.stop();
       assert.equal(await whenClosed, undefined);
+      assert.deepEqual(connection.loggedErrors, []);
       await eventually(async () => (await server.connections()).length === 0, 'the server to drop the connection');
     } finally {
       await server.stop();
@@ -106,6 +109,7 @@ test('the client stays connected through 10 000 NOTIFYs, all whole and in order'
     assert.equal(connection.state, signalR.HubConnectionState.Connected);
     assert.equal(await connection.invoke('ClientRequest', REQUEST), null);
     await connection.stop();
+    assert.deepEqual(connection.loggedErrors, []);
   } finally {
     await server.stop();
   }
