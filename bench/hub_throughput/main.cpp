@@ -12,8 +12,8 @@
 //    reads the payload inside Data for its Seq, checks the order and counts; every
 //    --invoke-every-th push it also invokes "ClientRequest" and checks the answer (the soak with
 //    calls alongside: the counts must come out exact). Best of --runs runs, messages per second.
-//    It also reports the process's resident memory before and after our runs: it must not grow
-//    with every run.
+//    The two clients take turns. It also reports the process's resident memory before and after
+//    our runs: it must not grow with every run.
 // 2. Invoke round trip: --calls "ClientRequest" calls one after the other against the real hub
 //    server end (HubServer), p50 and p99 of the time until the completion, for both clients.
 // 3. The limit: a raw WebSocket echo (QWebSocket at both ends) of a message of the same size.
@@ -439,28 +439,26 @@ int main(int argc, char **argv)
     Servers servers(frames);
     const QUrl pushUrl(QStringLiteral("http://127.0.0.1:%1/main").arg(servers.pushPort));
 
-    // 1. Receive rate, ours then the JS client's, best of the runs.
+    // 1. Receive rate, best of the runs. The two clients take turns, so that whatever else the
+    // machine is doing weighs on both alike.
     settle();
     const long rssBefore = residentKiB();
-    PushResult ours;
     long rssAfterFirst = -1;
+    PushResult ours, js;
     for (int run = 0; run < s.runs; ++run) {
         const PushResult r = pushToOurClient(pushUrl, s);
-        std::printf("  run %d, HubConnection: %s\n", run + 1, qPrintable(describe(r)));
+        std::printf("  run %d, HubConnection:      %s\n", run + 1, qPrintable(describe(r)));
         keepBest(ours, r, run == 0);
         settle();
         if (run == 0)
             rssAfterFirst = residentKiB();
-    }
-    const long rssAfter = residentKiB();
-    PushResult js;
-    if (s.js) {
-        for (int run = 0; run < s.runs; ++run) {
-            const PushResult r = pushToJsClient(pushUrl, s);
-            std::printf("  run %d, official JS client: %s\n", run + 1, qPrintable(describe(r)));
-            keepBest(js, r, run == 0);
+        if (s.js) {
+            const PushResult j = pushToJsClient(pushUrl, s);
+            std::printf("  run %d, official JS client: %s\n", run + 1, qPrintable(describe(j)));
+            keepBest(js, j, run == 0);
         }
     }
+    const long rssAfter = residentKiB();
 
     // 2. Invoke round trips against the real hub server end; 3. the raw echo.
     const Latency ourInvoke = invokeFromOurClient(QUrl(servers.hubUrl), s);
