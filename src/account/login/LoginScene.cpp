@@ -32,7 +32,7 @@ LoginScene::LoginScene(ui::UiElement *parent)
     registerPanel->setActive(false);
     loading->setActive(false);
     logoCoTuong->setPosition({0, 560});
-    logoCoUp->setPosition({0, 380});
+    logoCoUp->setPosition({0, 300});
     listLogoStartPanel = {logoCoTuong, logoCoUp};
     connect(btnPlaynow, &ui::ButtonElement::clicked, this, &LoginScene::OnBtnPlaynowClicked);
     liveLoginScene = this;

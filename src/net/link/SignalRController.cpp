@@ -439,8 +439,14 @@ void SignalRController::send(const ClientRequest &request, bool connectedOnly)
         return;
     }
     const std::string envelope = writeRecord(request);
-    // The completion carries nothing the client uses; the answer comes as a "RESPONSE".
-    _hub->invoke(kHubMethod, {std::string_view(envelope)}, [](const hub::InvocationResult &) {});
+    // The completion carries nothing the client uses (the answer comes as a "RESPONSE"); a
+    // request the hub client could not deliver is only logged.
+    _hub->invoke(kHubMethod, {std::string_view(envelope)},
+                 [code = qs(request.OperationCode)](const hub::InvocationResult &result) {
+                     if (!result.ok())
+                         qCDebug(lcNet).noquote()
+                             << "ClientRequest " + code + " not delivered: " + *result.error;
+                 });
 }
 
 void SignalRController::StartMatchmaking(const FindGameRequestData &data)

@@ -1,0 +1,207 @@
+import QtQuick
+import "../../platform/ui"
+
+// The entry screen: the two game names over a warm board-coloured background, the big play-now
+// button, the version label, and the waiting overlay while a login runs.
+Item {
+    id: scene
+
+    property var element: null
+
+    // Element positions are offsets from the centre, y upwards.
+    function centreY(item, offset) {
+        return scene.height / 2 - offset - item.height / 2
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: "#5a1a10" }
+            GradientStop { position: 0.55; color: "#3b2414" }
+            GradientStop { position: 1.0; color: "#24150b" }
+        }
+    }
+
+    // A faint board grid behind everything.
+    Item {
+        anchors.fill: parent
+        opacity: 0.08
+        Repeater {
+            model: 9
+            Rectangle {
+                x: scene.width / 10 * (index + 1) - 2
+                width: 4
+                height: scene.height
+                color: "#f5deb3"
+            }
+        }
+        Repeater {
+            model: 16
+            Rectangle {
+                y: scene.height / 17 * (index + 1) - 2
+                width: scene.width
+                height: 4
+                color: "#f5deb3"
+            }
+        }
+    }
+
+    Item {
+        id: startPanel
+        objectName: "startPanel"
+        anchors.fill: parent
+        visible: scene.element ? scene.element.startPanel.active : false
+
+        GameLogo {
+            id: logoCoTuong
+            objectName: "logoCoTuong"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: scene.centreY(logoCoTuong, scene.element ? scene.element.logoCoTuong.position.y : 560)
+            title: "CỜ TƯỚNG"
+            pieceText: "Tướng"
+            pieceColor: "#b3261e"
+            titleColor: "#f5c542"
+        }
+
+        GameLogo {
+            id: logoCoUp
+            objectName: "logoCoUp"
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: scene.centreY(logoCoUp, scene.element ? scene.element.logoCoUp.position.y : 300)
+            title: "CỜ ÚP"
+            pieceText: "?"
+            pieceColor: "#2f5d3a"
+            titleColor: "#f6e7c8"
+        }
+
+        Text {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: parent.height / 2 + 40
+            text: "Cờ tướng trực tuyến · Đấu với người thật"
+            color: "#e8cfa0"
+            font.family: "DejaVu Sans"
+            font.pixelSize: 40
+        }
+
+        ElementButton {
+            element: scene.element ? scene.element.btnPlaynow : null
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: parent.height / 2 + 360
+            width: 680
+            height: 170
+            radius: 85
+            label: "CHƠI NGAY"
+            fillColor: "#d4462c"
+        }
+    }
+
+    Text {
+        objectName: "versionText"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.margins: 40
+        text: scene.element ? scene.element.versionText.text : ""
+        color: "#b89a72"
+        font.family: "DejaVu Sans"
+        font.pixelSize: 34
+    }
+
+    // The waiting overlay: covers the start panel and takes its touches while a login runs.
+    Item {
+        objectName: "loading"
+        anchors.fill: parent
+        visible: scene.element ? scene.element.loading.active : false
+
+        MouseArea {
+            anchors.fill: parent
+        }
+        Rectangle {
+            anchors.fill: parent
+            color: "#b0000000"
+        }
+        Column {
+            anchors.centerIn: parent
+            spacing: 48
+
+            Rectangle {
+                id: ring
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 140
+                height: 140
+                radius: 70
+                color: "transparent"
+                border.width: 14
+                border.color: "#f5c542"
+                Rectangle {
+                    width: 34
+                    height: 34
+                    radius: 17
+                    color: "#d4462c"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: -10
+                }
+                // Purely cosmetic motion.
+                RotationAnimation on rotation {
+                    from: 0
+                    to: 360
+                    duration: 1200
+                    loops: Animation.Infinite
+                    running: ring.visible
+                }
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Đang kết nối…"
+                color: "#f6e7c8"
+                font.family: "DejaVu Sans"
+                font.pixelSize: 46
+            }
+        }
+    }
+
+    component GameLogo: Row {
+        property string title
+        property string pieceText
+        property color pieceColor
+        property color titleColor
+
+        spacing: 40
+
+        Rectangle {
+            anchors.verticalCenter: parent.verticalCenter
+            width: 170
+            height: 170
+            radius: 85
+            color: "#f3dfb4"
+            border.width: 10
+            border.color: pieceColor
+            Rectangle {
+                anchors.centerIn: parent
+                width: 130
+                height: 130
+                radius: 65
+                color: "transparent"
+                border.width: 4
+                border.color: pieceColor
+            }
+            Text {
+                anchors.centerIn: parent
+                text: pieceText
+                color: pieceColor
+                font.family: "DejaVu Sans"
+                font.pixelSize: pieceText.length > 1 ? 38 : 72
+                font.bold: true
+            }
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: title
+            color: titleColor
+            style: Text.Outline
+            styleColor: "#2b1a0e"
+            font.family: "DejaVu Sans"
+            font.pixelSize: 120
+            font.bold: true
+        }
+    }
+}
