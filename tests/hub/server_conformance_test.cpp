@@ -76,6 +76,13 @@ protected:
         ASSERT_TRUE(server->start(QHostAddress::LocalHost, 0)) << server->errorString().toStdString();
     }
 
+    void startWith(const std::function<void(HubServer::Options &)> &adjust)
+    {
+        HubServer::Options options = longTimings();
+        adjust(options);
+        start(options);
+    }
+
     static HubServer::Options longTimings()
     {
         HubServer::Options options;
@@ -249,9 +256,7 @@ TEST_F(HubServerTest, TokenIsSingleUseAndGoneWithItsConnection)
 
 TEST_F(HubServerTest, UnusedTokenExpires)
 {
-    HubServer::Options options = longTimings();
-    options.tokenLifetime = 50ms;
-    start(options);
+    startWith([](HubServer::Options &o) { o.tokenLifetime = 50ms; });
     const QByteArray token = negotiate("negotiateVersion=1").value("connectionToken").toString().toLatin1();
     QTest::qWait(80); // past the shrunken lifetime
     EXPECT_EQ(rawHttp(server->port(), upgradeRequest("/main?id=" + token)).status, 404);
@@ -291,9 +296,7 @@ class HandshakeErrorTest : public HubServerTest, public ::testing::WithParamInte
 
 TEST_P(HandshakeErrorTest, AnswersErrorThenCloses)
 {
-    HubServer::Options options = longTimings();
-    options.maxRecordSize = 256;
-    start(options);
+    startWith([](HubServer::Options &o) { o.maxRecordSize = 256; });
     RawHubPeer peer;
     ASSERT_TRUE(peer.open(wsUrl()));
     peer.sendText(GetParam().frame);
@@ -332,9 +335,7 @@ TEST_F(HubServerTest, HandshakeAndFirstInvocationInOneFrame)
 
 TEST_F(HubServerTest, NoHandshakeInTimeGetsErrorAndClose)
 {
-    HubServer::Options options = longTimings();
-    options.handshakeTimeout = 50ms;
-    start(options);
+    startWith([](HubServer::Options &o) { o.handshakeTimeout = 50ms; });
     RawHubPeer peer;
     ASSERT_TRUE(peer.open(wsUrl()));
     ASSERT_TRUE(peer.waitForRecords(1));
@@ -457,9 +458,7 @@ class MalformedTest : public HubServerTest, public ::testing::WithParamInterface
 // The offender gets a Close with an error and a close frame; a bystander keeps working.
 TEST_P(MalformedTest, ClosesWithErrorAndSparesOthers)
 {
-    HubServer::Options options = longTimings();
-    options.maxRecordSize = 1024;
-    start(options);
+    startWith([](HubServer::Options &o) { o.maxRecordSize = 1024; });
     auto bystander = connectedPeer();
     auto offender = connectedPeer();
     ASSERT_EQ(established.size(), 2);
@@ -491,9 +490,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HubServerTest, RecordAtTheLimitIsAccepted)
 {
-    HubServer::Options options = longTimings();
-    options.maxRecordSize = 1024;
-    start(options);
+    startWith([](HubServer::Options &o) { o.maxRecordSize = 1024; });
     auto peer = connectedPeer();
     QByteArray record = request("fit", "\"\"");
     record.insert(record.indexOf("\"\"") + 1, QByteArray(1024 - (record.size() - 1), 'y'));
@@ -638,9 +635,7 @@ TEST_F(HubServerTest, CompletionCanBeAnsweredLater)
 
 TEST_F(HubServerTest, IdleConnectionGetsPings)
 {
-    HubServer::Options options = longTimings();
-    options.keepAliveInterval = 40ms;
-    start(options);
+    startWith([](HubServer::Options &o) { o.keepAliveInterval = 40ms; });
     auto peer = connectedPeer();
     ASSERT_TRUE(peer->waitForRecords(4));
     for (const QByteArray &record : peer->records().mid(1))
@@ -650,9 +645,7 @@ TEST_F(HubServerTest, IdleConnectionGetsPings)
 // A ping goes out only after an interval without any sending, so steady traffic has none.
 TEST_F(HubServerTest, TrafficSuppressesPings)
 {
-    HubServer::Options options = longTimings();
-    options.keepAliveInterval = 200ms;
-    start(options);
+    startWith([](HubServer::Options &o) { o.keepAliveInterval = 200ms; });
     auto peer = connectedPeer();
     const QString id = established.first();
     QTimer traffic;
@@ -668,9 +661,7 @@ TEST_F(HubServerTest, TrafficSuppressesPings)
 
 TEST_F(HubServerTest, SilentClientIsClosedWithAllowReconnect)
 {
-    HubServer::Options options = longTimings();
-    options.clientTimeout = 80ms;
-    start(options);
+    startWith([](HubServer::Options &o) { o.clientTimeout = 80ms; });
     auto peer = connectedPeer();
     EXPECT_GE(
         peer->waitForRecord([](const QByteArray &r) { return r == R"({"type":7,"allowReconnect":true})"; }),
@@ -683,9 +674,7 @@ TEST_F(HubServerTest, SilentClientIsClosedWithAllowReconnect)
 
 TEST_F(HubServerTest, ClientPingsKeepTheConnectionOpen)
 {
-    HubServer::Options options = longTimings();
-    options.clientTimeout = 100ms;
-    start(options);
+    startWith([](HubServer::Options &o) { o.clientTimeout = 100ms; });
     auto peer = connectedPeer();
     QTimer pings;
     QObject::connect(&pings, &QTimer::timeout, [&] { peer->sendText("{\"type\":6}\x1e"); });
