@@ -1,9 +1,9 @@
 // pavonex-server: the local game server. One port carries the hub (SignalR over WebSockets) and
 // the plain HTTP routes.
 
+#include "server/game/GameControl.h"
+#include "server/game/GameServer.h"
 #include "server/hub/ControlSurface.h"
-#include "server/hub/FailingRequestHandler.h"
-#include "server/hub/HubServer.h"
 #include "server/rules/PerftCommand.h"
 
 #include <QCommandLineParser>
@@ -50,7 +50,7 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     parser.setApplicationDescription(
         QStringLiteral(
             "Pavonex local game server: the hub at http://HOST:PORT/main and its HTTP routes.\n\n") +
-        pavonex::server::controlSurfaceHelp());
+        pavonex::server::controlSurfaceHelp() + pavonex::server::gameControlHelp());
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port for HTTP and WebSocket (0 picks a free one)."),
@@ -112,15 +112,18 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    pavonex::server::HubServer hub;
-    hub.setRequestHandler(pavonex::server::failingRequestHandler(hub));
-    if (settings->control)
-        hub.addHttpHandler(pavonex::server::controlSurface(hub));
-    if (!hub.start(settings->host, settings->port)) {
-        err << "pavonex-server: cannot listen on " << settings->hostText << ":" << settings->port << ": "
-            << hub.errorString() << "\n";
+    pavonex::server::GameServerOptions options;
+    options.dataDir = settings->dataDir;
+    options.host = settings->host;
+    options.port = settings->port;
+    options.control = settings->control;
+    pavonex::server::GameServer game(options);
+    if (!game.start()) {
+        err << "pavonex-server: cannot serve on " << settings->hostText << ":" << settings->port << ": "
+            << game.errorString() << "\n";
         return 1;
     }
+    const pavonex::server::HubServer &hub = game.hub();
     QString hostText = settings->hostText;
     if (settings->host.protocol() == QAbstractSocket::IPv6Protocol)
         hostText = '[' + hostText + ']';

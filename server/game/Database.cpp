@@ -1,0 +1,256 @@
+#include "server/game/Database.h"
+
+#include "server/game/ServerLog.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace pavonex::server {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+} // namespace
+
+Database::Database(const QString &path) : m_path(path)
+{
+    const QByteArray file = path.toUtf8();
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {
+        const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw DatabaseError("cannot open " + file.toStdString() + ": " + message);
+    }
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(m_db, 1);
+    try {
+        // WAL keeps readers and the writer apart and survives a crash at any point; NORMAL sync is
+        // durable at every checkpoint and never corrupts.
+        execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+        execute("CREATE TABLE IF NOT EXISTS schema_versions ("
+                " module TEXT PRIMARY KEY NOT NULL,"
+                " version INTEGER NOT NULL)");
+    } catch (...) {
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw;
+    }
+}
+
+Database::~Database()
+{
+    for (auto &[sql, cached] : m_statements)
+        sqlite3_finalize(cached.statement);
+    sqlite3_close(m_db);
+}
+
+void Database::fail(std::string_view what) const
+{
+    throw DatabaseError(std::string(what) + ": " + sqlite3_errmsg(m_db));
+}
+
+Database::Query Database::query(Sql sql)
+{
+    CachedStatement &cached = m_statements[sql.text];
+    if (cached.statement && !cached.inUse) {
+        cached.inUse = true;
+        return Query(this, cached.statement, &cached.inUse);
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql.text.data(), int(sql.text.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
+        if (!cached.statement)
+            m_statements.erase(sql.text);
+        fail("cannot prepare a statement");
+    }
+    if (!cached.statement) {
+        cached.statement = statement;
+        cached.inUse = true;
+        return Query(this, statement, &cached.inUse);
+    }
+    // The kept one is busy (a query inside a loop over the same statement): a one-off copy.
+    return Query(this, statement, nullptr);
+}
+
+void Database::execute(Sql sql)
+{
+    const std::string text(sql.text);
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string why = message ? message : sqlite3_errmsg(m_db);
+        sqlite3_free(message);
+        throw DatabaseError("statement failed: " + why);
+    }
+}
+
+std::int64_t Database::lastInsertId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int Database::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+void Database::begin()
+{
+    query("BEGIN IMMEDIATE").run();
+}
+
+void Database::commit()
+{
+    query("COMMIT").run();
+}
+
+void Database::rollback()
+{
+    if (sqlite3_get_autocommit(m_db))
+        return; // SQLite already rolled back (e.g. after a full disk)
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, &message) != SQLITE_OK)
+        qCCritical(lcServer) << "rollback failed:" << (message ? message : sqlite3_errmsg(m_db));
+    sqlite3_free(message);
+}
+
+int Database::schemaVersion(std::string_view module)
+{
+    Query q = query("SELECT version FROM schema_versions WHERE module = ?1");
+    q.bind(1, module);
+    return q.next() ? int(q.integer(0)) : 0;
+}
+
+void Database::migrate(std::string_view module, std::initializer_list<Sql> steps)
+{
+    const int latest = int(steps.size());
+    const int current = schemaVersion(module);
+    if (current > latest)
+        throw DatabaseError("the tables of " + std::string(module) + " are at version " +
+                            std::to_string(current) + ", newer than this server knows (" +
+                            std::to_string(latest) + ")");
+    for (int version = current; version < latest; ++version) {
+        transaction([&] {
+            execute(steps.begin()[version]);
+            query("INSERT INTO schema_versions (module, version) VALUES (?1, ?2)"
+                  " ON CONFLICT (module) DO UPDATE SET version = excluded.version")
+                .bindAll(module, version + 1)
+                .run();
+        });
+        qCDebug(lcServer).noquote() << "tables of" << QString::fromUtf8(module.data(), module.size())
+                                    << "now at version" << version + 1;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Database::Query::Query(Database *db, sqlite3_stmt *statement, bool *inUse)
+    : m_db(db), m_statement(statement), m_inUse(inUse)
+{}
+
+Database::Query::Query(Query &&other) noexcept
+    : m_db(other.m_db), m_statement(other.m_statement), m_inUse(other.m_inUse)
+{
+    other.m_statement = nullptr;
+}
+
+Database::Query::~Query()
+{
+    if (!m_statement)
+        return;
+    if (!m_inUse) {
+        sqlite3_finalize(m_statement);
+        return;
+    }
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    *m_inUse = false;
+}
+
+Database::Query &Database::Query::bind(int index, std::int64_t value)
+{
+    if (sqlite3_bind_int64(m_statement, index, value) != SQLITE_OK)
+        m_db->fail("cannot bind a parameter");
+    return *this;
+}
+
+Database::Query &Database::Query::bind(int index, double value)
+{
+    if (sqlite3_bind_double(m_statement, index, value) != SQLITE_OK)
+        m_db->fail("cannot bind a parameter");
+    return *this;
+}
+
+Database::Query &Database::Query::bind(int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    return bind(index, std::string_view(utf8.constData(), std::size_t(utf8.size())));
+}
+
+Database::Query &Database::Query::bind(int index, std::string_view value)
+{
+    if (sqlite3_bind_text64(m_statement, index, value.data(), value.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+        SQLITE_OK)
+        m_db->fail("cannot bind a parameter");
+    return *this;
+}
+
+Database::Query &Database::Query::bind(int index, const std::optional<QString> &value)
+{
+    return value ? bind(index, *value) : bind(index, std::nullopt);
+}
+
+Database::Query &Database::Query::bind(int index, std::nullopt_t)
+{
+    if (sqlite3_bind_null(m_statement, index) != SQLITE_OK)
+        m_db->fail("cannot bind a parameter");
+    return *this;
+}
+
+bool Database::Query::next()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    m_db->fail("statement failed");
+}
+
+void Database::Query::run()
+{
+    while (next()) {
+    }
+}
+
+bool Database::Query::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+std::int64_t Database::Query::integer(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double Database::Query::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString Database::Query::text(int column) const
+{
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+    return bytes ? QString::fromUtf8(bytes, sqlite3_column_bytes(m_statement, column)) : QString();
+}
+
+std::optional<QString> Database::Query::optionalText(int column) const
+{
+    if (isNull(column))
+        return std::nullopt;
+    return text(column);
+}
+
+} // namespace pavonex::server

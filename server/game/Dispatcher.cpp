@@ -1,0 +1,100 @@
+#include "server/game/Dispatcher.h"
+
+#include "net/OperationCode.h"
+#include "server/game/GameServer.h"
+#include "server/game/ServerLog.h"
+
+namespace pavonex::server {
+
+Request::Request(GameServer &server, std::int64_t userId, QString connectionId, std::string operationCode,
+                 std::optional<std::string> data)
+    : m_server(&server), m_userId(userId), m_connectionId(std::move(connectionId)),
+      m_operationCode(std::move(operationCode)), m_data(std::move(data)),
+      m_answered(std::make_shared<bool>(false))
+{}
+
+void Request::respond(std::string_view errorCode, std::optional<std::string> dataJson) const
+{
+    *m_answered = true;
+    m_server->respondToConnection(m_connectionId, m_operationCode, errorCode, std::move(dataJson));
+}
+
+void Dispatcher::registerHandler(std::string_view operationCode, RequestHandler handler)
+{
+    const auto [it, inserted] = m_handlers.insert_or_assign(std::string(operationCode), std::move(handler));
+    if (!inserted)
+        qCWarning(lcServer).noquote() << "handler of" << QString::fromStdString(it->first) << "replaced";
+}
+
+bool Dispatcher::hasHandler(std::string_view operationCode) const
+{
+    return m_handlers.contains(std::string(operationCode));
+}
+
+void Dispatcher::refusePayload(const Request &request, const std::string &error)
+{
+    qCWarning(lcServer).noquote() << "request" << QString::fromStdString(request.operationCode()) << "of user"
+                                  << request.userId() << "refused: its payload does not read:"
+                                  << QString::fromStdString(error.empty() ? "no Data" : error);
+    request.respond(net::ResultCode::FAILED);
+}
+
+void Dispatcher::answerUnrouted(const QString &connectionId, const std::optional<std::string> &operationCode,
+                                std::string_view errorCode)
+{
+    net::ServerMessage answer;
+    answer.OperationCode = operationCode;
+    answer.ErrorCode = std::string(errorCode);
+    m_server.hub().sendResponse(connectionId, net::writeRecord(answer));
+}
+
+void Dispatcher::dispatch(const QString &connectionId, const std::string &argumentJson,
+                          HubServer::Completion completion)
+{
+    // The client does not read the completion; it only must come.
+    struct CompleteOnExit
+    {
+        HubServer::Completion &completion;
+        ~CompleteOnExit() { completion.sendResult("null"); }
+    } completeOnExit{completion};
+
+    std::string error;
+    const auto envelope = net::readRecord<net::ClientRequest>(argumentJson, &error);
+    if (!envelope || !envelope->OperationCode) {
+        qCWarning(lcServer).noquote() << "request on" << connectionId << "refused: not a ClientRequest:"
+                                      << QString::fromStdString(error.empty() ? "no OperationCode" : error);
+        answerUnrouted(connectionId, envelope ? envelope->OperationCode : std::nullopt,
+                       net::ResultCode::FAILED);
+        return;
+    }
+    const std::string &code = *envelope->OperationCode;
+    const auto userId = m_server.sessions().userOf(connectionId);
+    if (!userId) {
+        qCWarning(lcServer).noquote() << "request" << QString::fromStdString(code) << "on" << connectionId
+                                      << "refused: no user logged in there";
+        answerUnrouted(connectionId, code, net::ResultCode::FAILED);
+        return;
+    }
+    if (m_server.switches().maintenance()) {
+        answerUnrouted(connectionId, code, net::ResultCode::MAINTENANCE);
+        return;
+    }
+    const auto handler = m_handlers.find(code);
+    if (handler == m_handlers.end()) {
+        qCDebug(lcServer).noquote() << "request" << QString::fromStdString(code) << "of user" << *userId
+                                    << "has no handler";
+        answerUnrouted(connectionId, code, net::ResultCode::FAILED);
+        return;
+    }
+    const Request request(m_server, *userId, connectionId, code, envelope->Data);
+    try {
+        handler->second(request);
+    } catch (const std::exception &e) {
+        qCCritical(lcServer).noquote()
+            << "request" << QString::fromStdString(code) << "of user" << *userId << "failed:" << e.what();
+        if (!request.answered())
+            request.respond(net::ResultCode::FAILED);
+    }
+}
+
+} // namespace pavonex::server

@@ -1,0 +1,383 @@
+#include "server/game/GameServer.h"
+
+#include "net/OperationCode.h"
+#include "server/game/BannerPictures.h"
+#include "server/game/CoreRequests.h"
+#include "server/game/CoreSchema.h"
+#include "server/game/FeatureModules.h"
+#include "server/game/GameControl.h"
+#include "server/game/LoginQuery.h"
+#include "server/game/ServerLog.h"
+#include "server/game/Tokens.h"
+#include "server/hub/ControlSurface.h"
+
+#include <QDir>
+
+namespace pavonex::server {
+
+struct GameServer::LoginOutcome
+{
+    std::int64_t userId = 0;
+    bool created = false;
+    QString token;
+};
+
+GameServer::GameServer(Options options)
+    : m_options(std::move(options)), m_hub(m_options.hub), m_dispatcher(*this)
+{
+    QObject::connect(&m_hub, &HubServer::connectionEstablished, &m_hub,
+                     [this](const QString &connectionId, const QueryItems &loginQuery) {
+                         onConnectionEstablished(connectionId, loginQuery);
+                     });
+    QObject::connect(
+        &m_hub, &HubServer::connectionClosed, &m_hub,
+        [this](const QString &connectionId, bool, const QString &) { onConnectionClosed(connectionId); });
+}
+
+GameServer::~GameServer()
+{
+    stop();
+}
+
+QDateTime GameServer::now() const
+{
+    return m_options.clock ? m_options.clock().toUTC() : QDateTime::currentDateTimeUtc();
+}
+
+bool GameServer::openStore()
+{
+    if (!QDir().mkpath(m_options.dataDir)) {
+        m_errorString = QStringLiteral("cannot create the data folder %1").arg(m_options.dataDir);
+        return false;
+    }
+    try {
+        m_db = std::make_unique<Database>(QDir(m_options.dataDir).filePath(QStringLiteral("pavonex.sqlite")));
+        migrateCoreSchema(*m_db);
+        m_users = std::make_unique<UserStore>(*m_db);
+        m_content = std::make_unique<ContentStore>(*m_db);
+        m_activity = std::make_unique<ActivityLog>(*m_db);
+        m_switches = std::make_unique<ServerSwitches>(*m_db);
+        m_users->markEveryoneOffline();
+    } catch (const DatabaseError &e) {
+        m_errorString = QStringLiteral("database: %1").arg(QString::fromUtf8(e.what()));
+        m_db.reset();
+        return false;
+    }
+    return true;
+}
+
+bool GameServer::start()
+{
+    if (m_started)
+        return true;
+    if (m_options.dataDir.isEmpty()) {
+        m_errorString = QStringLiteral("no data folder given");
+        return false;
+    }
+    if (!openStore())
+        return false;
+    const QString bannerFolder = QDir(m_options.dataDir).filePath(QStringLiteral("banners"));
+    if (!ensureSeededBanners(bannerFolder)) {
+        m_errorString = QStringLiteral("cannot write the banner pictures in %1").arg(bannerFolder);
+        return false;
+    }
+    m_hub.addHttpHandler(bannerRoute(bannerFolder));
+    if (m_options.control) {
+        // The game's routes first: the hub's own answer every other path under /control/.
+        m_hub.addHttpHandler(gameControlRoutes(*this));
+        m_hub.addHttpHandler(controlSurface(m_hub));
+    }
+    m_hub.setRequestHandler([this](const QString &connectionId, const std::string &argumentJson,
+                                   HubServer::Completion completion) {
+        m_dispatcher.dispatch(connectionId, argumentJson, std::move(completion));
+    });
+    registerCoreRequests(*this);
+    try {
+        if (m_options.featureModules)
+            for (auto &module : featureModules())
+                m_modules.push_back(std::move(module));
+        for (auto &module : m_modules)
+            installModule(*module);
+    } catch (const DatabaseError &e) {
+        m_errorString = QStringLiteral("database: %1").arg(QString::fromUtf8(e.what()));
+        return false;
+    }
+    m_started = true;
+    if (!m_hub.start(m_options.host, m_options.port)) {
+        m_errorString = m_hub.errorString();
+        m_started = false;
+        return false;
+    }
+    qCDebug(lcServer).noquote() << "game server at" << hubUrl() << "with data in" << m_options.dataDir;
+    return true;
+}
+
+void GameServer::stop()
+{
+    m_hub.stop();
+}
+
+quint16 GameServer::port() const
+{
+    return m_hub.port();
+}
+
+QString GameServer::hubUrl() const
+{
+    return m_hub.hubUrl();
+}
+
+QString GameServer::baseUrl() const
+{
+    if (!m_options.publicBaseUrl.isEmpty())
+        return m_options.publicBaseUrl;
+    QHostAddress host = m_hub.host();
+    if (host == QHostAddress::Any || host == QHostAddress::AnyIPv4 || host == QHostAddress::AnyIPv6)
+        host = QHostAddress::LocalHost;
+    QString hostText = host.toString();
+    if (host.protocol() == QAbstractSocket::IPv6Protocol)
+        hostText = QLatin1Char('[') + hostText + QLatin1Char(']');
+    return QStringLiteral("http://%1:%2").arg(hostText).arg(m_hub.port());
+}
+
+void GameServer::addModule(std::unique_ptr<GameModule> module)
+{
+    m_modules.push_back(std::move(module));
+    if (m_started)
+        installModule(*m_modules.back());
+}
+
+void GameServer::installModule(GameModule &module)
+{
+    module.install(*this);
+}
+
+void GameServer::addLoginAnswerHook(LoginAnswerHook hook)
+{
+    m_loginHooks.push_back(std::move(hook));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Logins
+
+std::optional<GameServer::LoginOutcome> GameServer::logIn(const QString &connectionId,
+                                                          const QueryItems &loginQuery)
+{
+    auto login = readLoginQuery(loginQuery);
+    if (!login) {
+        qCWarning(lcServer) << "connection" << connectionId << "refused: no login form";
+        m_hub.closeConnection(connectionId, QStringLiteral("No login"));
+        return std::nullopt;
+    }
+    if (!login->versionSupported) {
+        qCWarning(lcServer).noquote() << "connection" << connectionId << "refused: client version"
+                                      << login->facts.version.value_or(QStringLiteral("(none)"));
+        m_hub.closeConnection(connectionId, QStringLiteral("Unsupported client version"));
+        return std::nullopt;
+    }
+    if (login->form == LoginForm::IdentityHash && !login->credential.trimmed().isEmpty() && m_identityCheck &&
+        !m_identityCheck(login->credential)) {
+        qCWarning(lcServer) << "connection" << connectionId << "refused: identity not accepted";
+        m_hub.closeConnection(connectionId, QStringLiteral("Identity not accepted"));
+        return std::nullopt;
+    }
+    if (const auto info = m_hub.connection(connectionId))
+        login->facts.peer = info->peer.toString();
+
+    const QDateTime when = now();
+    try {
+        return m_db->transaction([&] {
+            LoginOutcome outcome;
+            std::optional<UserStore::TokenMatch> presented;
+            const bool blank = login->credential.trimmed().isEmpty();
+            if (login->form == LoginForm::HubToken && !blank) {
+                if (const auto owner = m_users->findByToken(secretDigest(login->credential))) {
+                    outcome.userId = owner->userId;
+                    presented = owner->match;
+                } else {
+                    qCWarning(lcServer)
+                        << "connection" << connectionId << "came with an unknown hub token: a new guest";
+                }
+            } else if (login->form == LoginForm::IdentityHash && !blank) {
+                const QString digest = secretDigest(login->credential);
+                if (const auto linked = m_users->findByIdentity(digest)) {
+                    outcome.userId = *linked;
+                } else {
+                    outcome.userId = m_users->createLinked(digest, when);
+                    outcome.created = true;
+                }
+            }
+            if (outcome.userId == 0) {
+                if (login->form != LoginForm::Guest && blank)
+                    qCWarning(lcServer) << "connection" << connectionId << "came with an empty"
+                                        << login->facts.form << "login: a new guest";
+                outcome.userId = m_users->createGuest(when);
+                outcome.created = true;
+            }
+            outcome.token = newSecretToken();
+            m_users->rotateToken(outcome.userId, secretDigest(outcome.token), presented, when);
+            m_activity->recordLogin(outcome.userId, login->facts, when);
+            return outcome;
+        });
+    } catch (const DatabaseError &e) {
+        qCCritical(lcServer) << "login on" << connectionId << "failed:" << e.what();
+        m_hub.closeConnection(connectionId, QStringLiteral("Login failed"));
+        return std::nullopt;
+    }
+}
+
+void GameServer::onConnectionEstablished(const QString &connectionId, const QueryItems &loginQuery)
+{
+    const auto outcome = logIn(connectionId, loginQuery);
+    if (!outcome)
+        return;
+    const std::int64_t userId = outcome->userId;
+    std::optional<net::DomainMatch> running;
+    if (m_matchDirectory)
+        running = m_matchDirectory->runningMatch(userId);
+    const net::PlayerStatus status = running ? net::PlayerStatus::Playing : net::PlayerStatus::Waiting;
+
+    if (const auto older = m_sessions.attach(userId, connectionId, status, now())) {
+        qCDebug(lcServer) << "user" << userId << "logged in again: closing connection" << *older;
+        net::ServerMessage notice;
+        notice.OperationCode = std::string(net::OperationCode::NOTIFY_LOGIN_OTHER);
+        m_hub.sendNotify(*older, net::writeRecord(notice));
+        m_hub.closeConnection(*older);
+    }
+    net::ReturnTokenData answer;
+    try {
+        m_users->setStatus(userId, status);
+        answer = loginAnswer(userId);
+    } catch (const DatabaseError &e) {
+        qCCritical(lcServer) << "login answer for user" << userId << "failed:" << e.what();
+        m_sessions.detach(connectionId);
+        m_hub.closeConnection(connectionId, QStringLiteral("Login failed"));
+        return;
+    }
+    if (answer.User)
+        answer.User->NewUser = outcome->created;
+    answer.Token = outcome->token.toStdString();
+
+    net::ServerMessage message;
+    message.OperationCode = std::string(net::OperationCode::NOTIFY_RETURN_TOKEN);
+    message.Data = net::writeRecord(answer);
+    m_hub.sendNotify(connectionId, net::writeRecord(message));
+    qCDebug(lcServer) << "user" << userId << "logged in on" << connectionId
+                      << (outcome->created ? "(new)" : "");
+    for (const UserEvent &event : m_connectedEvents)
+        event(userId);
+}
+
+net::ReturnTokenData GameServer::loginAnswer(std::int64_t userId)
+{
+    const QDateTime when = now();
+    net::ReturnTokenData answer;
+    answer.User = userRecord(userId);
+    answer.News = m_content->news(baseUrl() + QStringLiteral("/banners"));
+    answer.SystemNews = m_content->systemNews();
+    answer.Items = m_users->activeItems(userId, when);
+    if (m_matchDirectory && m_sessions.status(userId) == net::PlayerStatus::Playing)
+        answer.CurrentMatch = m_matchDirectory->runningMatch(userId);
+    answer.Config = m_switches->config();
+    answer.Stats = m_users->stats(userId);
+    answer.OtherInfo = m_users->rankings(userId);
+    for (const LoginAnswerHook &hook : m_loginHooks)
+        hook(userId, answer);
+    return answer;
+}
+
+void GameServer::onConnectionClosed(const QString &connectionId)
+{
+    const auto userId = m_sessions.detach(connectionId);
+    if (!userId)
+        return;
+    try {
+        m_users->setStatus(*userId, net::PlayerStatus::Offline);
+    } catch (const DatabaseError &e) {
+        qCCritical(lcServer) << "status of user" << *userId << "not stored:" << e.what();
+    }
+    qCDebug(lcServer) << "user" << *userId << "disconnected";
+    for (const UserEvent &event : m_disconnectedEvents)
+        event(*userId);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages to users
+
+namespace {
+
+std::string serverMessage(std::string_view operationCode, std::optional<std::string> dataJson,
+                          std::optional<std::string_view> errorCode)
+{
+    net::ServerMessage message;
+    message.OperationCode = std::string(operationCode);
+    message.Data = std::move(dataJson);
+    if (errorCode)
+        message.ErrorCode = std::string(*errorCode);
+    return net::writeRecord(message);
+}
+
+} // namespace
+
+bool GameServer::notifyUser(std::int64_t userId, std::string_view operationCode,
+                            std::optional<std::string> dataJson)
+{
+    const auto connectionId = m_sessions.connectionOf(userId);
+    return connectionId &&
+           m_hub.sendNotify(*connectionId, serverMessage(operationCode, std::move(dataJson), std::nullopt));
+}
+
+bool GameServer::respondToUser(std::int64_t userId, std::string_view operationCode,
+                               std::string_view errorCode, std::optional<std::string> dataJson)
+{
+    const auto connectionId = m_sessions.connectionOf(userId);
+    return connectionId && respondToConnection(*connectionId, operationCode, errorCode, std::move(dataJson));
+}
+
+bool GameServer::respondToConnection(const QString &connectionId, std::string_view operationCode,
+                                     std::string_view errorCode, std::optional<std::string> dataJson)
+{
+    return m_hub.sendResponse(connectionId, serverMessage(operationCode, std::move(dataJson), errorCode));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Users and switches
+
+bool GameServer::setUserStatus(std::int64_t userId, net::PlayerStatus status)
+{
+    if (!m_sessions.setStatus(userId, status))
+        return false;
+    m_users->setStatus(userId, status);
+    return true;
+}
+
+std::optional<net::DomainUser> GameServer::userRecord(std::int64_t userId)
+{
+    auto user = m_users->user(userId);
+    if (user)
+        user->Status = m_sessions.status(userId);
+    return user;
+}
+
+void GameServer::setMaintenance(bool on, const QString &message)
+{
+    m_switches->setMaintenance(on, message);
+}
+
+const net::ClientConfig &GameServer::clientConfig() const
+{
+    return m_switches->config();
+}
+
+void GameServer::setClientConfig(const net::ClientConfig &config)
+{
+    m_switches->setConfig(config);
+}
+
+bool GameServer::dropUser(std::int64_t userId)
+{
+    const auto connectionId = m_sessions.connectionOf(userId);
+    return connectionId && m_hub.abortConnection(*connectionId);
+}
+
+} // namespace pavonex::server

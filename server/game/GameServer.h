@@ -1,0 +1,177 @@
+#pragma once
+
+// The local game server: the hub, the database, logins, sessions, request routing, the banner
+// pictures, the server switches and the test control surface, which every feature module plugs into
+// (GameModule.h).
+//
+// Login happens when a hub connection is established, from the login form of its address:
+//   "anon"   a new guest account with a generated name and the starting balance;
+//   "gtoken" the hub token of an earlier login answer;
+//   "token"  an identity-server user hash: its linked account, created at the first login.
+// "p", "rc", "code", "c", "channel" and "version" are recorded in the login journal. The answer is
+// "NOTIFY_RETURN_TOKEN" with a full ReturnTokenData and a fresh hub token (tokens rotate at every
+// login; see UserStore for the previous token that stays valid).
+//
+// Decisions where the client leaves it to the server:
+//   - "version" other than 9, or missing: the connection is closed with the error
+//     "Unsupported client version" (no reconnect); nothing is recorded.
+//   - "gtoken" empty, blank or unknown, and "token" empty or blank: a new guest account, as for
+//     "anon". The client falls back to the token form with whatever it holds (also nothing) when a
+//     connection fails, and it never forgets a stored token on its own, so refusing would leave such a
+//     client retrying forever; a guest account costs nothing that "anon" does not give anyone anyway.
+//   - "token" refused by the identity check (setIdentityCheck): closed with the error
+//     "Identity not accepted".
+//   - no login form at all: closed with the error "No login".
+//   - a database failure during login: closed with the error "Login failed".
+//   - a second login of a user: the older connection gets "NOTIFY_LOGIN_OTHER" and is closed
+//     (without reconnect); the new one is the user's live connection.
+//   - maintenance: logins go on and their ClientConfig says isMaintenance with the message; every
+//     request is answered "MAINTENANCE".
+//   - ReturnTokenData.PlxHash and DomainUser.Token travel without value: the server keeps only digests.
+//
+// One thread: everything runs on the thread that created the server.
+
+#include "net/records/Records.h"
+#include "server/game/ActivityLog.h"
+#include "server/game/ContentStore.h"
+#include "server/game/Database.h"
+#include "server/game/Dispatcher.h"
+#include "server/game/GameModule.h"
+#include "server/game/MatchDirectory.h"
+#include "server/game/ServerSwitches.h"
+#include "server/game/Sessions.h"
+#include "server/game/UserStore.h"
+#include "server/hub/HubServer.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pavonex::server {
+
+struct GameServerOptions
+{
+    QString dataDir; // database and served files; created when missing
+    QHostAddress host = QHostAddress::LocalHost;
+    quint16 port = 50001; // 0 picks a free port
+    // Base of the addresses the server hands out (banner pictures); empty: http://HOST:PORT, with
+    // 127.0.0.1 for an any-address host.
+    QString publicBaseUrl;
+    // How long a player waits in matchmaking before a bot takes the other seat.
+    std::chrono::milliseconds botWait{10000};
+    bool control = false;       // the /control/ routes (loopback peers only)
+    bool featureModules = true; // install the modules of FeatureModules.cpp at start
+    HubServerOptions hub;
+    std::function<QDateTime()> clock; // UTC now; the system clock when empty
+};
+
+class GameServer
+{
+public:
+    using Options = GameServerOptions;
+    // Adds to the login answer of a user (e.g. OtherInfo.FriendRequests) before it is sent.
+    using LoginAnswerHook = std::function<void(std::int64_t userId, net::ReturnTokenData &answer)>;
+    // Decides whether an identity-server user hash may log in.
+    using IdentityCheck = std::function<bool(const QString &userHash)>;
+    using UserEvent = std::function<void(std::int64_t userId)>;
+
+    explicit GameServer(Options options);
+    ~GameServer();
+    GameServer(const GameServer &) = delete;
+    GameServer &operator=(const GameServer &) = delete;
+
+    // Opens the database (migrating it), installs the modules, prepares the banners and listens.
+    bool start();
+    void stop();
+    QString errorString() const { return m_errorString; }
+    quint16 port() const;
+    QString hubUrl() const;
+    QString baseUrl() const; // where the served files are, e.g. http://127.0.0.1:50001
+    QDateTime now() const;
+    const Options &options() const { return m_options; }
+
+    // The parts, for feature modules (valid after start()).
+    HubServer &hub() { return m_hub; }
+    Database &database() { return *m_db; }
+    UserStore &users() { return *m_users; }
+    ContentStore &content() { return *m_content; }
+    ActivityLog &activity() { return *m_activity; }
+    ServerSwitches &switches() { return *m_switches; }
+    Sessions &sessions() { return m_sessions; }
+    const Sessions &sessions() const { return m_sessions; }
+    Dispatcher &dispatcher() { return m_dispatcher; }
+
+    // Installs a module now when started, else at start().
+    void addModule(std::unique_ptr<GameModule> module);
+    void addLoginAnswerHook(LoginAnswerHook hook);
+    void setMatchDirectory(MatchDirectory *directory) { m_matchDirectory = directory; }
+    MatchDirectory *matchDirectory() const { return m_matchDirectory; }
+    void setIdentityCheck(IdentityCheck check) { m_identityCheck = std::move(check); }
+    // Runs after a login answer was sent to the user's new live connection.
+    void onUserConnected(UserEvent event) { m_connectedEvents.push_back(std::move(event)); }
+    // Runs when the user's live connection ended (not for a connection replaced by a newer login).
+    void onUserDisconnected(UserEvent event) { m_disconnectedEvents.push_back(std::move(event)); }
+
+    // Pushes to a user's live connection: a ServerMessage {OperationCode, Data, ErrorCode}. False when
+    // the user is not connected.
+    bool notifyUser(std::int64_t userId, std::string_view operationCode,
+                    std::optional<std::string> dataJson = std::nullopt);
+    template <class Payload>
+    bool notifyUser(std::int64_t userId, std::string_view operationCode, const Payload &payload)
+    {
+        return notifyUser(userId, operationCode, std::optional<std::string>(net::writeRecord(payload)));
+    }
+    bool respondToUser(std::int64_t userId, std::string_view operationCode, std::string_view errorCode,
+                       std::optional<std::string> dataJson = std::nullopt);
+    bool respondToConnection(const QString &connectionId, std::string_view operationCode,
+                             std::string_view errorCode, std::optional<std::string> dataJson = std::nullopt);
+
+    // Status of a connected user, stored with the user too. False when not connected.
+    bool setUserStatus(std::int64_t userId, net::PlayerStatus status);
+    // The user as a profile shows it, with the live status; nothing for an unknown id.
+    std::optional<net::DomainUser> userRecord(std::int64_t userId);
+    // The full login answer for a user as it would be sent now (without a new token).
+    net::ReturnTokenData loginAnswer(std::int64_t userId);
+
+    // Control surface, in process (the /control/ routes call these).
+    void setMaintenance(bool on, const QString &message);
+    const net::ClientConfig &clientConfig() const;
+    void setClientConfig(const net::ClientConfig &config);
+    bool dropUser(std::int64_t userId); // aborts the connection as a network failure would
+
+private:
+    struct LoginOutcome;
+    void onConnectionEstablished(const QString &connectionId, const QueryItems &loginQuery);
+    void onConnectionClosed(const QString &connectionId);
+    std::optional<LoginOutcome> logIn(const QString &connectionId, const QueryItems &loginQuery);
+    void installModule(GameModule &module);
+    bool openStore();
+
+    Options m_options;
+    HubServer m_hub;
+    std::unique_ptr<Database> m_db;
+    std::unique_ptr<UserStore> m_users;
+    std::unique_ptr<ContentStore> m_content;
+    std::unique_ptr<ActivityLog> m_activity;
+    std::unique_ptr<ServerSwitches> m_switches;
+    Sessions m_sessions;
+    Dispatcher m_dispatcher;
+    std::vector<std::unique_ptr<GameModule>> m_modules;
+    std::vector<LoginAnswerHook> m_loginHooks;
+    std::vector<UserEvent> m_connectedEvents;
+    std::vector<UserEvent> m_disconnectedEvents;
+    MatchDirectory *m_matchDirectory = nullptr;
+    IdentityCheck m_identityCheck;
+    bool m_started = false;
+    QString m_errorString;
+};
+
+} // namespace pavonex::server

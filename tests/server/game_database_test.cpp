@@ -1,0 +1,128 @@
+// The SQLite store on a real file: write-ahead logging, versioned schema steps per module, the
+// transaction helper and statements reused while in use.
+
+#include "server/game/Database.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace pavonex::server;
+
+namespace {
+
+struct DatabaseFile
+{
+    QTemporaryDir dir;
+    QString path() const { return QDir(dir.path()).filePath(QStringLiteral("test.sqlite")); }
+};
+
+std::int64_t count(Database &db, Sql sql)
+{
+    auto q = db.query(sql);
+    return q.next() ? q.integer(0) : -1;
+}
+
+bool tableExists(Database &db, const char *name)
+{
+    auto q = db.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    q.bind(1, name);
+    return q.next();
+}
+
+} // namespace
+
+TEST(GameDatabase, UsesWriteAheadLogging)
+{
+    DatabaseFile file;
+    Database db(file.path());
+    auto q = db.query("PRAGMA journal_mode");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), u"wal");
+}
+
+TEST(GameDatabase, MigrationsRunEachStepOnceAcrossOpens)
+{
+    DatabaseFile file;
+    {
+        Database db(file.path());
+        db.migrate("shop", {"CREATE TABLE a (x INTEGER)"});
+        EXPECT_EQ(db.schemaVersion("shop"), 1);
+        db.query("INSERT INTO a (x) VALUES (1)").run();
+    }
+    Database db(file.path());
+    // Version 1 is not run again (it would fail: the table exists); only the new step runs.
+    db.migrate("shop", {"CREATE TABLE a (x INTEGER)", "ALTER TABLE a ADD COLUMN y INTEGER DEFAULT 5"});
+    EXPECT_EQ(db.schemaVersion("shop"), 2);
+    EXPECT_EQ(count(db, "SELECT y FROM a WHERE x = 1"), 5);
+    EXPECT_EQ(db.schemaVersion("friends"), 0) << "modules keep their own versions";
+}
+
+TEST(GameDatabase, AFailedStepKeepsTheLastCompleteVersion)
+{
+    DatabaseFile file;
+    Database db(file.path());
+    EXPECT_THROW(db.migrate("wheel", {"CREATE TABLE spins (x INTEGER)",
+                                      "CREATE TABLE half (x INTEGER); CREATE TABLE broken (x NOTATYPE("}),
+                 DatabaseError);
+    EXPECT_EQ(db.schemaVersion("wheel"), 1);
+    EXPECT_TRUE(tableExists(db, "spins"));
+    EXPECT_FALSE(tableExists(db, "half")) << "the failed step is rolled back whole";
+    // A newer schema than the program knows is refused.
+    EXPECT_THROW(db.migrate("wheel", {}), DatabaseError);
+}
+
+TEST(GameDatabase, TransactionsCommitRollBackAndNest)
+{
+    DatabaseFile file;
+    Database db(file.path());
+    db.execute("CREATE TABLE t (x INTEGER)");
+    const int three = db.transaction([&] {
+        db.query("INSERT INTO t (x) VALUES (1)").run();
+        db.transaction([&] { db.query("INSERT INTO t (x) VALUES (2)").run(); });
+        return 3;
+    });
+    EXPECT_EQ(three, 3);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 2);
+
+    EXPECT_THROW(db.transaction([&] {
+        db.query("INSERT INTO t (x) VALUES (3)").run();
+        // An inner failure undoes the outer work too.
+        db.transaction([&] {
+            db.query("INSERT INTO t (x) VALUES (4)").run();
+            throw DatabaseError("stop");
+        });
+    }),
+                 DatabaseError);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 2);
+    // A failing statement inside a transaction rolls it back and the store stays usable.
+    EXPECT_THROW(db.transaction([&] {
+        db.query("INSERT INTO t (x) VALUES (5)").run();
+        db.query("INSERT INTO missing (x) VALUES (1)").run();
+    }),
+                 DatabaseError);
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 2);
+    db.query("INSERT INTO t (x) VALUES (6)").run();
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 3);
+}
+
+TEST(GameDatabase, AStatementCanRunInsideItsOwnLoop)
+{
+    DatabaseFile file;
+    Database db(file.path());
+    db.execute("CREATE TABLE n (x INTEGER); INSERT INTO n VALUES (1), (2), (3)");
+    std::int64_t sum = 0;
+    auto outer = db.query("SELECT x FROM n WHERE x >= ?1 ORDER BY x");
+    outer.bind(1, 2);
+    while (outer.next()) {
+        auto inner = db.query("SELECT x FROM n WHERE x >= ?1 ORDER BY x");
+        inner.bind(1, outer.integer(0));
+        while (inner.next())
+            sum += outer.integer(0) * inner.integer(0);
+    }
+    EXPECT_EQ(sum, 2 * 2 + 2 * 3 + 3 * 3);
+    // Values with quotes travel as values, never as SQL.
+    db.query("INSERT INTO n (x) VALUES (?1)").bind(1, "1); DROP TABLE n; --").run();
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM n"), 4);
+}
