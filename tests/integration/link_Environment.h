@@ -5,6 +5,7 @@
 // tracker that keeps the reports. The controller comes from the entry screen, as in the app.
 
 #include "account/login/ClientScenes.h"
+#include "net/OperationCode.h"
 #include "net/link/SignalRController.h"
 #include "net/state/GameStateManager.h"
 #include "platform/attribution/InstallAttribution.h"
@@ -111,6 +112,17 @@ public:
             texts << dialog->descriptionText->text();
         return texts;
     }
+
+    // Keeps, at every login answer of the current controller, the dialogs on the screen then:
+    // the answer replaces the screen, and its popups with it, right after.
+    void watchLoginAnswers()
+    {
+        controller()->OnServerNotify.subscribe([this](const net::ServerMessage &message) {
+            if (message.OperationCode == net::OperationCode::NOTIFY_RETURN_TOKEN)
+                dialogsAtLoginAnswers.push_back(dialogTexts());
+        });
+    }
+    std::vector<QStringList> dialogsAtLoginAnswers;
 
 private:
     QTemporaryDir temporary_;

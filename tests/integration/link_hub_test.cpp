@@ -379,3 +379,82 @@ TEST_F(LinkHub, MatchmakingRequestsWaitForAConnectedHubAndNoneGoWithoutAConnecti
 }
 
 } // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The entry screen on the link
+
+TEST_F(LinkHub, TheEntryScreenWaitsForPlayNowWithoutAUsableToken)
+{
+    for (const QString &stored : {QString(), QStringLiteral("   ")}) {
+        env.store().SetString("HubToken", stored);
+        account::LoginScene *scene = env.openEntryScreen();
+        ASSERT_TRUE(scene);
+        EXPECT_EQ(scene->versionText->text(), "v1.2.9");
+        EXPECT_TRUE(scene->startPanel->isActive());
+        EXPECT_FALSE(scene->loading->isActive());
+        EXPECT_EQ(scene->signalRController->connection(), nullptr);
+    }
+    account::LoginScene *scene = account::LoginScene::Instance();
+    ASSERT_TRUE(scene->btnPlaynow->click());
+    EXPECT_TRUE(scene->loading->isActive());
+    EXPECT_TRUE(scene->startPanel->isActive()) << "the start panel stays under the overlay";
+    ASSERT_TRUE(waitFor([&] { return !hub.logins.empty(); }));
+    EXPECT_EQ(hub.loginValue(0, "anon"), "anon");
+}
+
+TEST_F(LinkHub, TheEntryScreenLogsInWithAStoredTokenAndHidesItsOverlayOnTheAnswer)
+{
+    env.store().SetString("HubToken", "stored-1");
+    account::LoginScene *scene = env.openEntryScreen();
+    ASSERT_TRUE(scene);
+    EXPECT_TRUE(scene->loading->isActive());
+    ASSERT_TRUE(waitFor([&] { return !hub.logins.empty(); }));
+    EXPECT_EQ(hub.loginValue(0, "gtoken"), "stored-1");
+
+    // Play-now meanwhile replaces the running connection.
+    scene->OnBtnPlaynowClicked();
+    ASSERT_TRUE(waitFor([&] { return hub.logins.size() == 2; }));
+    EXPECT_EQ(hub.loginValue(1, "anon"), "anon");
+
+    bool overlayHiddenFirst = false;
+    env.controller()->OnServerNotify.subscribe([&](const net::ServerMessage &) {
+        overlayHiddenFirst =
+            account::LoginScene::Instance() && !account::LoginScene::Instance()->loading->isActive();
+    });
+    ASSERT_TRUE(
+        hub.notify(notifyJson(net::OperationCode::NOTIFY_RETURN_TOKEN, net::writeRecord(loginAnswer("t")))));
+    ASSERT_TRUE(env.waitForScreen("HomeScene"));
+    EXPECT_TRUE(overlayHiddenFirst);
+}
+
+TEST_F(LinkHub, TheEntryScreenTakesProfileUpdatesAndLogsThemWithoutTheToken)
+{
+    ASSERT_TRUE(env.openEntryScreen());
+    env.controller()->AnonLogin();
+    ASSERT_TRUE(waitFor([&] { return !hub.logins.empty(); }));
+    net::NotifyUpdateProfile profile;
+    net::DomainUser user;
+    user.Id = 12;
+    user.DisplayName = "Mới";
+    user.Token = "secret-user-token";
+    profile.User = user;
+    net::DomainUserStat stats;
+    stats.Lose = 3;
+    profile.Stats = stats;
+    net::OtherUserInfo other;
+    other.EloRanking = 77;
+    profile.OtherInfo = other;
+    ASSERT_TRUE(hub.notify(notifyJson(net::OperationCode::NOTIFY_UPDATE_PROFILE, net::writeRecord(profile))));
+    ASSERT_TRUE(waitFor([&] { return env.controller()->User.Id == 12; }));
+    EXPECT_EQ(env.controller()->User.DisplayName, "Mới");
+    EXPECT_EQ(env.controller()->UserStat.Lose, 3);
+    EXPECT_EQ(env.controller()->OtherUser.EloRanking, 77);
+    EXPECT_EQ(linesSince("NOTIFY_UPDATE_PROFILE : "), 1);
+    EXPECT_TRUE(
+        platform::LogSink::containsSince(logMark, "\"DisplayName\":\"Mới\"", platform::LogLevel::Error));
+    EXPECT_EQ(linesSince("secret-user-token"), 0);
+}
+
+} // namespace

@@ -38,8 +38,8 @@ const QString kMaintenanceText = QStringLiteral("Hệ thống đang bảo trì.\
 const QString kReconnectQuestion = QStringLiteral("Đã mất kết nối. Bạn có đồng ý kết nối lại?");
 const QString kReconnectedText = QStringLiteral("Bạn đã kết nối lại thành công.");
 constexpr std::string_view kHubMethod = "ClientRequest";
-constexpr std::string_view kNotifyTarget = "NOTIFY";
-constexpr std::string_view kResponseTarget = "RESPONSE";
+constexpr const char *kNotifyTarget = "NOTIFY";
+constexpr const char *kResponseTarget = "RESPONSE";
 
 QString qs(const Text &text)
 {
@@ -329,8 +329,10 @@ void SignalRController::_hub_OnMessage(const hub::HubMessage &message)
     qCDebug(lcNet).noquote() << "SignalRCore Message: " + QString::fromStdString(hub::summary(message));
     if (message.type != hub::Invocation)
         return;
-    const bool isNotify = message.target == kNotifyTarget;
-    const bool isResponse = message.target == kResponseTarget;
+    // Hub targets are matched without regard to case, as every SignalR client does.
+    const QString target = QString::fromStdString(message.target);
+    const bool isNotify = target.compare(QLatin1String(kNotifyTarget), Qt::CaseInsensitive) == 0;
+    const bool isResponse = target.compare(QLatin1String(kResponseTarget), Qt::CaseInsensitive) == 0;
     if (!isNotify && !isResponse)
         return;
     std::optional<ServerMessage> read;
@@ -338,7 +340,7 @@ void SignalRController::_hub_OnMessage(const hub::HubMessage &message)
         read = readServerMessage(message.arguments.front());
     if (!read) {
         // The reader's reason may quote a value of the message; only say that it was dropped.
-        qCCritical(lcNet).noquote() << qs(message.target) + ": dropped a message that is not a ServerMessage";
+        qCCritical(lcNet).noquote() << target + ": dropped a message that is not a ServerMessage";
         return;
     }
     const ServerMessage serverMessage = std::move(*read);
