@@ -1,0 +1,291 @@
+// One match without any network: how it ends (mate, no legal move, time, fouls, repetition, the
+// quiet-move rule), the order and audience of what it says, and its clocks, on a hand-driven clock.
+
+#include "net/OperationCode.h"
+#include "net/records/RecordJson.h"
+#include "server/match/Match.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace pavonex;
+using namespace pavonex::server;
+using namespace std::chrono_literals;
+using match::PieceColor;
+using net::OperationCode;
+
+namespace {
+
+struct Said
+{
+    Match::Audience audience;
+    std::string operation;
+    std::string payload;
+};
+
+class Recorder : public Match::Listener
+{
+public:
+    void deliver(Match &, Match::Audience audience, std::string_view operation,
+                 const std::string &payload) override
+    {
+        said.push_back({audience, std::string(operation), payload});
+    }
+    void ended(Match &, const MatchOutcome &outcome) override { outcomes.push_back(outcome); }
+
+    std::vector<std::string> operationsTo(Match::Audience audience) const
+    {
+        std::vector<std::string> ops;
+        for (const Said &s : said)
+            if (s.audience == audience)
+                ops.push_back(s.operation);
+        return ops;
+    }
+    std::vector<Said> said;
+    std::vector<MatchOutcome> outcomes;
+};
+
+MatchSetup setupFrom(const char *fen, MatchRuleNumbers rules = {})
+{
+    MatchSetup setup;
+    setup.id = 7;
+    setup.player1 = MatchPlayer{11, "Red one", 0, 0, 1000, false};
+    setup.player2 = MatchPlayer{22, "Black two", 0, 0, 1000, false};
+    setup.clock = kClockTable[0];
+    setup.rules = rules;
+    if (fen) {
+        std::string error;
+        setup.startPosition = rules::Position::fromFen(fen, &error);
+        EXPECT_TRUE(setup.startPosition) << error;
+    }
+    return setup;
+}
+
+net::ChessMoveRequestData mv(int fx, int fy, int tx, int ty)
+{
+    return net::ChessMoveRequestData(fx, fy, tx, ty);
+}
+
+struct MatchRig
+{
+    explicit MatchRig(MatchSetup setup) : match(std::move(setup), clock, recorder) { match.start(); }
+
+    // Plays moves alternately, Red first (or whoever is to move), each expected to be accepted.
+    void play(const std::vector<net::ChessMoveRequestData> &moves)
+    {
+        for (const auto &m : moves) {
+            ASSERT_FALSE(match.isOver());
+            ASSERT_TRUE(match.move(match.sideToMove(), m)) << m.FromX << m.FromY << m.ToX << m.ToY;
+        }
+    }
+
+    ManualMatchClock clock;
+    Recorder recorder;
+    Match match;
+};
+
+// The perpetual-check cycle: Red's chariot checks on ranks 0 and 1, Black's general steps between.
+const char *kCheckingChariot = "9/4k4/R8/9/9/9/9/9/9/3K5 w";
+const std::vector<net::ChessMoveRequestData> kCheckCycleStart = {mv(0, 2, 0, 1), mv(4, 1, 4, 0)};
+const std::vector<net::ChessMoveRequestData> kCheckCycle = {mv(0, 1, 0, 0), mv(4, 0, 4, 1), mv(0, 0, 0, 1),
+                                                            mv(4, 1, 4, 0)};
+
+} // namespace
+
+TEST(MatchRules, MateFromTheStartEndsNormallyAfterTheMoveIsToldToEveryone)
+{
+    MatchRig rig(setupFrom(nullptr));
+    rig.play({mv(1, 7, 1, 5), mv(0, 0, 0, 1), mv(1, 5, 2, 5), mv(5, 0, 4, 1), mv(2, 5, 2, 0)});
+
+    ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+    EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::Normal);
+    EXPECT_EQ(rig.recorder.outcomes[0].winner, PieceColor::Red);
+    // The last thing anyone heard is the mating move, flagged as check and mate; no clock after it.
+    const Said &last = rig.recorder.said.back();
+    EXPECT_EQ(last.audience, Match::Audience::Watchers);
+    EXPECT_EQ(last.operation, OperationCode::NOTIFY_CHESS_MOVE);
+    const auto text = net::readRecord<net::StringMessageData>(last.payload);
+    ASSERT_TRUE(text && text->Text);
+    EXPECT_EQ(*text->Text, "R2520CEFTTF");
+    EXPECT_FALSE(rig.match.move(PieceColor::Black, mv(4, 0, 5, 0)));
+    EXPECT_FALSE(rig.match.surrender(PieceColor::Black));
+}
+
+TEST(MatchRules, NoLegalMoveWithoutCheckLosesAsLockCheckmate)
+{
+    MatchRig rig(setupFrom("3k5/9/8R/9/9/9/9/9/9/4K4 w"));
+    rig.play({mv(8, 2, 8, 1)});
+    ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+    EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::LockCheckmated);
+    EXPECT_EQ(rig.recorder.outcomes[0].winner, PieceColor::Red);
+}
+
+TEST(MatchRules, EveryMoveIsToldToAllThenTheClockOfTheNextSide)
+{
+    MatchRig rig(setupFrom(nullptr));
+    rig.recorder.said.clear();
+    rig.clock.advance(4s);
+    rig.play({mv(1, 9, 2, 7)});
+
+    for (const auto audience : {Match::Audience::Red, Match::Audience::Black, Match::Audience::Watchers})
+        EXPECT_EQ(rig.recorder.operationsTo(audience),
+                  (std::vector<std::string>{std::string(OperationCode::NOTIFY_CHESS_MOVE),
+                                            std::string(OperationCode::NOTIFY_UPDATE_CLOCK)}));
+    const auto clock = net::readRecord<net::NotifyUpdateClockInfo>(rig.recorder.said.back().payload);
+    ASSERT_TRUE(clock);
+    EXPECT_EQ(clock->RedClock, 296000);
+    EXPECT_EQ(clock->BlackClock, 300000);
+    EXPECT_EQ(clock->TurnTime, 30000);
+}
+
+TEST(MatchRules, TheTurnTimeAndThenTheTotalRunOut)
+{
+    // The turn: Black lets his 30 s pass.
+    {
+        MatchRig rig(setupFrom(nullptr));
+        rig.play({mv(1, 9, 2, 7)});
+        rig.clock.advance(29999ms);
+        EXPECT_TRUE(rig.recorder.outcomes.empty());
+        rig.clock.advance(1ms);
+        ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+        EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::OutOfTime);
+        EXPECT_EQ(rig.recorder.outcomes[0].winner, PieceColor::Red);
+        EXPECT_EQ(rig.match.clockInfo().BlackClock, 270000);
+    }
+    // The total: Red thinks 29 s a move for ten moves; his eleventh turn has only the 10 s left.
+    {
+        MatchRuleNumbers noDraws;
+        noDraws.repetitionsToDraw = 1000;
+        MatchRig rig(setupFrom(nullptr, noDraws));
+        for (int i = 0; i < 10; ++i) {
+            rig.clock.advance(29s);
+            rig.play(
+                {i % 2 == 0 ? mv(1, 9, 2, 7) : mv(2, 7, 1, 9), i % 2 == 0 ? mv(1, 0, 2, 2) : mv(2, 2, 1, 0)});
+        }
+        EXPECT_EQ(rig.match.clockInfo().RedClock, 10000);
+        EXPECT_EQ(rig.match.clockInfo().TurnTime, 10000);
+        rig.clock.advance(10s);
+        ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+        EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::OutOfTime);
+        EXPECT_EQ(rig.recorder.outcomes[0].winner, PieceColor::Black);
+    }
+}
+
+TEST(MatchRules, PerpetualCheckEarnsFoulsAndTheThirdLoses)
+{
+    MatchRig rig(setupFrom(kCheckingChariot));
+    rig.play(kCheckCycleStart);
+    std::vector<int> foulNumbers;
+    for (int cycle = 0; cycle < 3 && !rig.match.isOver(); ++cycle) {
+        for (const auto &m : kCheckCycle) {
+            if (rig.match.isOver())
+                break;
+            ASSERT_TRUE(rig.match.move(rig.match.sideToMove(), m));
+        }
+    }
+    for (const Said &s : rig.recorder.said) {
+        if (s.operation != OperationCode::NOTIFY_FOUL || s.audience != Match::Audience::Red)
+            continue;
+        const auto foul = net::readRecord<net::NotifyFoulData>(s.payload);
+        ASSERT_TRUE(foul);
+        EXPECT_EQ(foul->FoulPlayer, 11);
+        foulNumbers.push_back(foul->FoulNumber);
+    }
+    EXPECT_EQ(foulNumbers, (std::vector<int>{1, 2, 3}));
+    // Both players hear each foul; watchers do not.
+    const auto toBlack = rig.recorder.operationsTo(Match::Audience::Black);
+    const auto toWatchers = rig.recorder.operationsTo(Match::Audience::Watchers);
+    EXPECT_EQ(std::count(toBlack.begin(), toBlack.end(), OperationCode::NOTIFY_FOUL), 3);
+    EXPECT_EQ(std::count(toWatchers.begin(), toWatchers.end(), OperationCode::NOTIFY_FOUL), 0);
+    ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+    EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::Foul);
+    EXPECT_EQ(rig.recorder.outcomes[0].winner, PieceColor::Black);
+}
+
+TEST(MatchRules, PerpetualChaseThreatensTheChaserAloneAndTheThirdLoses)
+{
+    // Red's chariot attacks Black's lone cannon on rank 1, then on rank 0, as it flees.
+    MatchRig rig(setupFrom("R8/7c1/4k4/9/9/9/9/9/9/3K5 w"));
+    const std::vector<net::ChessMoveRequestData> cycle = {mv(0, 0, 0, 1), mv(7, 1, 7, 0), mv(0, 1, 0, 0),
+                                                          mv(7, 0, 7, 1)};
+    for (int round = 0; round < 3 && !rig.match.isOver(); ++round) {
+        for (const auto &m : cycle) {
+            if (!rig.match.isOver()) {
+                ASSERT_TRUE(rig.match.move(rig.match.sideToMove(), m));
+            }
+        }
+    }
+
+    const auto toRed = rig.recorder.operationsTo(Match::Audience::Red);
+    const auto toBlack = rig.recorder.operationsTo(Match::Audience::Black);
+    EXPECT_EQ(std::count(toRed.begin(), toRed.end(), OperationCode::NOTIFY_REPEAT_THREAT), 3);
+    EXPECT_EQ(std::count(toBlack.begin(), toBlack.end(), OperationCode::NOTIFY_REPEAT_THREAT), 0);
+    ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+    EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::Foul);
+    EXPECT_EQ(rig.recorder.outcomes[0].winner, PieceColor::Black);
+}
+
+TEST(MatchRules, AQuietRepetitionDrawsOnTheThirdOccurrence)
+{
+    MatchRig rig(setupFrom("4k4/9/9/9/9/9/9/9/9/R2K5 w"));
+    const std::vector<net::ChessMoveRequestData> cycle = {mv(0, 9, 0, 8), mv(4, 0, 4, 1), mv(0, 8, 0, 9),
+                                                          mv(4, 1, 4, 0)};
+    rig.play(cycle);
+    EXPECT_FALSE(rig.match.isOver()) << "a position seen twice is not yet a draw";
+    rig.play(cycle);
+    ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+    EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::Draw);
+    EXPECT_EQ(rig.recorder.outcomes[0].winner, PieceColor::None);
+    EXPECT_EQ(rig.match.moves().size(), 8u);
+}
+
+TEST(MatchRules, MovesWithoutCaptureWarnThePlayersThenDraw)
+{
+    MatchRuleNumbers quick;
+    quick.drawWarningPlies = 4;
+    quick.drawWarningStep = 2;
+    quick.drawWarnings = 2;
+    quick.repetitionsToDraw = 1000;
+    MatchRig rig(setupFrom("4k4/9/9/9/9/9/9/9/9/R2K5 w", quick));
+    const std::vector<net::ChessMoveRequestData> cycle = {mv(0, 9, 0, 8), mv(4, 0, 4, 1), mv(0, 8, 0, 9),
+                                                          mv(4, 1, 4, 0)};
+    rig.play(cycle);
+    rig.play({cycle[0], cycle[1], cycle[2]});
+    EXPECT_FALSE(rig.match.isOver());
+    rig.play({cycle[3]});
+
+    std::vector<std::int64_t> warnings;
+    for (const Said &s : rig.recorder.said)
+        if (s.operation == OperationCode::NOTIFY_DRAW_WARNING && s.audience == Match::Audience::Black)
+            warnings.push_back(net::readRecord<net::IntegerMessageData>(s.payload)
+                                   .value_or(net::IntegerMessageData())
+                                   .Value);
+    EXPECT_EQ(warnings, (std::vector<std::int64_t>{1, 2}));
+    ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+    EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::Draw);
+}
+
+TEST(MatchRules, ACaptureStartsTheQuietCountAgain)
+{
+    MatchRuleNumbers quick;
+    quick.drawWarningPlies = 2;
+    quick.drawWarningStep = 100;
+    quick.drawWarnings = 1;
+    MatchRig rig(setupFrom(nullptr, quick));
+    // Red's cannon takes the horse on the second Red move: plies 1 and 2 are quiet (warning at 2),
+    // ply 3 captures, so the next warning comes at ply 5.
+    rig.play({mv(1, 9, 2, 7), mv(1, 0, 2, 2)});
+    rig.play({mv(7, 7, 7, 0)});
+    rig.play({mv(0, 0, 1, 0)});
+    int warnings = 0;
+    for (const Said &s : rig.recorder.said)
+        warnings += s.operation == OperationCode::NOTIFY_DRAW_WARNING && s.audience == Match::Audience::Red;
+    EXPECT_EQ(warnings, 1);
+    rig.play({mv(2, 7, 1, 9)});
+    warnings = 0;
+    for (const Said &s : rig.recorder.said)
+        warnings += s.operation == OperationCode::NOTIFY_DRAW_WARNING && s.audience == Match::Audience::Red;
+    EXPECT_EQ(warnings, 2);
+}
