@@ -4,6 +4,8 @@
 #include "server/game/GameServer.h"
 #include "server/game/ServerLog.h"
 
+#include <simdjson.h>
+
 namespace pavonex::server {
 
 Request::Request(GameServer &server, std::int64_t userId, QString connectionId, std::string operationCode,
@@ -12,6 +14,23 @@ Request::Request(GameServer &server, std::int64_t userId, QString connectionId, 
       m_operationCode(std::move(operationCode)), m_data(std::move(data)),
       m_answered(std::make_shared<bool>(false))
 {}
+
+namespace {
+
+// The OperationCode of an argument that is not a whole ClientRequest (e.g. a number where a text is
+// due), so that the failure reaches the handler of that operation on the client.
+std::optional<std::string> salvageOperationCode(const std::string &argumentJson)
+{
+    thread_local simdjson::dom::parser parser;
+    simdjson::dom::element root;
+    std::string_view code;
+    if (parser.parse(argumentJson).get(root) != simdjson::SUCCESS ||
+        root["OperationCode"].get_string().get(code) != simdjson::SUCCESS)
+        return std::nullopt;
+    return std::string(code);
+}
+
+} // namespace
 
 void Request::respond(std::string_view errorCode, std::optional<std::string> dataJson) const
 {
@@ -63,8 +82,7 @@ void Dispatcher::dispatch(const QString &connectionId, const std::string &argume
     if (!envelope || !envelope->OperationCode) {
         qCWarning(lcServer).noquote() << "request on" << connectionId << "refused: not a ClientRequest:"
                                       << QString::fromStdString(error.empty() ? "no OperationCode" : error);
-        answerUnrouted(connectionId, envelope ? envelope->OperationCode : std::nullopt,
-                       net::ResultCode::FAILED);
+        answerUnrouted(connectionId, salvageOperationCode(argumentJson), net::ResultCode::FAILED);
         return;
     }
     const std::string &code = *envelope->OperationCode;

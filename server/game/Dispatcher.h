@@ -4,7 +4,8 @@
 //
 // Every call gets its hub completion (null) once routing is done, whatever happens; the real answer
 // is a "RESPONSE" the handler sends through its Request. Before any handler runs:
-//   - an argument that does not read as a ClientRequest, or has no OperationCode, is answered "FAILED";
+//   - an argument that does not read as a ClientRequest, or has no OperationCode, is answered "FAILED"
+//     (with its OperationCode when it has one as text);
 //   - a connection that has no logged-in user is answered "FAILED";
 //   - while the maintenance switch is on, every request is answered "MAINTENANCE";
 //   - an operation code without handler is answered "FAILED".

@@ -25,10 +25,10 @@ struct GameServer::LoginOutcome
 GameServer::GameServer(Options options)
     : m_options(std::move(options)), m_hub(m_options.hub), m_dispatcher(*this)
 {
-    QObject::connect(&m_hub, &HubServer::connectionEstablished, &m_hub,
-                     [this](const QString &connectionId, const QueryItems &loginQuery) {
-                         onConnectionEstablished(connectionId, loginQuery);
-                     });
+    m_hubConnections[0] = QObject::connect(&m_hub, &HubServer::connectionEstablished, &m_hub,
+                                           [this](const QString &connectionId, const QueryItems &loginQuery) {
+                                               onConnectionEstablished(connectionId, loginQuery);
+                                           });
     QObject::connect(
         &m_hub, &HubServer::connectionClosed, &m_hub,
         [this](const QString &connectionId, bool, const QString &) { onConnectionClosed(connectionId); });
@@ -37,6 +37,9 @@ GameServer::GameServer(Options options)
 GameServer::~GameServer()
 {
     stop();
+    // The hub outlives the stores it reports into.
+    for (const QMetaObject::Connection &connection : m_hubConnections)
+        QObject::disconnect(connection);
 }
 
 QDateTime GameServer::now() const

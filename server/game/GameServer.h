@@ -47,6 +47,7 @@
 #include <QHostAddress>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -157,6 +158,7 @@ private:
 
     Options m_options;
     HubServer m_hub;
+    std::array<QMetaObject::Connection, 2> m_hubConnections;
     std::unique_ptr<Database> m_db;
     std::unique_ptr<UserStore> m_users;
     std::unique_ptr<ContentStore> m_content;

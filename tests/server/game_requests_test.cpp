@@ -69,6 +69,8 @@ TEST(GameRequests, WhatDoesNotReadIsAnsweredFailedAndChangesNothing)
         {"array", "[]", std::nullopt},
         {"no code", R"({"Data":null,"Code":"","Version":9})", std::nullopt},
         {"code of a wrong type", R"({"OperationCode":7,"Data":null})", std::nullopt},
+        {"other field of a wrong type", R"({"OperationCode":"DAILY_COUNTER","Data":null,"Code":0})",
+         "DAILY_COUNTER"},
         {"unknown code", R"({"OperationCode":"NO_SUCH_THING","Data":null,"Code":"","Version":9})",
          "NO_SUCH_THING"},
         {"payload not JSON", R"({"OperationCode":"DAILY_COUNTER","Data":"BANNER_NEWS"})", "DAILY_COUNTER"},
