@@ -191,13 +191,14 @@ TEST_P(GameLoginWithoutUsableToken, GetsANewGuestAccount)
 {
     ServerFixture fixture;
     const net::ReturnTokenData existing = logInWith(fixture, guestQuery());
+    const std::int64_t usersBefore = userCount(fixture.server());
     const net::ReturnTokenData answer = logInWith(fixture, GetParam().query + kVersion);
     ASSERT_TRUE(answer.User);
     EXPECT_NE(userIdOf(answer), userIdOf(existing));
     EXPECT_TRUE(answer.User->NewUser);
     EXPECT_EQ(answer.User->Gold, kNewUserGold);
     EXPECT_TRUE(answer.Token && !answer.Token->empty());
-    EXPECT_EQ(userCount(fixture.server()), 2);
+    EXPECT_EQ(userCount(fixture.server()), usersBefore + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -229,6 +230,7 @@ TEST(GameLogin, IdentityCheckCanRefuseAHash)
     ServerFixture fixture;
     fixture->setIdentityCheck([](const QString &hash) { return hash == u"known"; });
     EXPECT_GT(userIdOf(logInWith(fixture, QStringLiteral("token=known%1").arg(kVersion))), 0);
+    const std::int64_t usersBefore = userCount(fixture.server());
 
     GameClient refused(fixture.hubUrl(QStringLiteral("token=forged%1").arg(kVersion)));
     refused.connect();
@@ -236,7 +238,7 @@ TEST(GameLogin, IdentityCheckCanRefuseAHash)
     EXPECT_TRUE(refused.errors.join('\n').contains(QStringLiteral("Identity not accepted")))
         << refused.errors.join('\n').toStdString();
     EXPECT_TRUE(refused.notifies.empty());
-    EXPECT_EQ(userCount(fixture.server()), 1);
+    EXPECT_EQ(userCount(fixture.server()), usersBefore);
 }
 
 TEST(GameLogin, RefusesOtherProtocolVersionsAndAddressesWithoutLoginForm)
@@ -252,6 +254,7 @@ TEST(GameLogin, RefusesOtherProtocolVersionsAndAddressesWithoutLoginForm)
         {"p=android&code=&version=9", "No login"},
     };
     ServerFixture fixture;
+    const std::int64_t usersBefore = userCount(fixture.server());
     for (const auto &c : cases) {
         SCOPED_TRACE(c.query);
         GameClient client(fixture.hubUrl(QString::fromLatin1(c.query)));
@@ -261,7 +264,7 @@ TEST(GameLogin, RefusesOtherProtocolVersionsAndAddressesWithoutLoginForm)
             << client.errors.join('\n').toStdString();
         EXPECT_TRUE(client.notifies.empty());
     }
-    EXPECT_EQ(userCount(fixture.server()), 0);
+    EXPECT_EQ(userCount(fixture.server()), usersBefore);
 }
 
 TEST(GameLogin, RecordsWhatTheAddressCarried)
