@@ -20,7 +20,8 @@
 //     connection fails, and it never forgets a stored token on its own, so refusing would leave such a
 //     client retrying forever; a guest account costs nothing that "anon" does not give anyone anyway.
 //   - "token" refused by the identity check (setIdentityCheck): closed with the error
-//     "Identity not accepted".
+//     "Identity not accepted". Until the identity feature installs a check, every non-blank hash
+//     is taken as it comes.
 //   - no login form at all: closed with the error "No login".
 //   - a database failure during login: closed with the error "Login failed".
 //   - a second login of a user: the older connection gets "NOTIFY_LOGIN_OTHER" and is closed
