@@ -126,10 +126,12 @@ TEST_F(GestureInput, WindowPressesOnTheClockOpenTheConsole)
     net::SignalRController *controller = create(&clock, true);
 
     QWindow window;
-    auto press = [&window] {
+    QObject item; // what the window hands the press on to: not a second press
+    auto press = [&] {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
                           Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &event);
+        QCoreApplication::sendEvent(&item, &event);
     };
     for (int i = 0; i < 9; ++i) {
         press();

@@ -14,7 +14,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QInputDevice>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QTouchEvent>
 
 namespace pavonex::net {
@@ -626,13 +628,21 @@ void SignalRController::CheckDebugConsoleGesture(double dt, bool pressed)
         tappingLeftCount = 0;
 }
 
+// A press is counted once, where it reaches the window: the window hands the same event on to
+// its items, and a touch also arrives as a mouse press made from it.
 bool SignalRController::eventFilter(QObject *watched, QEvent *event)
 {
+    if (!watched->isWindowType())
+        return QObject::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool fromTouch = mouse->pointingDevice() &&
+                               mouse->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
+        if (mouse->button() == Qt::LeftButton && !fromTouch)
             pressSeen();
         break;
+    }
     case QEvent::TouchBegin:
         pressSeen();
         break;
