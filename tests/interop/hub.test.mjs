@@ -6,8 +6,10 @@ import * as signalR from '@microsoft/signalr';
 import { startServer, eventually } from './server.mjs';
 
 const LOGIN = '?anon=anon&p=b%20c&code=&version=9';
-const REQUEST = { OperationCode: 'FIND_GAME', Data: '{"GameType":1}', Code: 0, Version: 9 };
-const FAILED_RESPONSE = { OperationCode: 'FIND_GAME', Data: null, ErrorCode: 'FAILED' };
+// An operation the game server does not know: it answers FAILED under the same code.
+const REQUEST = { OperationCode: 'NO_SUCH_OPERATION', Data: '{"Value":1}', Code: '', Version: 9 };
+const FAILED_RESPONSE = { OperationCode: 'NO_SUCH_OPERATION', Data: null, ErrorCode: 'FAILED' };
+const LOGIN_ANSWER = 'NOTIFY_RETURN_TOKEN';
 
 // A connection whose error-level log lines are kept, so a test sees what the client complained of.
 function build(url, options = {}) {
@@ -18,12 +20,18 @@ function build(url, options = {}) {
   return connection;
 }
 
-// Messages of one target, with a way to wait for the n-th.
+// Messages of one target, with a way to wait for the n-th. The login answer that the game server
+// sends first on every connection is kept apart in `loginAnswers`.
 function collect(connection, target) {
   const received = [];
-  connection.on(target, (message) => { received.push(message); });
+  const loginAnswers = [];
+  connection.on(target, (message) => {
+    if (message.OperationCode === LOGIN_ANSWER) loginAnswers.push(message);
+    else received.push(message);
+  });
   return {
     received,
+    loginAnswers,
     waitFor: (count) => eventually(() => received.length >= count, `${count} ${target}`),
   };
 }
@@ -56,6 +64,13 @@ for (const [name, options] of [
       const info = await onlyConnection(server);
       assert.deepEqual(info.query, { anon: 'anon', p: 'b c', code: '', version: '9' });
 
+      // the guest login is answered with the user's records and a fresh hub token
+      await eventually(() => notify.loginAnswers.length === 1, 'the login answer');
+      const answer = JSON.parse(notify.loginAnswers[0].Data);
+      assert.equal(typeof answer.Token, 'string');
+      assert.ok(answer.Token.length > 0);
+      assert.ok(answer.User && answer.User.Id > 0);
+
       // invoke: the completion carries null, and the default handler answers with RESPONSE FAILED
       assert.equal(await connection.invoke('ClientRequest', REQUEST), null);
       await response.waitFor(1);
@@ -68,7 +83,7 @@ for (const [name, options] of [
       // an unknown hub method rejects with the server's error
       await assert.rejects(connection.invoke('NoSuchMethod', 1), /Unknown hub method 'NoSuchMethod'/);
 
-      const pushed = { OperationCode: 'NOTIFY_RETURN_TOKEN', Data: '{"Token":"t","Name":"CỜ TƯỚNG 🙂"}', ErrorCode: null };
+      const pushed = { OperationCode: 'NOTIFY_UPDATE_PROFILE', Data: '{"DisplayName":"CỜ TƯỚNG 🙂"}', ErrorCode: null };
       await server.notify(info.connectionId, pushed);
       await notify.waitFor(1);
       assert.deepEqual(notify.received[0], pushed);
@@ -94,6 +109,7 @@ test('the client stays connected through 10 000 NOTIFYs, all whole and in order'
     let count = 0;
     let outOfOrder = 0;
     connection.on('NOTIFY', (message) => {
+      if (message.OperationCode === LOGIN_ANSWER) return;
       if (message.Data !== 'payload') outOfOrder++;
       count++;
     });
