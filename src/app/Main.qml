@@ -1,5 +1,6 @@
 import QtQuick
 import "../platform/ui"
+import "../net/link"
 
 // The root window: a portrait, phone-shaped window whose content is the design canvas of the
 // scene host (1080 units wide or 1920 high, scaled to fit), showing the active screen and, above
@@ -8,6 +9,7 @@ Window {
     id: window
 
     required property var sceneHost
+    property var debugConsole: null
 
     width: 405
     height: 720
@@ -50,5 +52,10 @@ Window {
             id: screen
             element: window.sceneHost.activeScene
         }
+    }
+
+    // Above everything: the log overlay that the ten-tap gesture opens.
+    DebugConsoleOverlay {
+        debugConsole: window.debugConsole
     }
 }

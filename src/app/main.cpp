@@ -10,6 +10,8 @@
 #include "account/login/ClientScenes.h"
 #include "app/WindowClock.h"
 #include "platform/clock/FrameClock.h"
+#include "platform/log/DebugConsole.h"
+#include "platform/log/LogSink.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/settings/AppSettings.h"
 #include "services/popups/Extension.h"
@@ -64,6 +66,8 @@ void screenshotAndQuit(QQuickWindow *window, const QString &path)
 int main(int argc, char *argv[])
 {
     QGuiApplication app(argc, argv);
+    // Every log line goes to stderr and stays in memory for the in-app debug console.
+    pavonex::platform::LogSink::install();
     QGuiApplication::setApplicationName(QStringLiteral("pavonex"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pavonex"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PAVONEX_VERSION));
@@ -77,7 +81,9 @@ int main(int argc, char *argv[])
     scenes::SceneHost sceneHost;
 
     QQmlApplicationEngine engine;
-    engine.setInitialProperties({{QStringLiteral("sceneHost"), QVariant::fromValue<QObject *>(&sceneHost)}});
+    engine.setInitialProperties({{QStringLiteral("sceneHost"), QVariant::fromValue<QObject *>(&sceneHost)},
+                                 {QStringLiteral("debugConsole"),
+                                  QVariant::fromValue<QObject *>(&platform::DebugConsole::instance())}});
     engine.load(QUrl(QStringLiteral("qrc:/Pavonex/app/Main.qml")));
     if (engine.rootObjects().isEmpty())
         return 1;
