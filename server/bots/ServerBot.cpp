@@ -100,7 +100,8 @@ void ServerBot::yourTurn(const BotTurn &turn, const std::shared_ptr<BotSeat> &se
     m_lastView = turn.view;
     if (turn.legalMoves.empty())
         return;
-    if (turn.kind == match::EGameKind::CoTuong && m_engine && !turn.fen.empty())
+    // Once the engine is gone for good, the built-in search plays without asking it each move.
+    if (turn.kind == match::EGameKind::CoTuong && m_engine && m_engine->canSearch() && !turn.fen.empty())
         chooseWithEngine(turn, seat);
     else
         chooseBuiltin(turn, seat);
@@ -113,7 +114,10 @@ void ServerBot::chooseWithEngine(const BotTurn &turn, const std::shared_ptr<BotS
     const std::weak_ptr<BotSeat> weakSeat = seat;
     const std::uint64_t turnNumber = m_turn;
     const Milliseconds askedAt = m_clock.now();
-    m_engine->search(engineSearch(turn, strength),
+    UciSearch search = engineSearch(turn, strength);
+    if (m_options.engineMoveTimeCap > Milliseconds(0))
+        search.moveTime = std::min(search.moveTime, m_options.engineMoveTimeCap);
+    m_engine->search(std::move(search),
                      [self, weakSeat, turnNumber, turn, askedAt](std::optional<std::string> best) {
                          const auto alive = self.lock();
                          const auto seat = weakSeat.lock();

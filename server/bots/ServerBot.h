@@ -32,6 +32,8 @@ struct ServerBotOptions
     // Xiangqi bots use the engine; false: the built-in search only.
     bool useEngine = true;
     UciEngineOptions engine;
+    // The longest an engine search may take; 0: what the stake's strength says.
+    std::chrono::milliseconds engineMoveTimeCap{0};
     // A bot behind by at least this much (centipawns) accepts a draw.
     int acceptDrawBehind = 150;
     std::uint64_t seed = 0;

@@ -51,14 +51,14 @@ UciEngine::UciEngine(UciEngineOptions options, QObject *parent)
 
 UciEngine::~UciEngine()
 {
-    if (m_process) {
-        m_process->disconnect(this);
-        if (m_process->state() != QProcess::NotRunning) {
-            m_process->write("quit\n");
-            m_process->kill();
-            m_process->waitForFinished(1000);
+    // The live process and any killed one not yet reaped: end them here, so none outlives us.
+    for (QProcess *process : findChildren<QProcess *>()) {
+        process->disconnect(this);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(1000);
         }
-        delete m_process;
+        delete process;
     }
 }
 
@@ -121,7 +121,7 @@ void UciEngine::search(UciSearch request, Answer answer)
         return;
     }
     if (m_state == State::Stopped) {
-        if (!m_everStarted || m_program.isEmpty() || m_restarts >= m_options.maxRestarts) {
+        if (!canSearch()) {
             answerLater(std::move(answer), std::nullopt);
             return;
         }
@@ -200,6 +200,7 @@ void UciEngine::onLine(std::string_view line)
             Pending done = std::move(m_queue.front());
             m_queue.pop_front();
             m_state = State::Idle;
+            ++m_answered;
             done.answer(best.empty() ? std::nullopt : std::optional<std::string>(std::move(best)));
             runNext();
         }

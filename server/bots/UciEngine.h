@@ -76,12 +76,19 @@ public:
     void search(UciSearch request, Answer answer);
 
     bool isRunning() const { return m_state != State::Stopped; }
+    // A search now would reach an engine: it runs, or it may be started (again).
+    bool canSearch() const
+    {
+        return isRunning() || (m_everStarted && !m_program.isEmpty() && m_restarts < m_options.maxRestarts);
+    }
     bool isReady() const { return m_state == State::Idle || m_state == State::Searching; }
     // Waiting and running searches.
     int queued() const { return int(m_queue.size()); }
     qint64 processId() const;
     const QString &program() const { return m_program; }
     int restarts() const { return m_restarts; }
+    // Searches the engine answered with a move text.
+    int answered() const { return m_answered; }
 
 signals:
     // The engine went away (could not start, died, hung); reason is fit for a log line.
@@ -118,6 +125,7 @@ private:
     bool m_skippingLine = false; // the rest of an over-long line is being dropped
     QTimer m_timer;
     int m_restarts = 0;
+    int m_answered = 0;
     bool m_everStarted = false;
 };
 
