@@ -3,7 +3,7 @@
 # Without a display (no DISPLAY or WAYLAND_DISPLAY) the window opens inside Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh pavonex pavonex-server
 BUILD_DIR=${PAVONEX_BUILD_DIR:-build}
 PORT=${PAVONEX_PORT:-50001}
 

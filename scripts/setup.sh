@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Pavonex needs on Debian 12 (only what is missing) and builds it into build/.
 # Used by scripts/play.sh and scripts/test.sh; safe to run again.
+# Arguments: the CMake targets to build (default: everything).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -42,5 +43,7 @@ BUILD_DIR=${PAVONEX_BUILD_DIR:-build}
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 fi
-cmake --build "$BUILD_DIR" --parallel "$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$BUILD_DIR" --parallel "$(nproc)" "${targets[@]}"
 echo "setup: built into $BUILD_DIR"
