@@ -8,6 +8,8 @@
 #include "net/OperationCode.h"
 #include "server/match/MatchService.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -85,6 +87,28 @@ struct Paired
 // Both ask "FIND_GAME" for the same game and stake (first a, then b) and get paired; fails the test
 // (and gives red = nullptr) when they are not.
 Paired pairPlayers(Player &a, Player &b, std::uint8_t gameType = 1, std::uint8_t timeType = 0);
+
+// A test that starts with two guests paired into a CoTuong match at the lowest stake.
+class PairedMatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        first = fixture.guest();
+        second = fixture.guest();
+        paired = pairPlayers(*first, *second);
+        ASSERT_TRUE(paired.red);
+        red = paired.red;
+        black = paired.black;
+    }
+
+    MatchFixture fixture;
+    std::unique_ptr<Player> first;
+    std::unique_ptr<Player> second;
+    Paired paired;
+    Player *red = nullptr;
+    Player *black = nullptr;
+};
 
 // A move request and whether it was accepted.
 std::string moveResult(Player &player, int fromX, int fromY, int toX, int toY);

@@ -25,26 +25,7 @@ Standing standingOf(MatchFixture &fixture, std::int64_t userId)
     return user ? Standing{user->Elo, user->Gold} : Standing{};
 }
 
-class MatchPlay : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        first = fixture.guest();
-        second = fixture.guest();
-        paired = pairPlayers(*first, *second);
-        ASSERT_TRUE(paired.red);
-        red = paired.red;
-        black = paired.black;
-    }
-
-    MatchFixture fixture;
-    std::unique_ptr<Player> first;
-    std::unique_ptr<Player> second;
-    Paired paired;
-    Player *red = nullptr;
-    Player *black = nullptr;
-};
+using MatchPlay = PairedMatchTest;
 
 } // namespace
 
