@@ -692,6 +692,9 @@ void HubServer::onNewTcpConnection()
 {
     while (QTcpSocket *socket = m_tcp->nextPendingConnection()) {
         socket->setParent(this);
+        // Small hub messages go out at once instead of waiting for the peer's ack (Nagle), which
+        // otherwise holds a reply back by some 40 ms whenever the peer has nothing to send.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         new HttpPeer(this, socket);
     }
 }
