@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace pavonex::fuzz {
@@ -30,6 +31,15 @@ inline void quietLogs()
 {
     std::fprintf(stderr, "%s:%d: fuzz property failed: %s\n", file, line, condition);
     std::abort();
+}
+
+// A hub record as the writers give it, without the record separator (0x1E) that ends it.
+inline std::string withoutRecordSeparator(std::string record)
+{
+    if (record.empty() || record.back() != '\x1e')
+        propertyFailed("a written hub record ends with the record separator", __FILE__, __LINE__);
+    record.pop_back();
+    return record;
 }
 
 // Input bytes, read from the front: choices first, the rest as the text under test.

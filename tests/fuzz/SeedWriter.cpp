@@ -5,6 +5,7 @@
 //
 // Every file is rewritten; files of other names in the corpus folders are left alone.
 
+#include "FuzzSupport.h"
 #include "RecordTypes.h"
 
 #include "match/notation/MoveInfo.h"
@@ -47,13 +48,6 @@ std::string withChoice(char choice, std::string_view text)
     std::string out(1, choice);
     out.append(text);
     return out;
-}
-
-std::string withoutSeparator(std::string record)
-{
-    if (!record.empty() && record.back() == hub::kRecordSeparator)
-        record.pop_back();
-    return record;
 }
 
 // A record with every field holding a value: texts with Vietnamese letters and characters that need
@@ -160,6 +154,44 @@ void serverMessages()
               envelope("NOTIFY_CHESS_MOVE", net::writeRecord(move), nullptr));
 }
 
+void clientRequests()
+{
+    for (const auto &entry : net::kRequestPayloads) {
+        net::ClientRequest request = net::makeRequest(entry.code);
+        fuzz::withRecordNamed(entry.request, [&]<class R>(std::type_identity<R>) {
+            request = net::makeRequest(entry.code, filled<R>());
+        });
+        // Match requests are sent from inside a match; the others from the lobby.
+        const bool inMatch = entry.code == "GET_VALID_MOVES" || entry.code == "CHESS_MOVE" ||
+                             entry.code == "SURRENDER" || entry.code == "ASK_FOR_DRAW" ||
+                             entry.code == "ANSWER_DRAW" || entry.code == "SEND_EMOJI";
+        writeSeed("client_request", std::string(entry.code) + ".json",
+                  withChoice(inMatch ? 0x40 : 0, net::writeRecord(request)));
+    }
+    // Payloads that name the other players the fuzz server has (ids 2 to 4) and real game choices.
+    // A search that a bot answers after the wait, and a first move of Red's cannon in a match.
+    writeSeed("client_request", "FIND_GAME-real.json",
+              withChoice(6, net::writeRecord(net::makeRequest("FIND_GAME", net::FindGameRequestData(1, 2)))));
+    writeSeed("client_request", "CHESS_MOVE-real.json",
+              withChoice(0x41, net::writeRecord(
+                                   net::makeRequest("CHESS_MOVE", net::ChessMoveRequestData(1, 7, 4, 7)))));
+    net::BoardPosition tapped;
+    tapped.X = 1;
+    tapped.Y = 9;
+    writeSeed("client_request", "GET_VALID_MOVES-face-down.json",
+              withChoice(char(0xC0), net::writeRecord(net::makeRequest("GET_VALID_MOVES", tapped))));
+    net::IntegerMessageData profile;
+    profile.Value = 2;
+    writeSeed("client_request", "GET_USER_PROFILE-real.json",
+              withChoice(0, net::writeRecord(net::makeRequest("GET_USER_PROFILE", profile))));
+    net::RequestMatchData challenge = filled<net::RequestMatchData>();
+    challenge.FriendId = 3;
+    writeSeed("client_request", "REQUEST_FRIENDLY_MATCH-real.json",
+              withChoice(0, net::writeRecord(net::makeRequest("REQUEST_FRIENDLY_MATCH", challenge))));
+    writeSeed("client_request", "unknown-code.json",
+              withChoice(0, net::writeRecord(net::makeRequest("NO_SUCH_OPERATION"))));
+}
+
 void hubMessages()
 {
     net::ServerMessage push;
@@ -192,11 +224,11 @@ void hubMessages()
 
 void handshakes()
 {
-    writeSeed("hub_handshake", "request.json", withoutSeparator(hub::writeHandshakeRequest()));
-    writeSeed("hub_handshake", "response.json", withoutSeparator(hub::writeHandshakeResponse()));
-    writeSeed(
-        "hub_handshake", "response-error.json",
-        withoutSeparator(hub::writeHandshakeResponse("Requested protocol 'messagepack' is not available.")));
+    writeSeed("hub_handshake", "request.json", fuzz::withoutRecordSeparator(hub::writeHandshakeRequest()));
+    writeSeed("hub_handshake", "response.json", fuzz::withoutRecordSeparator(hub::writeHandshakeResponse()));
+    writeSeed("hub_handshake", "response-error.json",
+              fuzz::withoutRecordSeparator(
+                  hub::writeHandshakeResponse("Requested protocol 'messagepack' is not available.")));
     writeSeed("hub_handshake", "response-extra.json", R"({"minorVersion":0,"error":null,"x":[{}]})");
 }
 
@@ -302,6 +334,7 @@ int main(int argc, char **argv)
     g_root = argv[1];
     wireRecords();
     serverMessages();
+    clientRequests();
     hubMessages();
     handshakes();
     moveTexts();

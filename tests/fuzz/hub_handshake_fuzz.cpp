@@ -7,20 +7,8 @@
 #include "platform/hub/HubProtocol.h"
 
 #include <limits>
-#include <string>
 
 using namespace pavonex;
-
-namespace {
-
-std::string withoutSeparator(std::string record)
-{
-    FUZZ_CHECK(!record.empty() && record.back() == hub::kRecordSeparator);
-    record.pop_back();
-    return record;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -36,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         FUZZ_CHECK(object);
         if (request->version >= std::numeric_limits<int>::min() &&
             request->version <= std::numeric_limits<int>::max()) {
-            const auto again = hub::parseHandshakeRequest(
-                withoutSeparator(hub::writeHandshakeRequest(request->protocol, int(request->version))));
+            const auto again = hub::parseHandshakeRequest(fuzz::withoutRecordSeparator(
+                hub::writeHandshakeRequest(request->protocol, int(request->version))));
             FUZZ_CHECK(again && again->protocol == request->protocol && again->version == request->version);
         }
     }
@@ -46,8 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     FUZZ_CHECK(response || !response.error.empty());
     if (response) {
         FUZZ_CHECK(object);
-        const auto again = hub::parseHandshakeResponse(withoutSeparator(hub::writeHandshakeResponse(
-            response->error ? std::optional<std::string_view>(*response->error) : std::nullopt)));
+        const auto again =
+            hub::parseHandshakeResponse(fuzz::withoutRecordSeparator(hub::writeHandshakeResponse(
+                response->error ? std::optional<std::string_view>(*response->error) : std::nullopt)));
         FUZZ_CHECK(again && again->error == response->error);
     }
     return 0;

@@ -59,13 +59,6 @@ std::size_t argumentCount(std::string_view record)
     return arguments.size();
 }
 
-std::string withoutSeparator(std::string record)
-{
-    FUZZ_CHECK(!record.empty() && record.back() == hub::kRecordSeparator);
-    record.pop_back();
-    return record;
-}
-
 void checkWrittenBack(const hub::HubMessage &message)
 {
     std::string written;
@@ -96,7 +89,7 @@ void checkWrittenBack(const hub::HubMessage &message)
     default:
         return;
     }
-    const auto again = hub::parseMessage(withoutSeparator(std::move(written)));
+    const auto again = hub::parseMessage(fuzz::withoutRecordSeparator(std::move(written)));
     FUZZ_CHECK(again);
     FUZZ_CHECK(again->type == message.type);
     FUZZ_CHECK(again->invocationId == message.invocationId);
