@@ -5,6 +5,7 @@
 #include "server/game/GameConstants.h"
 #include "server/game/GameServer.h"
 #include "server/game/ServerLog.h"
+#include "server/match/MatchControl.h"
 #include "server/match/RandomBot.h"
 
 #include <QRandomGenerator>
@@ -95,6 +96,12 @@ MatchService::MatchService(GameServer &server, MatchServiceOptions options)
     server.setMatchDirectory(this);
     // The server keeps these callbacks for its whole life; they do nothing once the service is gone.
     const std::weak_ptr<bool> alive = m_alive;
+    if (server.options().control) {
+        server.hub().addHttpHandler([alive, routes = matchControlRoutes(*this)](
+                                        const HttpRequest &request) -> std::optional<HttpReply> {
+            return alive.lock() ? routes(request) : std::nullopt;
+        });
+    }
     server.onUserConnected([this, alive](std::int64_t userId) {
         if (alive.lock())
             onUserConnected(userId);
@@ -448,7 +455,7 @@ Match *MatchService::createMatch(const MatchPlayer &player1, const MatchPlayer &
     }
     if (Running *r = runningOf(match.id()); r && r->bot) {
         const std::int64_t id = match.id();
-        m_clock->schedule(MatchClock::Milliseconds(0), [this, id]() {
+        later([this, id]() {
             Running *r = runningOf(id);
             if (r && r->bot && !r->match->isOver())
                 r->bot->matchStarted(r->match->domainMatch(rules::viewerOf(r->botSide)), r->botSide, r->seat);
@@ -458,10 +465,28 @@ Match *MatchService::createMatch(const MatchPlayer &player1, const MatchPlayer &
     return &match;
 }
 
+void MatchService::later(MatchClock::Callback callback)
+{
+    // The clock may outlive the service (a test's clock); a callback due after it is dropped.
+    m_clock->schedule(MatchClock::Milliseconds(0), [alive = std::weak_ptr<bool>(m_alive), callback]() {
+        if (alive.lock())
+            callback();
+    });
+}
+
 MatchService::Running *MatchService::runningOf(std::int64_t matchId)
 {
     const auto it = m_matches.find(matchId);
     return it == m_matches.end() ? nullptr : it->second.get();
+}
+
+std::vector<net::SimpleDomainMatch> MatchService::runningSummaries() const
+{
+    std::vector<net::SimpleDomainMatch> summaries;
+    for (const auto &[id, running] : m_matches)
+        if (!running->match->isOver())
+            summaries.push_back(running->match->summary());
+    return summaries;
 }
 
 Match *MatchService::findMatch(std::int64_t matchId)
@@ -517,7 +542,7 @@ void MatchService::toBot(Running &running, std::string_view operation, const std
         if (running.match->sideToMove() != running.botSide)
             return;
         // Called back outside the match's own work, and only if nothing happened meanwhile.
-        m_clock->schedule(MatchClock::Milliseconds(0), [this, id, ply]() {
+        later([this, id, ply]() {
             Running *r = runningOf(id);
             if (!r || !r->bot || r->match->isOver() || int(r->match->moves().size()) != ply ||
                 r->match->sideToMove() != r->botSide)
@@ -525,7 +550,7 @@ void MatchService::toBot(Running &running, std::string_view operation, const std
             r->bot->yourTurn(botTurn(*r->match, r->botSide), r->seat);
         });
     } else if (operation == OperationCode::NOTIFY_ASK_FOR_DRAW) {
-        m_clock->schedule(MatchClock::Milliseconds(0), [this, id]() {
+        later([this, id]() {
             Running *r = runningOf(id);
             if (r && r->bot && !r->match->isOver())
                 r->bot->drawOffered(r->seat);
@@ -535,7 +560,7 @@ void MatchService::toBot(Running &running, std::string_view operation, const std
         if (!emoji || emoji->UserId == running.match->userIdOf(running.botSide))
             return;
         const std::int64_t index = emoji->Index;
-        m_clock->schedule(MatchClock::Milliseconds(0), [this, id, index]() {
+        later([this, id, index]() {
             Running *r = runningOf(id);
             if (r && r->bot && !r->match->isOver())
                 r->bot->emojiReceived(index, r->seat);

@@ -12,6 +12,8 @@
 //     running match; "ON_COOLDOWN" within the cooldown after "STOP_FIND_GAME"; "NOT_ENOUGH_MONEY"
 //     below the level's least gold. A user already searching searches again with the new choice; a
 //     watcher stops watching. "SUCCESS" is followed by "NOTIFY_MATCHMAKING_START".
+//   - "WATCH_MATCH" answers "FAILED" for a match that is not running and for a user who plays or
+//     searches; a watcher of another match switches.
 //   - Pairing: the longest-waiting player of the same game and stake; player 1 is the one who waited
 //     longer; Red is drawn at random. After botJoinAfter alone, a bot takes the other seat.
 //   - "STOP_FIND_GAME", "STOP_WATCH_MATCH" and "SURRENDER" outside of what they stop answer "SUCCESS"
@@ -74,8 +76,9 @@ public:
     Match *startMatch(std::int64_t player1, std::int64_t player2, EGameKind kind, std::int32_t timeType,
                       bool player1IsRed, std::optional<rules::Position> startPosition = std::nullopt);
 
-    Match *matchOf(std::int64_t userId);    // the running match the user plays in
-    Match *findMatch(std::int64_t matchId); // a running match
+    Match *matchOf(std::int64_t userId);                          // the running match the user plays in
+    std::vector<net::SimpleDomainMatch> runningSummaries() const; // every running match, by id
+    Match *findMatch(std::int64_t matchId);                       // a running match
     bool isSearching(std::int64_t userId) const;
     std::optional<std::int64_t> watchedMatch(std::int64_t userId) const;
     MatchClock &clock() { return *m_clock; }
@@ -118,6 +121,9 @@ private:
                        std::int32_t timeType, bool player1IsRed,
                        std::optional<rules::Position> startPosition);
     Running *runningOf(std::int64_t matchId);
+    // Runs callback on the match clock once the current work is done (bots act outside the match's own
+    // calls).
+    void later(MatchClock::Callback callback);
     void toBot(Running &running, std::string_view operation, const std::string &payload);
     BotTurn botTurn(const Match &match, PieceColor side) const;
     void setStatus(std::int64_t userId, net::PlayerStatus status);
