@@ -49,24 +49,37 @@ QByteArray headerValue(const QByteArray &head, const QByteArray &lowerName)
 
 } // namespace
 
-PushFrames::PushFrames(int count, int recordSize)
+namespace {
+
+std::string notifyRecord(const std::string &argument)
 {
-    auto makeRecord = [](int seq, std::size_t padding) {
-        // Data holds the payload record as JSON text, as the game's pushes do.
-        const std::string data = "{\\\"Seq\\\":" + std::to_string(seq) + ",\\\"Board\\\":\\\"" +
-                                 std::string(padding, 'r') + "\\\"}";
-        const std::string argument =
-            R"({"OperationCode":"NOTIFY_CHESS_MOVE","Data":")" + data + R"(","ErrorCode":"SUCCESS"})";
-        std::string record;
-        const std::string_view arguments[] = {argument};
-        hub::appendInvocation(record, "NOTIFY", arguments);
-        return record;
-    };
+    std::string record;
+    const std::string_view arguments[] = {argument};
+    hub::appendInvocation(record, "NOTIFY", arguments);
+    return record;
+}
+
+// Data holds the payload record as JSON text, as the game's pushes do.
+std::string paddedArgument(int seq, std::size_t padding)
+{
+    const std::string data =
+        "{\\\"Seq\\\":" + std::to_string(seq) + ",\\\"Board\\\":\\\"" + std::string(padding, 'r') + "\\\"}";
+    return R"({"OperationCode":"NOTIFY_CHESS_MOVE","Data":")" + data + R"(","ErrorCode":"SUCCESS"})";
+}
+
+std::size_t paddingFor(int recordSize)
+{
     // The padding that brings the first record to the wanted size; later ones differ by digits.
-    const std::size_t bare = makeRecord(0, 0).size();
-    const std::size_t padding = std::size_t(recordSize) > bare ? std::size_t(recordSize) - bare : 0;
+    const std::size_t bare = notifyRecord(paddedArgument(0, 0)).size();
+    return std::size_t(recordSize) > bare ? std::size_t(recordSize) - bare : 0;
+}
+
+} // namespace
+
+PushFrames::PushFrames(int count, const std::function<std::string(int seq)> &argument)
+{
     for (int seq = 0; seq < count; ++seq) {
-        const std::string record = makeRecord(seq, padding);
+        const std::string record = notifyRecord(argument(seq));
         if (seq == 0)
             recordBytes = int(record.size());
         starts.push_back(bytes.size());
@@ -75,6 +88,10 @@ PushFrames::PushFrames(int count, int recordSize)
     }
     starts.push_back(bytes.size());
 }
+
+PushFrames::PushFrames(int count, int recordSize)
+    : PushFrames(count, [padding = paddingFor(recordSize)](int seq) { return paddedArgument(seq, padding); })
+{}
 
 // One client: HTTP negotiate or upgrade, then WebSocket frames both ways.
 class PushServer::Peer : public QObject

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QTcpServer>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,15 +25,18 @@ class QTcpSocket;
 
 namespace pavonex::bench {
 
-// count frames, each one text message holding one NOTIFY record of about recordSize bytes whose
-// argument is {"OperationCode":…,"Data":"{\"Seq\":n,…}","ErrorCode":…} with n = 0, 1, …
+// count frames, each one text message holding one NOTIFY record.
 struct PushFrames
 {
+    // The argument of push n is argument(n).
+    PushFrames(int count, const std::function<std::string(int seq)> &argument);
+    // Pushes of about recordSize bytes whose argument is
+    // {"OperationCode":…,"Data":"{\"Seq\":n,\"Board\":…}","ErrorCode":…} with n = 0, 1, …
     PushFrames(int count, int recordSize);
 
     QByteArray bytes;              // all frames back to back
     std::vector<qsizetype> starts; // where frame i starts; starts.back() == bytes.size()
-    int recordBytes = 0;           // size of one record, separator included
+    int recordBytes = 0;           // size of the first record, separator included
 };
 
 class PushServer : public QObject

@@ -5,6 +5,8 @@
 //   cmake --build <build> --target bench_hub_throughput
 //   <build>/bench/bench_hub_throughput [--count 200000] [--calls 20000] [--invoke-every 1000]
 //                                      [--runs 3] [--record-size 300] [--node node] [--no-js]
+//                                      [--dispatch-counts 200000,40000,8000] [--dispatch-only]
+//                                      [--no-dispatch]
 //
 // What it measures, with every server on its own thread (the JS client in its own process):
 // 1. Receive rate: a push server writes --count NOTIFY invocations of about --record-size bytes,
@@ -17,13 +19,33 @@
 // 2. Invoke round trip: --calls "ClientRequest" calls one after the other against the real hub
 //    server end (HubServer), p50 and p99 of the time until the completion, for both clients.
 // 3. The limit: a raw WebSocket echo (QWebSocket at both ends) of a message of the same size.
-// Goals: our receive rate at least 3x the JS client's; our invoke round trip within 1.3x the echo.
+// 4. Decode and dispatch: pushes of realistic records, a NOTIFY_UPDATE_PROFILE (about 0.3 KB of
+//    Data) and login answers (ReturnTokenData of about 2 KB and 18 KB), go to a SignalRController
+//    whose hub connection is pointed at the push server, so each one takes the link's real
+//    receive path: the envelope read into a ServerMessage and handed to the OnServerNotify
+//    subscribers, where the subscriber reads the payload record with readPayload and checks
+//    User.Gold (the sequence number) for order. The JS client's handler does JSON.parse of Data
+//    and reads the same field. Calls alongside as in 1. --dispatch-counts sets the pushes per size
+//    (default 200 000, 40 000 and 8 000: the bigger pushes take longer each and their prepared
+//    frames take memory, 144 MB for the largest); best of --runs runs.
+//    The login answers travel under a code of their own (kLoginAnswerCopy): under the real
+//    "NOTIFY_RETURN_TOKEN" the link would store the token and open the lobby at every push,
+//    which happens once per login, and the benchmark would time the disk.
+// Goals: our receive rate at least 3x the JS client's; our invoke round trip within 1.3x the echo;
+// decode and dispatch at least 3x the JS client's rate at 0.3 KB and ahead of it at every size.
 // Anchors measured earlier on the reference machine: JS about 162 000 messages/s (136 000 when it
 // also parsed Data); raw echo p50 67 us, p99 151 us; JS invoke p50 142 us, p99 357 us.
 
+#include "Payloads.h"
 #include "PushServer.h"
 
+#include "net/OperationCode.h"
+#include "net/link/SignalRController.h"
+#include "net/state/GameStateManager.h"
+#include "platform/attribution/InstallAttribution.h"
+#include "platform/device/Device.h"
 #include "platform/hub/HubConnection.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "server/hub/HubServer.h"
 
 #include <QCoreApplication>
@@ -35,6 +57,7 @@
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -65,6 +88,9 @@ struct Settings
     int recordSize = 300;
     QString node = QStringLiteral("node");
     bool js = true;
+    std::vector<int> dispatchCounts{200000, 40000, 8000}; // per size of section 4
+    bool throughput = true;                               // sections 1 to 3
+    bool dispatch = true;                                 // section 4
 };
 
 struct PushResult
@@ -159,49 +185,94 @@ private:
     std::string m_inner;
 };
 
+// The bookkeeping of one receive run on our side: the pushes counted and checked for order, a
+// "ClientRequest" call every invokeEvery-th push, its answer checked, and the time from the
+// connection until the last push.
+class ReceiveRun
+{
+public:
+    ReceiveRun(hub::HubConnection &connection, int count, int invokeEvery)
+        : m_connection(connection), m_count(count), m_invokeEvery(invokeEvery)
+    {
+        m_watches = {
+            QObject::connect(&connection, &hub::HubConnection::connected,
+                             [this] { m_started = Clock::now(); }),
+            QObject::connect(&connection, &hub::HubConnection::closed, [this] { m_ended = true; }),
+            QObject::connect(&connection, &hub::HubConnection::error,
+                             [this](const QString &e) { m_error = e; }),
+        };
+    }
+    ~ReceiveRun()
+    {
+        for (const QMetaObject::Connection &watch : m_watches)
+            QObject::disconnect(watch);
+    }
+
+    // One push, with the sequence number its reader found in it (none when it did not read).
+    void onPush(std::optional<std::int64_t> seq)
+    {
+        m_ordered = m_ordered && seq == m_received;
+        if (++m_received == m_count)
+            m_finished = Clock::now();
+        if (m_received % m_invokeEvery == 0) {
+            ++m_calls;
+            const std::string request = "{\"Seq\":" + std::to_string(m_received) + "}";
+            m_connection.invoke("ClientRequest", {request}, [this, request](const hub::InvocationResult &r) {
+                ++m_answered;
+                m_answersMatch = m_answersMatch && r.result == request;
+            });
+        }
+    }
+
+    // Runs the event loop until every push and answer is in, or the connection ended.
+    bool waitUntilDone()
+    {
+        return runUntil([this] { return (m_received == m_count && m_answered == m_calls) || m_ended; },
+                        120000);
+    }
+
+    PushResult result(bool done) const
+    {
+        PushResult r;
+        if (!done || m_received != m_count || !m_ordered || !m_answersMatch || m_answered != m_calls) {
+            r.problem = QStringLiteral("received %1 of %2, ordered %3, answers %4 of %5 %6 %7")
+                            .arg(m_received)
+                            .arg(m_count)
+                            .arg(m_ordered)
+                            .arg(m_answered)
+                            .arg(m_calls)
+                            .arg(m_answersMatch ? "matching" : "WRONG")
+                            .arg(m_error);
+            return r;
+        }
+        r.ok = true;
+        r.rate = m_count / std::chrono::duration<double>(m_finished - m_started).count();
+        return r;
+    }
+
+private:
+    hub::HubConnection &m_connection;
+    const int m_count;
+    const int m_invokeEvery;
+    int m_received = 0, m_calls = 0, m_answered = 0;
+    bool m_ordered = true, m_answersMatch = true, m_ended = false;
+    Clock::time_point m_started, m_finished;
+    QString m_error;
+    std::vector<QMetaObject::Connection> m_watches;
+};
+
 PushResult pushToOurClient(const QUrl &url, const Settings &s)
 {
     hub::HubConnection connection(url);
     SeqReader reader;
-    int received = 0, calls = 0, answered = 0;
-    bool ordered = true, answersMatch = true, ended = false;
-    Clock::time_point started, finished;
+    ReceiveRun run(connection, s.count, s.invokeEvery);
     connection.on("NOTIFY", [&](const hub::HubMessage &m) {
-        const std::optional<int64_t> seq = m.arguments.empty() ? std::nullopt : reader.read(m.arguments[0]);
-        ordered = ordered && seq == received;
-        if (++received == s.count)
-            finished = Clock::now();
-        if (received % s.invokeEvery == 0) {
-            ++calls;
-            const std::string request = "{\"Seq\":" + std::to_string(received) + "}";
-            connection.invoke("ClientRequest", {request}, [&, request](const hub::InvocationResult &r) {
-                ++answered;
-                answersMatch = answersMatch && r.result == request;
-            });
-        }
+        run.onPush(m.arguments.empty() ? std::nullopt : reader.read(m.arguments[0]));
     });
-    QObject::connect(&connection, &hub::HubConnection::connected, [&] { started = Clock::now(); });
-    QObject::connect(&connection, &hub::HubConnection::closed, [&] { ended = true; });
-    QString error;
-    QObject::connect(&connection, &hub::HubConnection::error, [&](const QString &e) { error = e; });
     connection.start();
-    const bool done = runUntil([&] { return (received == s.count && answered == calls) || ended; }, 120000);
+    const bool done = run.waitUntilDone();
     connection.stop();
-    PushResult r;
-    if (!done || received != s.count || !ordered || !answersMatch || answered != calls) {
-        r.problem = QStringLiteral("received %1 of %2, ordered %3, answers %4 of %5 %6 %7")
-                        .arg(received)
-                        .arg(s.count)
-                        .arg(ordered)
-                        .arg(answered)
-                        .arg(calls)
-                        .arg(answersMatch ? "matching" : "WRONG")
-                        .arg(error);
-        return r;
-    }
-    r.ok = true;
-    r.rate = s.count / std::chrono::duration<double>(finished - started).count();
-    return r;
+    return run.result(done);
 }
 
 std::optional<QJsonObject> runNode(const Settings &s, const QStringList &arguments, QString &problem)
@@ -227,15 +298,15 @@ std::optional<QJsonObject> runNode(const Settings &s, const QStringList &argumen
     return doc.object();
 }
 
-PushResult pushToJsClient(const QUrl &url, const Settings &s)
+// mode "push" reads Seq from Data, "records" reads User.Gold.
+PushResult pushToJsClient(const QUrl &url, const Settings &s, const QString &mode, int count)
 {
     PushResult r;
-    const auto out = runNode(
-        s, {QStringLiteral("push"), url.toString(), QString::number(s.count), QString::number(s.invokeEvery)},
-        r.problem);
+    const auto out =
+        runNode(s, {mode, url.toString(), QString::number(count), QString::number(s.invokeEvery)}, r.problem);
     if (!out)
         return r;
-    if ((*out)["received"].toInt() != s.count || !(*out)["ordered"].toBool() ||
+    if ((*out)["received"].toInt() != count || !(*out)["ordered"].toBool() ||
         !(*out)["answersMatch"].toBool() || (*out)["answered"].toInt() != (*out)["calls"].toInt()) {
         r.problem = QString::fromUtf8(QJsonDocument(*out).toJson(QJsonDocument::Compact));
         return r;
@@ -251,6 +322,91 @@ void keepBest(PushResult &best, const PushResult &run, bool first)
     if (first || (best.ok && (!run.ok || run.rate > best.rate)))
         best = run;
 }
+
+// ---- 4. Decode and dispatch
+
+// Under the login answer's own code the link would also store the token and open the lobby.
+constexpr const char *kLoginAnswerCopy = "NOTIFY_RETURN_TOKEN_BENCH";
+
+template <class Payload>
+std::optional<std::int64_t> goldOf(const net::ServerMessage &message)
+{
+    const std::optional<Payload> payload = net::readPayload<Payload>(message);
+    if (!payload || !payload->User)
+        return std::nullopt;
+    return payload->User->Gold;
+}
+
+struct DispatchCase
+{
+    const char *name;
+    std::string operationCode;
+    std::function<std::string(int seq)> payload;
+    std::optional<std::int64_t> (*readGold)(const net::ServerMessage &);
+};
+
+std::vector<DispatchCase> dispatchCases()
+{
+    return {
+        {"profile", std::string(net::OperationCode::NOTIFY_UPDATE_PROFILE), &bench::profilePayload,
+         &goldOf<net::NotifyUpdateProfile>},
+        {"guest login", kLoginAnswerCopy,
+         [](int seq) { return bench::loginAnswerPayload(seq, bench::LoginShape::FreshGuest); },
+         &goldOf<net::ReturnTokenData>},
+        {"full login", kLoginAnswerCopy,
+         [](int seq) { return bench::loginAnswerPayload(seq, bench::LoginShape::ReturningPlayer); },
+         &goldOf<net::ReturnTokenData>},
+    };
+}
+
+// What a SignalRController needs around it, in a folder of its own for this run.
+struct LinkSurroundings
+{
+    QTemporaryDir dir;
+    platform::PreferenceStore store{platform::PreferenceStore::Options{dir.path(), false}};
+    platform::Device device{platform::Device::Options{dir.path(), platform::PlatformKind::Other}};
+    platform::InstallAttribution attribution{store};
+    net::GameStateManager state{&store};
+
+    net::SignalRController::Options options(const QUrl &hubUrl)
+    {
+        net::SignalRController::Options o;
+        o.hubUrl = hubUrl.toString();
+        o.preferences = &store;
+        o.device = &device;
+        o.attribution = &attribution;
+        o.gameState = &state;
+        o.watchInput = false;
+        return o;
+    }
+};
+
+PushResult dispatchToOurClient(const QUrl &url, const DispatchCase &c, int count, const Settings &s)
+{
+    LinkSurroundings around;
+    net::SignalRController *link = net::SignalRController::Create(around.options(url));
+    link->AnonLogin();
+    PushResult result;
+    {
+        ReceiveRun run(*link->connection(), count, s.invokeEvery);
+        net::ServerMessageEvent::Subscription subscription(
+            link->OnServerNotify, [&](const net::ServerMessage &m) { run.onPush(c.readGold(m)); });
+        const bool done = run.waitUntilDone();
+        result = run.result(done);
+    }
+    net::SignalRController::Discard();
+    settle();
+    return result;
+}
+
+struct DispatchFigures
+{
+    std::string name;
+    std::size_t payloadBytes = 0;
+    int recordBytes = 0;
+    int count = 0;
+    PushResult ours, js;
+};
 
 std::string invokeRequest(int i)
 {
@@ -336,10 +492,10 @@ struct Servers
     std::unique_ptr<bench::PushServer> push;
     std::unique_ptr<server::HubServer> hub;
     std::unique_ptr<QWebSocketServer> echo;
-    quint16 pushPort = 0, echoPort = 0;
+    quint16 echoPort = 0;
     QString hubUrl;
 
-    explicit Servers(std::shared_ptr<const bench::PushFrames> frames)
+    Servers()
     {
         thread.start();
         home = new QObject;
@@ -347,9 +503,6 @@ struct Servers
         QMetaObject::invokeMethod(
             home,
             [&] {
-                push = std::make_unique<bench::PushServer>(frames);
-                push->listen();
-                pushPort = push->port();
                 hub = std::make_unique<server::HubServer>();
                 hub->setRequestHandler([](const QString &, const std::string &argument,
                                           server::HubServer::Completion c) { c.sendResult(argument); });
@@ -368,6 +521,22 @@ struct Servers
                 });
             },
             Qt::BlockingQueuedConnection);
+    }
+
+    // Serves these pushes from now on, in place of the ones before; the address of the push server.
+    QUrl servePushes(std::shared_ptr<const bench::PushFrames> frames)
+    {
+        quint16 port = 0;
+        QMetaObject::invokeMethod(
+            home,
+            [&] {
+                push.reset();
+                push = std::make_unique<bench::PushServer>(std::move(frames));
+                push->listen();
+                port = push->port();
+            },
+            Qt::BlockingQueuedConnection);
+        return QUrl(QStringLiteral("http://127.0.0.1:%1/main").arg(port));
     }
 
     ~Servers()
@@ -406,6 +575,15 @@ Settings parseArguments(const QStringList &args)
             s.node = value, ++i;
         else if (a == QLatin1String("--no-js"))
             s.js = false;
+        else if (a == QLatin1String("--dispatch-counts")) {
+            s.dispatchCounts.clear();
+            for (const QString &n : value.split(u','))
+                s.dispatchCounts.push_back(std::max(1, n.toInt()));
+            ++i;
+        } else if (a == QLatin1String("--dispatch-only"))
+            s.throughput = false;
+        else if (a == QLatin1String("--no-dispatch"))
+            s.dispatch = false;
         else
             std::fprintf(stderr, "ignoring unknown argument %s\n", qPrintable(a));
     }
@@ -424,20 +602,14 @@ QString describe(const Latency &l)
                 : QStringLiteral("FAILED: ") + l.problem;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Sections 1 to 3; true when every figure came out.
+bool measureThroughput(const Settings &s, Servers &servers)
 {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("pavonex.*.debug=false"));
-    const Settings s = parseArguments(app.arguments());
-
     auto frames = std::make_shared<const bench::PushFrames>(s.count, s.recordSize);
     std::printf(
         "hub throughput: %d pushes of %d bytes, a call every %d, best of %d runs; %d sequential calls\n",
         s.count, frames->recordBytes, s.invokeEvery, s.runs, s.calls);
-    Servers servers(frames);
-    const QUrl pushUrl(QStringLiteral("http://127.0.0.1:%1/main").arg(servers.pushPort));
+    const QUrl pushUrl = servers.servePushes(std::move(frames));
 
     // 1. Receive rate, best of the runs. The two clients take turns, so that whatever else the
     // machine is doing weighs on both alike.
@@ -453,7 +625,7 @@ int main(int argc, char **argv)
         if (run == 0)
             rssAfterFirst = residentKiB();
         if (s.js) {
-            const PushResult j = pushToJsClient(pushUrl, s);
+            const PushResult j = pushToJsClient(pushUrl, s, QStringLiteral("push"), s.count);
             std::printf("  run %d, official JS client: %s\n", run + 1, qPrintable(describe(j)));
             keepBest(js, j, run == 0);
         }
@@ -485,6 +657,80 @@ int main(int argc, char **argv)
     std::printf(
         "anchors measured earlier: JS 162000 messages/s (136000 parsing Data); echo p50 67 us, p99 151 us;"
         " JS invoke p50 142 us, p99 357 us\n");
-    const bool failed = !ours.ok || !ourInvoke.ok || !echo.ok || (s.js && (!js.ok || !jsInvoke.ok));
-    return failed ? 1 : 0;
+    return ours.ok && ourInvoke.ok && echo.ok && (!s.js || (js.ok && jsInvoke.ok));
+}
+
+// Section 4; true when every figure came out.
+bool measureDispatch(const Settings &s, Servers &servers)
+{
+    std::printf("\ndecode and dispatch: SignalRController (ServerMessage, OnServerNotify, readPayload) "
+                "against the JS client (JSON.parse of Data), a call every %d, best of %d runs\n",
+                s.invokeEvery, s.runs);
+    std::vector<DispatchFigures> figures;
+    const std::vector<DispatchCase> cases = dispatchCases();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const DispatchCase &c = cases[i];
+        DispatchFigures f;
+        f.name = c.name;
+        f.count = s.dispatchCounts.empty() ? 1 : s.dispatchCounts[std::min(i, s.dispatchCounts.size() - 1)];
+        f.payloadBytes = c.payload(0).size();
+        auto frames = std::make_shared<const bench::PushFrames>(
+            f.count, [&c](int seq) { return bench::notifyArgument(c.operationCode, c.payload(seq)); });
+        f.recordBytes = frames->recordBytes;
+        const QUrl url = servers.servePushes(std::move(frames));
+        settle();
+        for (int run = 0; run < s.runs; ++run) {
+            const PushResult r = dispatchToOurClient(url, c, f.count, s);
+            std::printf("  %-12s run %d, SignalRController:  %s\n", c.name, run + 1, qPrintable(describe(r)));
+            keepBest(f.ours, r, run == 0);
+            if (s.js) {
+                const PushResult j = pushToJsClient(url, s, QStringLiteral("records"), f.count);
+                std::printf("  %-12s run %d, official JS client: %s\n", c.name, run + 1,
+                            qPrintable(describe(j)));
+                keepBest(f.js, j, run == 0);
+            }
+        }
+        figures.push_back(std::move(f));
+    }
+    servers.servePushes(std::make_shared<const bench::PushFrames>(0, 0)); // lets the last frames go
+
+    std::printf("\n  %-12s %8s %8s %8s %14s %14s %8s  %s\n", "push", "Data B", "record B", "pushes",
+                "ours msg/s", "JS msg/s", "ratio", "goal");
+    bool ok = true;
+    for (std::size_t i = 0; i < figures.size(); ++i) {
+        const DispatchFigures &f = figures[i];
+        const char *goal = i == 0 ? ">= 3x" : "> 1x";
+        const QString ours = f.ours.ok ? QString::number(f.ours.rate, 'f', 0) : QStringLiteral("FAILED");
+        const QString js = !s.js     ? QStringLiteral("-")
+                           : f.js.ok ? QString::number(f.js.rate, 'f', 0)
+                                     : QStringLiteral("FAILED");
+        const QString ratio = f.ours.ok && f.js.ok ? QString::number(f.ours.rate / f.js.rate, 'f', 2) + u'x'
+                                                   : QStringLiteral("-");
+        std::printf("  %-12s %8zu %8d %8d %14s %14s %8s  %s\n", f.name.c_str(), f.payloadBytes, f.recordBytes,
+                    f.count, qPrintable(ours), qPrintable(js), qPrintable(ratio), goal);
+        ok = ok && f.ours.ok && (!s.js || f.js.ok);
+    }
+    for (const DispatchFigures &f : figures) {
+        if (!f.ours.ok)
+            std::printf("  %s, SignalRController: %s\n", f.name.c_str(), qPrintable(f.ours.problem));
+        if (s.js && !f.js.ok)
+            std::printf("  %s, JS client: %s\n", f.name.c_str(), qPrintable(f.js.problem));
+    }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("pavonex.*.debug=false"));
+    const Settings s = parseArguments(app.arguments());
+    Servers servers;
+    bool ok = true;
+    if (s.throughput)
+        ok = measureThroughput(s, servers) && ok;
+    if (s.dispatch)
+        ok = measureDispatch(s, servers) && ok;
+    return ok ? 0 : 1;
 }

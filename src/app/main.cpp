@@ -6,6 +6,8 @@
 //   --screenshot PATH      save the window as a PNG after the first frame (or after the delay)
 //                          and quit; with QT_QPA_PLATFORM=offscreen it needs no display
 //   --screenshot-delay S   real seconds to wait before the screenshot
+//   --autoplay             press play-now on the entry screen at start (a guest login without a
+//                          hand on the window, for benchmarks and demos)
 
 #include "account/login/ClientScenes.h"
 #include "app/WindowClock.h"
@@ -97,6 +99,8 @@ int main(int argc, char *argv[])
         option(arguments, QStringLiteral("--scene")).value_or(QStringLiteral("LoginScene"));
     if (ui::UiResources::contains(firstScene))
         sceneHost.load(firstScene);
+    if (arguments.contains(QStringLiteral("--autoplay")) && sceneHost.activeScene())
+        QMetaObject::invokeMethod(sceneHost.activeScene(), "OnBtnPlaynowClicked");
 
     if (const auto path = option(arguments, QStringLiteral("--screenshot"))) {
         const double delay = option(arguments, QStringLiteral("--screenshot-delay")).value_or("0").toDouble();

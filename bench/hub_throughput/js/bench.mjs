@@ -1,5 +1,6 @@
 // The official SignalR JS client's side of bench_hub_throughput, started by it with node:
-//   node bench.mjs push   <hubUrl> <count> <invokeEvery>
+//   node bench.mjs push    <hubUrl> <count> <invokeEvery>   (Seq of the payload inside Data)
+//   node bench.mjs records <hubUrl> <count> <invokeEvery>   (User.Gold of the payload record)
 //   node bench.mjs invoke <hubUrl> <count>
 // Prints one JSON line with its figures on stdout.
 import * as signalR from "@microsoft/signalr";
@@ -18,7 +19,13 @@ function percentile(sorted, p) {
     return sorted[Math.min(sorted.length - 1, Math.floor((sorted.length * p) / 100))];
 }
 
-async function push() {
+// How each mode's handler reads the sequence number from the payload record inside Data.
+const sequenceOf = {
+    push: (payload) => payload.Seq,
+    records: (payload) => payload.User.Gold,
+};
+
+async function push(readSequence) {
     const invokeEvery = Number(everyText);
     const connection = connect();
     let received = 0;
@@ -33,8 +40,8 @@ async function push() {
         if (received === count && answered === calls) resolveDone();
     };
     connection.on("NOTIFY", (message) => {
-        // The same work as the C++ handler: the payload record inside Data is read for its Seq.
-        const seq = JSON.parse(message.Data).Seq;
+        // The same work as the C++ handler: the payload record inside Data is parsed and read.
+        const seq = readSequence(JSON.parse(message.Data));
         if (seq !== received) ordered = false;
         ++received;
         if (received === count) elapsedNs = process.hrtime.bigint() - started;
@@ -83,7 +90,7 @@ async function invoke() {
 }
 
 try {
-    if (mode === "push") await push();
+    if (mode in sequenceOf) await push(sequenceOf[mode]);
     else if (mode === "invoke") await invoke();
     else throw new Error(`unknown mode ${mode}`);
 } catch (e) {
