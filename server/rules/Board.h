@@ -122,8 +122,12 @@ struct Move
     constexpr bool operator==(const Move &) const = default;
 };
 
-// Enough for any position of either game (the true maximum is below 120).
-constexpr int kMaxMoves = 192;
+// Pieces a side starts with; no position of either game holds more.
+constexpr int kPiecesPerSide = 16;
+// Enough for any position with at most kPiecesPerSide pieces a side, whatever their roles: a
+// chariot or cannon reaches at most 17 squares, a general 4 (positions of real games stay
+// below 120).
+constexpr int kMaxMoves = (kPiecesPerSide - 1) * 17 + 4;
 
 class MoveList
 {

@@ -152,6 +152,9 @@ std::optional<Position> Position::fromFen(std::string_view fen, std::string *err
     int rank = 0;
     int file = 0;
     int generals[2] = {0, 0};
+    // No side ever has more pieces than it starts with, and the move lists are sized for that
+    // (kMaxMoves): a board with more would overrun them.
+    int pieceCount[2] = {0, 0};
     for (const char c : placement) {
         if (c == '/') {
             if (file != kFiles) {
@@ -177,6 +180,9 @@ std::optional<Position> Position::fromFen(std::string_view fen, std::string *err
             }
             const Square sq = squareAt(file, rank);
             const int colorIdx = red ? 0 : 1;
+            if (++pieceCount[colorIdx] > kPiecesPerSide) {
+                return fail(std::string(red ? "Red" : "Black") + " has more than 16 pieces");
+            }
             if (*role == PieceRole::General) {
                 if (!inPalace(colorIdx, sq)) {
                     return fail("general outside its palace");
