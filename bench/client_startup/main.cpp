@@ -239,6 +239,7 @@ struct Figures
     long peakKiB = -1, bareKiB = -1, rssKiB = -1;
     std::optional<double> loginMs;
     double idleShare = -1, bareIdleShare = -1;
+    double cpuBeforeIdle = -1, bareCpuBeforeIdle = -1; // seconds used from the start until the idle time
     std::size_t idleFrames = 0, bareIdleFrames = 0;
 };
 
@@ -305,6 +306,8 @@ void measureLoginAndIdle(const Settings &s, const QString &home, const QProcessE
     const double clientAfter = cpuSeconds(client.pid()), bareAfter = cpuSeconds(bare.pid());
     if (clientBefore < 0 || clientAfter < 0 || bareBefore < 0 || bareAfter < 0)
         return;
+    f.cpuBeforeIdle = clientBefore;
+    f.bareCpuBeforeIdle = bareBefore;
     f.idleShare = 100 * (clientAfter - clientBefore) / seconds;
     f.bareIdleShare = 100 * (bareAfter - bareBefore) / seconds;
     f.idleFrames = client.countLines(kFrameLine, clientFrom);
@@ -388,6 +391,8 @@ int main(int argc, char **argv)
                 qPrintable(share(f.idleShare)), qPrintable(share(f.bareIdleShare)),
                 qPrintable(ratio(f.idleShare, f.bareIdleShare)), "< 0.5 %");
     std::printf("  %-34s %12zu %12zu\n", "frames rendered while idle", f.idleFrames, f.bareIdleFrames);
+    std::printf("  %-34s %10.2f s %10.2f s  (the clock tick is %.0f ms)\n", "CPU from the start until idle",
+                f.cpuBeforeIdle, f.bareCpuBeforeIdle, 1000.0 / double(sysconf(_SC_CLK_TCK)));
     std::printf("  guest login to lobby loaded: %s after the client's start; resident now %s\n",
                 qPrintable(figure(f.loginMs, " ms", 0)), qPrintable(mebibytes(f.rssKiB)));
     std::printf("anchors measured earlier on the reference machine: bare window first frame 62 ms, 46 MB\n");
