@@ -67,7 +67,8 @@ TEST(Fen, RejectsMalformedAndImpossiblePositions)
         "4k4/9/9/9/9/9/9/9/9/4K4 w",   // generals face: Black in check
         "4k4/9/9/9/9/9/9/9/3r5/3K5 b", // Red not to move, in check
         // more pieces than a side starts with: 45 Red horses would overrun the move list
-        "N1N1k1N1N/1N1N1N1N1/N1N1N1N1N/1N1N1N1N1/N1N1N1N1N/1N1N1N1N1/N1N1N1N1N/1N1N1N1N1/N1N1N1N1N/1N1K1N1N1 w",
+        "N1N1k1N1N/1N1N1N1N1/N1N1N1N1N/1N1N1N1N1/N1N1N1N1N/1N1N1N1N1/N1N1N1N1N/1N1N1N1N1/N1N1N1N1N/1N1K1N1N1 "
+        "w",
         "4k4/9/9/RRRRRRRRR/9/9/RRRRRRRR1/9/9/4K4 w", // 17 Red pieces
     };
     for (const std::string &fen : bad) {
