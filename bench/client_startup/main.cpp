@@ -9,10 +9,13 @@
 // Every program runs offscreen with the software scene graph (QT_QPA_PLATFORM=offscreen,
 // QT_QUICK_BACKEND=software) in a home folder of this run, so no earlier preference, token or
 // cache of the user's takes part.
-// 1. Start to first frame: from starting the process until Qt's render loop reports its first
-//    frame (the "qt.scenegraph.time.renderloop" line on stderr; the client builds the entry
-//    screen before its event loop runs, so its first frame shows it). One start of each is a
-//    warm-up; then --runs starts of each, taking turns, and the median. Goal: 150 ms or less.
+// 1. Start to first frame: from starting the process with --screenshot PATH until it has saved
+//    its first frame of the entry screen as a PNG and ended (the client's own option; the bare
+//    window does the same). The client builds the entry screen before its frame hook is set, so
+//    the frame saved shows it. Also given: the time until Qt's render loop reports its first
+//    frame of any content (the "qt.scenegraph.time.renderloop" line on stderr), which for the
+//    client can be a frame drawn before the entry screen is in place. One start of each is a
+//    warm-up; then --runs starts of each, taking turns, and the medians. Goal: 150 ms or less.
 // 2. Memory after a guest login: a pavonex-server on port 0 with a fresh database, the client
 //    started with --hub and --autoplay (play-now pressed at start); once the lobby has loaded
 //    and --settle-seconds have passed, the peak resident size (VmHWM). The bare window, started
@@ -27,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -102,6 +106,23 @@ public:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
             readLines();
         }
+    }
+
+    // The time the program ended, waiting up to timeoutMs; nullopt when it did not, or failed.
+    std::optional<double> waitForExit(int timeoutMs)
+    {
+        std::optional<double> endedAt;
+        const QMetaObject::Connection watch = QObject::connect(
+            &m_process, &QProcess::finished, [&] { endedAt = double(m_clock.nsecsElapsed()) / 1e6; });
+        QElapsedTimer waited;
+        waited.start();
+        while (!endedAt && m_process.state() != QProcess::NotRunning && waited.elapsed() <= timeoutMs)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        QObject::disconnect(watch);
+        readLines();
+        if (!endedAt || m_process.exitStatus() != QProcess::NormalExit || m_process.exitCode() != 0)
+            return std::nullopt;
+        return endedAt;
     }
 
     std::size_t lineCount() const { return m_lines.size(); }
@@ -223,19 +244,32 @@ bool isFrameLine(const QString &line)
     return line.contains(kFrameLine);
 }
 
-// Milliseconds from start to the first frame, or nullopt.
-std::optional<double> firstFrame(const QString &name, const QProcessEnvironment &env, const QString &program,
-                                 const QStringList &arguments)
+struct StartTimes
 {
+    double firstFrameMs = -1; // the render loop's first frame of any content
+    double savedMs = -1;      // the first frame saved as a PNG and the program ended
+};
+
+std::optional<StartTimes> timeStart(const QString &name, const QProcessEnvironment &env,
+                                    const QString &program, QStringList arguments, const QString &screenshot)
+{
+    QFile::remove(screenshot);
     Child child(name, env);
-    if (!child.start(program, arguments))
+    if (!child.start(program, arguments << QStringLiteral("--screenshot") << screenshot))
         return std::nullopt;
-    return child.waitForLine(isFrameLine, 20000);
+    const std::optional<double> ended = child.waitForExit(20000);
+    const std::optional<double> frame = child.waitForLine(isFrameLine, 0);
+    if (!ended || !frame || QFileInfo(screenshot).size() <= 0) {
+        std::fprintf(stderr, "%s: no screenshot of its first frame\n", qPrintable(name));
+        return std::nullopt;
+    }
+    return StartTimes{*frame, *ended};
 }
 
 struct Figures
 {
-    std::optional<double> startMs, bareStartMs;
+    std::optional<double> startMs, bareStartMs;       // start to the first frame saved
+    std::optional<double> anyFrameMs, bareAnyFrameMs; // start to the first frame of any content
     long peakKiB = -1, bareKiB = -1, rssKiB = -1;
     std::optional<double> loginMs;
     double idleShare = -1, bareIdleShare = -1;
@@ -243,26 +277,31 @@ struct Figures
     std::size_t idleFrames = 0, bareIdleFrames = 0;
 };
 
-void measureStart(const Settings &s, const QProcessEnvironment &env, Figures &f)
+void measureStart(const Settings &s, const QString &home, const QProcessEnvironment &env, Figures &f)
 {
-    const QStringList bareArgs{s.bareQml};
+    const QString screenshot = home + QStringLiteral("/first-frame.png");
     // Nothing listens on port 1: the entry screen makes no login of its own without a stored token.
     const QStringList appArgs{QStringLiteral("--hub"), QStringLiteral("http://127.0.0.1:1/main")};
-    std::vector<double> ours, bare;
+    std::vector<double> ours, bare, oursAny, bareAny;
     for (int run = 0; run <= s.runs; ++run) { // run 0 warms the caches up and is not counted
-        const auto b = firstFrame(QStringLiteral("bare window"), env, s.bare, bareArgs);
-        const auto a = firstFrame(QStringLiteral("pavonex"), env, s.app, appArgs);
+        const auto b = timeStart(QStringLiteral("bare window"), env, s.bare, {s.bareQml}, screenshot);
+        const auto a = timeStart(QStringLiteral("pavonex"), env, s.app, appArgs, screenshot);
         if (!a || !b)
             return;
         if (run > 0) {
-            bare.push_back(*b);
-            ours.push_back(*a);
+            bare.push_back(b->savedMs);
+            ours.push_back(a->savedMs);
+            bareAny.push_back(b->firstFrameMs);
+            oursAny.push_back(a->firstFrameMs);
         }
-        std::printf("  start %d%s: pavonex %.1f ms, bare window %.1f ms\n", run, run == 0 ? " (warm-up)" : "",
-                    *a, *b);
+        std::printf(
+            "  start %d%s: pavonex %.1f ms (a first frame at %.1f ms), bare window %.1f ms (%.1f ms)\n", run,
+            run == 0 ? " (warm-up)" : "", a->savedMs, a->firstFrameMs, b->savedMs, b->firstFrameMs);
     }
     f.startMs = median(ours);
     f.bareStartMs = median(bare);
+    f.anyFrameMs = median(oursAny);
+    f.bareAnyFrameMs = median(bareAny);
 }
 
 void measureLoginAndIdle(const Settings &s, const QString &home, const QProcessEnvironment &env, Figures &f)
@@ -371,15 +410,17 @@ int main(int argc, char **argv)
     std::printf("client start-up against a bare Qt Quick window, offscreen, software scene graph\n");
 
     Figures f;
-    measureStart(s, env, f);
+    measureStart(s, home.path(), env, f);
     measureLoginAndIdle(s, home.path(), env, f);
 
     const double startRatio = f.startMs && f.bareStartMs ? *f.startMs / *f.bareStartMs : 0;
     std::printf("\n  %-34s %12s %12s %8s  %s\n", "figure", "pavonex", "bare window", "ratio", "goal");
-    std::printf("  %-34s %12s %12s %8s  %s\n", "start to first frame (median)",
+    std::printf("  %-34s %12s %12s %8s  %s\n", "start to entry screen saved (median)",
                 qPrintable(figure(f.startMs, " ms")), qPrintable(figure(f.bareStartMs, " ms")),
                 qPrintable(startRatio > 0 ? QString::number(startRatio, 'f', 2) + u'x' : QStringLiteral("-")),
                 "<= 150 ms");
+    std::printf("  %-34s %12s %12s\n", "start to a first frame of any content",
+                qPrintable(figure(f.anyFrameMs, " ms")), qPrintable(figure(f.bareAnyFrameMs, " ms")));
     std::printf("  %-34s %12s %12s %8s  %s\n", "peak RSS after a guest login",
                 qPrintable(mebibytes(f.peakKiB)), qPrintable(mebibytes(f.bareKiB)),
                 qPrintable(ratio(double(f.peakKiB), double(f.bareKiB))), "<= 60 MB");
