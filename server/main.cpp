@@ -4,6 +4,7 @@
 #include "server/game/GameControl.h"
 #include "server/game/GameServer.h"
 #include "server/hub/ControlSurface.h"
+#include "server/match/MatchControl.h"
 #include "server/rules/PerftCommand.h"
 
 #include <QCommandLineParser>
@@ -13,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -26,6 +28,7 @@ struct ServerSettings
     quint16 port = 50001;
     QString dataDir;
     bool control = false;
+    std::chrono::milliseconds botWait{10000};
 };
 
 // Commands that run once and exit instead of serving.
@@ -50,7 +53,8 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     parser.setApplicationDescription(
         QStringLiteral(
             "Pavonex local game server: the hub at http://HOST:PORT/main and its HTTP routes.\n\n") +
-        pavonex::server::controlSurfaceHelp() + pavonex::server::gameControlHelp());
+        pavonex::server::controlSurfaceHelp() + pavonex::server::gameControlHelp() +
+        pavonex::server::matchControlHelp());
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port for HTTP and WebSocket (0 picks a free one)."),
@@ -65,10 +69,15 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     const QCommandLineOption controlOption(
         QStringLiteral("control"),
         QStringLiteral("Enable the test control surface under /control/ (loopback only)."));
+    const QCommandLineOption botWaitOption(
+        QStringLiteral("bot-wait"),
+        QStringLiteral(
+            "Milliseconds a player waits in matchmaking before a bot takes the other seat (0: never)."),
+        QStringLiteral("MS"), QStringLiteral("10000"));
     const QCommandLineOption perftOption(
         QStringLiteral("perft"),
         QStringLiteral("Print the legal move counts of a Xiangqi position (arguments: FEN DEPTH) and exit."));
-    parser.addOptions({portOption, hostOption, dataOption, controlOption, perftOption});
+    parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -88,6 +97,12 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     }
     settings.dataDir = parser.value(dataOption);
     settings.control = parser.isSet(controlOption);
+    const qlonglong botWait = parser.value(botWaitOption).toLongLong(&ok);
+    if (!ok || botWait < 0) {
+        err << "pavonex-server: --bot-wait wants a number of milliseconds, 0 or more\n";
+        return std::nullopt;
+    }
+    settings.botWait = std::chrono::milliseconds(botWait);
     return settings;
 }
 
@@ -117,6 +132,7 @@ int main(int argc, char *argv[])
     options.host = settings->host;
     options.port = settings->port;
     options.control = settings->control;
+    options.botWait = settings->botWait;
     pavonex::server::GameServer game(options);
     if (!game.start()) {
         err << "pavonex-server: cannot serve on " << settings->hostText << ":" << settings->port << ": "

@@ -1,5 +1,6 @@
 #include "server/game/FeatureModules.h"
 
+#include "server/bots/ServerBot.h"
 #include "server/match/MatchService.h"
 
 namespace pavonex::server {
@@ -8,7 +9,13 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
 {
     std::vector<std::unique_ptr<GameModule>> modules;
     // modules.push_back(std::make_unique<SomeFeatureModule>());
-    modules.push_back(std::make_unique<MatchModule>());
+    // Matches seat the engine-backed bots (the built-in search for the face-down game, or when
+    // the engine is missing), thinking as long as the match timings say.
+    MatchServiceOptions matches;
+    ServerBotOptions bots;
+    bots.thinkTime = matches.timings.botThinkTime;
+    matches.bots = std::make_shared<ServerBotFactory>(bots);
+    modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
     return modules;
 }
 
