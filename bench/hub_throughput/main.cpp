@@ -34,7 +34,10 @@
 // Goals: our receive rate at least 3x the JS client's; our invoke round trip within 1.3x the echo;
 // decode and dispatch at least 3x the JS client's rate at 0.3 KB and ahead of it at every size.
 // Anchors measured earlier on the reference machine: JS about 162 000 messages/s (136 000 when it
-// also parsed Data); raw echo p50 67 us, p99 151 us; JS invoke p50 142 us, p99 357 us.
+// also parsed Data); raw echo p50 67 us, p99 151 us; JS invoke p50 142 us, p99 357 us; decode and
+// dispatch, JS about 90 000, 26 000 and 5 200 messages/s at 0.3, 2 and 18 KB (ours 237 000,
+// 63 000 and 9 800: each push is read four times, the hub record as a DOM, again byte by byte to
+// cut out the argument's text, the argument as a ServerMessage, and its payload).
 
 #include "Payloads.h"
 #include "PushServer.h"
