@@ -20,8 +20,9 @@ void withRecordType(std::size_t index, F &&f)
 {
     [&]<std::size_t... I>(std::index_sequence<I...>)
     {
-        ((index == I ? (f(std::type_identity<std::tuple_element_t<I, net::WireRecords>>{}), true) : false) ||
-         ...);
+        (void)((index == I ? (f(std::type_identity<std::tuple_element_t<I, net::WireRecords>>{}), true)
+                           : false) ||
+               ...);
     }
     (std::make_index_sequence<kRecordTypeCount>{});
 }
@@ -33,10 +34,10 @@ bool withRecordNamed(std::string_view name, F &&f)
     bool found = false;
     [&]<std::size_t... I>(std::index_sequence<I...>)
     {
-        ((std::tuple_element_t<I, net::WireRecords>::recordName == name
-              ? (f(std::type_identity<std::tuple_element_t<I, net::WireRecords>>{}), found = true)
-              : false) ||
-         ...);
+        (void)((std::tuple_element_t<I, net::WireRecords>::recordName == name
+                    ? (f(std::type_identity<std::tuple_element_t<I, net::WireRecords>>{}), found = true)
+                    : false) ||
+               ...);
     }
     (std::make_index_sequence<kRecordTypeCount>{});
     return found;

@@ -10,6 +10,7 @@
 
 #include "match/notation/MoveInfo.h"
 #include "net/OperationCode.h"
+#include "net/link/HubAddress.h"
 #include "net/records/RecordJson.h"
 #include "platform/hub/HubProtocol.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -286,6 +287,46 @@ void httpHeads()
     writeSeed("http_request", "query.txt", "anon=anon&p=ios&code=&channel=a+b%20c&version=9&&=x&novalue");
 }
 
+void loginQueries()
+{
+    const auto query = [](net::LoginForm form, const QString &credential, platform::PlatformKind kind,
+                          bool reconnect, const QString &campaign) {
+        net::HubAddressParts parts;
+        parts.hubUrl = QStringLiteral("http://127.0.0.1:50001/main");
+        parts.form = form;
+        parts.credential = credential;
+        parts.platform = kind;
+        parts.reconnect = reconnect;
+        parts.campaign = campaign;
+        parts.channel = campaign.isEmpty() ? QString() : QStringLiteral("facebook ads");
+        const QString address = net::buildHubAddress(parts);
+        return address.mid(address.indexOf(QLatin1Char('?')) + 1).toStdString();
+    };
+    writeSeed("login_query", "anon.txt",
+              query(net::LoginForm::Anon, {}, platform::PlatformKind::Android, false, {}));
+    writeSeed("login_query", "gtoken.txt",
+              query(net::LoginForm::Token, QStringLiteral("eyJ0eXAi.b+/=="), platform::PlatformKind::IOS,
+                    true, QStringLiteral("t\u1ebft 2024")));
+    writeSeed("login_query", "token.txt",
+              query(net::LoginForm::PlxId, QStringLiteral("5f4dcc3b5aa765d61d8327deb882cf99"),
+                    platform::PlatformKind::Other, false, {}));
+}
+
+void appSettings()
+{
+    writeSeed("app_settings", "config.txt",
+              "\n{\"hubUrl\": \"http://127.0.0.1:6000/main\", \"partnerNumber\": 8, \"partnerKey\": "
+              "\"k3y-of-the-partner\", \"supportUrl\": \"https://example.com/help\"}");
+    writeSeed(
+        "app_settings", "options.txt",
+        "--hub\thttp://127.0.0.1:7000/main\t--partner-number=12\t--partner-key\tanother-partner-key\t"
+        "--identity=http://localhost:9000\n{\"trackingUrl\": \"http://127.0.0.1:50001\", \"attributionKey\": "
+        "\"AttrKey\", \"attributionReceiver\": \"SignalRController\"}");
+    writeSeed("app_settings", "wrong-types.txt",
+              "--tracking\n{\"hubUrl\": 5, \"partnerNumber\": \"8\", \"identityUrl\": \"ftp://x/\", \"x\": "
+              "[null]}");
+}
+
 void preferenceFiles()
 {
     QTemporaryDir dir;
@@ -340,6 +381,8 @@ int main(int argc, char **argv)
     moveTexts();
     fens();
     httpHeads();
+    loginQueries();
+    appSettings();
     preferenceFiles();
     return 0;
 }

@@ -99,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string_view rest = input.rest();
     world.server->dispatcher().dispatch(kConnection, std::string(rest), HubServer::Completion());
     world.clock->advance(std::chrono::milliseconds(500) * (choice & 0x3f));
+    // What the server left for "once the current work is done" (queued calls, deferred deletes), as
+    // its event loop would run it; no timer of real time runs here.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     FUZZ_CHECK(world.server->sessions().userOf(kConnection).has_value());
     return 0;
 }
