@@ -11,6 +11,7 @@
 
 #include "account/login/ClientScenes.h"
 #include "app/WindowClock.h"
+#include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/log/LogSink.h"
@@ -112,5 +113,10 @@ int main(int argc, char *argv[])
             },
             Qt::SingleShotConnection);
     }
-    return QGuiApplication::exec();
+    const int exitCode = QGuiApplication::exec();
+    // The link and its connection go while the event loop's machinery still exists: the
+    // connection's close handshake starts timers, which cannot run once the application is gone.
+    net::SignalRController::Discard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return exitCode;
 }
