@@ -156,6 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
             std::nullopt,
             "T",
             {"{ \"a\" : 1 }", "[1, 2]", "\"s\\u001e\"", "12.50", "null", "true"}},
+        ParseCase{"backslash_runs_and_brackets_inside_strings",
+                  R"({"type":1,"target":"T","arguments":["a\\",{"k\\\"]}":"\\\\\"{[","n":[["]"]]},"\"",""],)"
+                  R"("x":"\\"})",
+                  1,
+                  std::nullopt,
+                  "T",
+                  {R"("a\\")", R"({"k\\\"]}":"\\\\\"{[","n":[["]"]]})", R"("\"")", R"("")"}},
         ParseCase{"null_id_counts_as_none",
                   R"({"type":1,"invocationId":null,"target":"T","arguments":[]})",
                   1,
@@ -268,6 +275,12 @@ TEST(MessageParserTest, ReusedParserDoesNotLeakFieldsBetweenRecords)
     std::string error;
     ASSERT_TRUE(
         parser.parse(R"({"type":1,"invocationId":"5","target":"T","arguments":[1,2]})", message, error));
+    ASSERT_TRUE(
+        parser.parse(R"({"type":1,"target":"T","arguments":[{"long":"argument text"}]})", message, error));
+    EXPECT_EQ(message.arguments, (std::vector<std::string>{R"({"long":"argument text"})"}));
+    ASSERT_TRUE(parser.parse(R"({"type":1,"target":"T","arguments":[]})", message, error));
+    EXPECT_TRUE(message.arguments.empty());
+    ASSERT_TRUE(parser.parse(R"({"type":1,"target":"T","arguments":[3,4]})", message, error));
     ASSERT_TRUE(parser.parse(R"({"type":3,"invocationId":"6","error":"e"})", message, error));
     EXPECT_TRUE(message.arguments.empty());
     EXPECT_TRUE(message.target.empty());

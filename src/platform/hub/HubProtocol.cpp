@@ -2,6 +2,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstring>
 
 namespace pavonex::hub {
@@ -155,7 +156,9 @@ bool readStreamIds(dom::object object, std::vector<std::string> &out, std::strin
 
 // A scanner for spans of text that the DOM pass has already validated: it only needs to know where
 // strings and nested values end. simdjson's DOM keeps no source positions, and its on-demand API
-// falls back to its slowest kernel in a build without target-specific flags.
+// falls back to its slowest kernel in a build without target-specific flags. String bodies are
+// skipped with memchr from quote to quote, and inside containers only the bytes that open or close
+// something are looked at, so the long escaped payloads of pushes cost little.
 class RawScanner
 {
 public:
@@ -163,8 +166,7 @@ public:
 
     void skipWhitespace()
     {
-        while (m_pos < m_text.size() && (m_text[m_pos] == ' ' || m_text[m_pos] == '\t' ||
-                                         m_text[m_pos] == '\n' || m_text[m_pos] == '\r'))
+        while (m_pos < m_text.size() && classOf(m_text[m_pos]) == kWhitespace)
             ++m_pos;
     }
     bool at(char c)
@@ -193,7 +195,8 @@ public:
     {
         skipWhitespace();
         const std::size_t start = m_pos;
-        if (m_pos >= m_text.size())
+        const std::size_t size = m_text.size();
+        if (m_pos >= size)
             return {};
         const char c = m_text[m_pos];
         if (c == '"') {
@@ -201,32 +204,71 @@ public:
             skipStringBody();
         } else if (c == '{' || c == '[') {
             int depth = 0;
-            while (m_pos < m_text.size()) {
+            while (m_pos < size) {
                 const char d = m_text[m_pos++];
-                if (d == '"') {
+                switch (classOf(d)) {
+                case kQuote:
                     skipStringBody();
-                } else if (d == '{' || d == '[') {
+                    break;
+                case kOpen:
                     ++depth;
-                } else if ((d == '}' || d == ']') && --depth == 0) {
+                    break;
+                case kClose:
+                    if (--depth == 0)
+                        return m_text.substr(start, m_pos - start);
+                    break;
+                default:
                     break;
                 }
             }
         } else {
-            while (m_pos < m_text.size() &&
-                   std::string_view(",]} \t\n\r").find(m_text[m_pos]) == std::string_view::npos)
+            while (m_pos < size && classOf(m_text[m_pos]) < kDelimiter)
                 ++m_pos;
         }
         return m_text.substr(start, m_pos - start);
     }
 
 private:
+    // Byte classes; values from kDelimiter up end a number or literal.
+    enum ByteClass : unsigned char { kOther, kQuote, kOpen, kDelimiter, kWhitespace, kClose, kComma };
+
+    static ByteClass classOf(char c)
+    {
+        static constexpr auto table = [] {
+            std::array<ByteClass, 256> t{};
+            t['"'] = kQuote;
+            t['{'] = kOpen;
+            t['['] = kOpen;
+            t['}'] = kClose;
+            t[']'] = kClose;
+            t[','] = kComma;
+            t[' '] = kWhitespace;
+            t['\t'] = kWhitespace;
+            t['\n'] = kWhitespace;
+            t['\r'] = kWhitespace;
+            return t;
+        }();
+        return table[static_cast<unsigned char>(c)];
+    }
+
     void skipStringBody() // the cursor is after the opening quote; leaves it after the closing one
     {
-        while (m_pos < m_text.size()) {
-            const char c = m_text[m_pos++];
-            if (c == '\\')
-                ++m_pos;
-            else if (c == '"')
+        const char *base = m_text.data();
+        const std::size_t size = m_text.size();
+        while (m_pos < size) {
+            const void *found = std::memchr(base + m_pos, '"', size - m_pos);
+            if (!found) {
+                m_pos = size;
+                return;
+            }
+            const std::size_t quote = std::size_t(static_cast<const char *>(found) - base);
+            // The quote is escaped when an odd run of backslashes stands before it. The run cannot
+            // reach back past the opening quote, which is not a backslash.
+            std::size_t backslashes = 0;
+            while (base[quote - 1 - backslashes] == '\\')
+                ++backslashes;
+            m_pos = quote + 1;
+            if (backslashes % 2 == 0)
                 return;
         }
     }
@@ -285,12 +327,21 @@ void extractRaw(std::string_view record, bool wantArguments, std::string_view ra
         if (!argumentsSeen && keyEquals(key, "arguments")) {
             argumentsSeen = true;
             scanner.consume('[');
+            // The strings of the previous record's arguments are reused, so a steady stream of
+            // pushes does not allocate for them.
+            std::size_t count = 0;
             if (!scanner.consume(']')) {
-                do
-                    out.arguments.emplace_back(scanner.value());
-                while (scanner.consume(','));
+                do {
+                    const std::string_view text = scanner.value();
+                    if (count < out.arguments.size())
+                        out.arguments[count].assign(text);
+                    else
+                        out.arguments.emplace_back(text);
+                    ++count;
+                } while (scanner.consume(','));
                 scanner.consume(']');
             }
+            out.arguments.resize(count);
         } else if (!rawSeen && keyEquals(key, rawKey)) {
             rawSeen = true;
             (rawKey == "result" ? out.result : out.item).emplace(scanner.value());
@@ -307,12 +358,14 @@ bool hasKey(dom::object object, std::string_view name)
     return findField(object, name, ignored);
 }
 
-bool parseWith(Scratch &scratch, std::string_view record, HubMessage &out, std::string &error)
+// keepArguments is set when out.arguments were filled from this record; otherwise the caller
+// empties them.
+bool parseFields(Scratch &scratch, std::string_view record, HubMessage &out, std::string &error,
+                 bool &keepArguments)
 {
     out.type = 0;
     out.invocationId.reset();
     out.target.clear();
-    out.arguments.clear();
     out.streamIds.clear();
     out.result.reset();
     out.item.reset();
@@ -431,7 +484,17 @@ bool parseWith(Scratch &scratch, std::string_view record, HubMessage &out, std::
 
     if (wantArguments || !rawKey.empty())
         extractRaw(record, wantArguments, rawKey, out);
+    keepArguments = wantArguments;
     return true;
+}
+
+bool parseWith(Scratch &scratch, std::string_view record, HubMessage &out, std::string &error)
+{
+    bool keepArguments = false;
+    const bool ok = parseFields(scratch, record, out, error, keepArguments);
+    if (!keepArguments)
+        out.arguments.clear();
+    return ok;
 }
 
 void appendUtf8Replacing(std::string &out, std::string_view text);
