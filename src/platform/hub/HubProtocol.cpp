@@ -2,7 +2,6 @@
 
 #include <simdjson.h>
 
-#include <array>
 #include <cstring>
 
 namespace pavonex::hub {
@@ -154,127 +153,76 @@ bool readStreamIds(dom::object object, std::vector<std::string> &out, std::strin
     return true;
 }
 
-// A scanner for spans of text that the DOM pass has already validated: it only needs to know where
-// strings and nested values end. simdjson's DOM keeps no source positions, and its on-demand API
-// falls back to its slowest kernel in a build without target-specific flags. String bodies are
-// skipped with memchr from quote to quote, and inside containers only the bytes that open or close
-// something are looked at, so the long escaped payloads of pushes cost little.
-class RawScanner
+// Cuts exact spans of text out of a record the DOM pass has just validated. simdjson's DOM keeps no
+// source positions, and its on-demand API falls back to its slowest kernel in a build without
+// target-specific flags; but the DOM parser's first stage leaves the offset of every structural
+// byte ({ } [ ] : ,) and of the first byte of every string and scalar, and those are enough: a value
+// ends where the next structural token begins (less whitespace), and a container at its matching
+// closing bracket. Walking them costs nothing per byte inside strings, so long escaped payloads
+// are cut out as fast as short ones.
+class StructuralWalker
 {
 public:
-    explicit RawScanner(std::string_view text) : m_text(text) {}
+    StructuralWalker(std::string_view text, const dom::parser &parser)
+        : m_text(text), m_offsets(parser.implementation->structural_indexes.get()),
+          m_count(parser.implementation->n_structural_indexes)
+    {}
 
-    void skipWhitespace()
-    {
-        while (m_pos < m_text.size() && classOf(m_text[m_pos]) == kWhitespace)
-            ++m_pos;
-    }
-    bool at(char c)
-    {
-        skipWhitespace();
-        return m_pos < m_text.size() && m_text[m_pos] == c;
-    }
+    bool atEnd() const { return m_next >= m_count; }
+    // The first byte of the current token.
+    char peek() const { return atEnd() ? '\0' : m_text[m_offsets[m_next]]; }
     bool consume(char c)
     {
-        skipWhitespace();
-        if (m_pos < m_text.size() && m_text[m_pos] == c) {
-            ++m_pos;
-            return true;
-        }
-        return false;
+        if (peek() != c)
+            return false;
+        ++m_next;
+        return true;
     }
-    // The string at the cursor, quotes excluded, still escaped.
-    std::string_view string()
+    // The key at the current token, quotes excluded, still escaped; moves past its ':'.
+    std::string_view key()
     {
-        const std::size_t start = ++m_pos;
-        skipStringBody();
-        return m_text.substr(start, m_pos - 1 - start);
+        const std::size_t start = m_offsets[m_next] + 1;
+        ++m_next;
+        const std::size_t end = trimmedEnd(atEnd() ? m_text.size() : m_offsets[m_next]) - 1;
+        consume(':');
+        return m_text.substr(start, end - start);
     }
-    // The value at the cursor, exactly as written.
+    // The value at the current token, exactly as written; moves past it.
     std::string_view value()
     {
-        skipWhitespace();
-        const std::size_t start = m_pos;
-        const std::size_t size = m_text.size();
-        if (m_pos >= size)
+        if (atEnd())
             return {};
-        const char c = m_text[m_pos];
-        if (c == '"') {
-            ++m_pos;
-            skipStringBody();
-        } else if (c == '{' || c == '[') {
-            int depth = 0;
-            while (m_pos < size) {
-                const char d = m_text[m_pos++];
-                switch (classOf(d)) {
-                case kQuote:
-                    skipStringBody();
-                    break;
-                case kOpen:
-                    ++depth;
-                    break;
-                case kClose:
-                    if (--depth == 0)
-                        return m_text.substr(start, m_pos - start);
-                    break;
-                default:
-                    break;
-                }
-            }
-        } else {
-            while (m_pos < size && classOf(m_text[m_pos]) < kDelimiter)
-                ++m_pos;
+        const std::size_t start = m_offsets[m_next];
+        const char c = m_text[start];
+        if (c != '{' && c != '[') {
+            ++m_next;
+            return m_text.substr(start, trimmedEnd(atEnd() ? m_text.size() : m_offsets[m_next]) - start);
         }
-        return m_text.substr(start, m_pos - start);
+        int depth = 0;
+        do {
+            const char d = m_text[m_offsets[m_next++]];
+            if (d == '{' || d == '[')
+                ++depth;
+            else if (d == '}' || d == ']')
+                --depth;
+        } while (depth > 0 && !atEnd());
+        return m_text.substr(start, m_offsets[m_next - 1] + 1 - start);
     }
 
 private:
-    // Byte classes; values from kDelimiter up end a number or literal.
-    enum ByteClass : unsigned char { kOther, kQuote, kOpen, kDelimiter, kWhitespace, kClose, kComma };
-
-    static ByteClass classOf(char c)
+    // end with the whitespace before it taken off
+    std::size_t trimmedEnd(std::size_t end) const
     {
-        static constexpr auto table = [] {
-            std::array<ByteClass, 256> t{};
-            t['"'] = kQuote;
-            t['{'] = kOpen;
-            t['['] = kOpen;
-            t['}'] = kClose;
-            t[']'] = kClose;
-            t[','] = kComma;
-            t[' '] = kWhitespace;
-            t['\t'] = kWhitespace;
-            t['\n'] = kWhitespace;
-            t['\r'] = kWhitespace;
-            return t;
-        }();
-        return table[static_cast<unsigned char>(c)];
-    }
-
-    void skipStringBody() // the cursor is after the opening quote; leaves it after the closing one
-    {
-        const char *base = m_text.data();
-        const std::size_t size = m_text.size();
-        while (m_pos < size) {
-            const void *found = std::memchr(base + m_pos, '"', size - m_pos);
-            if (!found) {
-                m_pos = size;
-                return;
-            }
-            const std::size_t quote = std::size_t(static_cast<const char *>(found) - base);
-            // The quote is escaped when an odd run of backslashes stands before it. The run cannot
-            // reach back past the opening quote, which is not a backslash.
-            std::size_t backslashes = 0;
-            while (base[quote - 1 - backslashes] == '\\')
-                ++backslashes;
-            m_pos = quote + 1;
-            if (backslashes % 2 == 0)
-                return;
-        }
+        while (end > 0 && (m_text[end - 1] == ' ' || m_text[end - 1] == '\t' || m_text[end - 1] == '\n' ||
+                           m_text[end - 1] == '\r'))
+            --end;
+        return end;
     }
 
     std::string_view m_text;
-    std::size_t m_pos = 0;
+    const std::uint32_t *m_offsets;
+    std::uint32_t m_count;
+    std::uint32_t m_next = 0;
 };
 
 // Compares a key as written (possibly with escapes) with a plain ASCII name.
@@ -312,18 +260,19 @@ bool keyEquals(std::string_view written, std::string_view name)
     return n == name.size();
 }
 
-// Second pass over a validated record: the exact text of the "arguments" elements, or of the
-// single value named rawKey ("result", "item"). The first property of a name counts, as in the DOM.
-void extractRaw(std::string_view record, bool wantArguments, std::string_view rawKey, HubMessage &out)
+// Second pass over the record the parser has just read: the exact text of the "arguments"
+// elements, or of the single value named rawKey ("result", "item"). The first property of a name
+// counts, as in the DOM.
+void extractRaw(const dom::parser &parser, std::string_view record, bool wantArguments,
+                std::string_view rawKey, HubMessage &out)
 {
-    RawScanner scanner(record);
+    StructuralWalker scanner(record, parser);
     if (!scanner.consume('{'))
         return;
     bool argumentsSeen = !wantArguments;
     bool rawSeen = rawKey.empty();
-    while (!(argumentsSeen && rawSeen) && scanner.at('"')) {
-        const std::string_view key = scanner.string();
-        scanner.consume(':');
+    while (!(argumentsSeen && rawSeen) && scanner.peek() == '"') {
+        const std::string_view key = scanner.key();
         if (!argumentsSeen && keyEquals(key, "arguments")) {
             argumentsSeen = true;
             scanner.consume('[');
@@ -483,7 +432,7 @@ bool parseFields(Scratch &scratch, std::string_view record, HubMessage &out, std
     }
 
     if (wantArguments || !rawKey.empty())
-        extractRaw(record, wantArguments, rawKey, out);
+        extractRaw(scratch.dom, record, wantArguments, rawKey, out);
     keepArguments = wantArguments;
     return true;
 }
