@@ -1,11 +1,13 @@
 // Server load: many pavonex-bot players on loopback, paired with each other (the server's bots never
 // join), for a bounded time. Prints the move rate, the time from "CHESS_MOVE" sent to its
-// "NOTIFY_CHESS_MOVE" (p50, p99, max), the server's CPU and peak memory from /proc, and the messages
-// that went missing or came twice, from one machine-readable line that each bot prints at its end.
+// "NOTIFY_CHESS_MOVE" (p50, p99, max), the server's CPU, the time it sat runnable waiting for a core
+// (a busy machine's share of the latency, not the server's own) and peak memory from /proc, and the
+// messages that went missing or came twice, from one machine-readable line that each bot prints at
+// its end.
 //
-// The server is pavonex-server on port 0 with a bot wait longer than the run, when its --help offers
-// --bot-wait; otherwise (or with --in-process) the game server with the match feature runs inside
-// this program, and the CPU and memory figures are this process's.
+// The server is pavonex-server on port 0 with --bot-wait 0 (never a server bot); with --in-process
+// the game server with the match feature runs inside this program instead, and the CPU and memory
+// figures are this process's.
 
 #include "server/game/GameServer.h"
 #include "server/match/MatchService.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,6 +69,19 @@ std::optional<double> cpuSeconds(qint64 pid)
         return std::nullopt;
     const double ticks = double(fields[11].toLongLong() + fields[12].toLongLong());
     return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+// Time a process's main thread spent runnable but waiting for a core, in seconds (the second field
+// of /proc/PID/schedstat, in nanoseconds).
+std::optional<double> runQueueSeconds(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/schedstat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    if (fields.size() < 2)
+        return std::nullopt;
+    return double(fields[1].toLongLong()) / 1e9;
 }
 
 // Peak resident memory of a process in MiB (VmHWM of /proc/PID/status).
@@ -154,15 +170,6 @@ struct ExternalServer
     QString hubUrl;
 };
 
-bool serverOffersBotWait(const QString &program)
-{
-    QProcess help;
-    help.start(program, {QStringLiteral("--help")});
-    if (!help.waitForFinished(10000))
-        return false;
-    return help.readAllStandardOutput().contains("--bot-wait");
-}
-
 double percentile(const std::vector<std::int64_t> &sorted, double p)
 {
     if (sorted.empty())
@@ -187,12 +194,7 @@ int main(int argc, char *argv[])
     std::unique_ptr<pavonex::server::GameServer> inProcess;
     QString hubUrl;
     qint64 serverPid = 0;
-    bool useInProcess = settings->inProcess;
-    if (!useInProcess && !serverOffersBotWait(settings->serverProgram)) {
-        std::cout << "pavonex-server at " << settings->serverProgram.toStdString()
-                  << " has no --bot-wait: running the game server in process\n";
-        useInProcess = true;
-    }
+    const bool useInProcess = settings->inProcess;
     if (useInProcess) {
         pavonex::server::GameServerOptions options;
         options.dataDir = dataDir.path();
@@ -214,8 +216,7 @@ int main(int argc, char *argv[])
         external->process.setStandardErrorFile(QProcess::nullDevice());
         external->process.start(settings->serverProgram,
                                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                                 dataDir.path(), QStringLiteral("--bot-wait"),
-                                 QString::number((settings->seconds + 3600) * 1000)});
+                                 dataDir.path(), QStringLiteral("--bot-wait"), QStringLiteral("0")});
         static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
         QByteArray said;
         const bool up = spinUntil(
@@ -228,13 +229,19 @@ int main(int argc, char *argv[])
             },
             10s);
         if (!up || external->hubUrl.isEmpty()) {
-            std::cerr << "bench_server_load: pavonex-server did not say where it listens\n";
+            std::cerr << "bench_server_load: " << settings->serverProgram.toStdString()
+                      << " did not say where it listens";
+            if (external->process.state() == QProcess::NotRunning)
+                std::cerr << " (it exited with " << external->process.exitCode()
+                          << "; a server without --bot-wait refuses it)";
+            std::cerr << "\n";
             return 1;
         }
         hubUrl = external->hubUrl;
         serverPid = external->process.processId();
     }
     const double cpuAtStart = cpuSeconds(serverPid).value_or(0);
+    const double waitAtStart = runQueueSeconds(serverPid).value_or(0);
 
     // ---- The players.
     const int processes = (settings->bots + settings->clientsPerProcess - 1) / settings->clientsPerProcess;
@@ -264,7 +271,14 @@ int main(int argc, char *argv[])
         spinUntil([&] { return running == 0; }, std::chrono::seconds(settings->seconds + 30));
     const double elapsed = double(wall.elapsed()) / 1000.0;
     const double cpuUsed = cpuSeconds(serverPid).value_or(0) - cpuAtStart;
+    const double waited = runQueueSeconds(serverPid).value_or(0) - waitAtStart;
     const double peakRss = peakRssMib(serverPid).value_or(0);
+    // The players are the load and share the machine with the server: their CPU tells how much of
+    // it they took. The server, a child too, is reaped only later.
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const double playersCpu = double(children.ru_utime.tv_sec + children.ru_stime.tv_sec) +
+                              double(children.ru_utime.tv_usec + children.ru_stime.tv_usec) / 1e6;
     if (!allEnded) {
         for (auto &p : players)
             if (p->state() != QProcess::NotRunning)
@@ -319,7 +333,11 @@ int main(int argc, char *argv[])
     std::printf("  CHESS_MOVE -> NOTIFY_CHESS_MOVE: p50 %.2f ms, p99 %.2f ms, max %.2f ms (%zu moves)\n",
                 percentile(latency, 0.50), percentile(latency, 0.99), percentile(latency, 1.0),
                 latency.size());
-    std::printf("  server CPU %.1f %% of one core, peak RSS %.1f MiB\n", 100.0 * cpuUsed / elapsed, peakRss);
+    std::printf(
+        "  server CPU %.1f %% of one core, waiting for a core %.1f %% of the run, peak RSS %.1f MiB\n",
+        100.0 * cpuUsed / elapsed, 100.0 * waited / elapsed, peakRss);
+    std::printf("  players' CPU %.1f cores of the machine's %ld\n", playersCpu / elapsed,
+                sysconf(_SC_NPROCESSORS_ONLN));
     std::printf("  ends:");
     for (const auto &[type, count] : ends)
         std::printf(" %s %lld", qPrintable(type), (long long)count);

@@ -4,15 +4,99 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace pavonex::server {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// Log pages after which the log is copied into the file (SQLite's own automatic point).
+constexpr int kCheckpointPages = 1000;
 
 } // namespace
+
+// Copies the write-ahead log into the database file on its own thread and connection when asked.
+// A PASSIVE checkpoint never waits for the server's writes nor holds them up; the server's commits
+// (synchronous = NORMAL) then never fsync on its thread.
+class Database::Checkpointer
+{
+public:
+    explicit Checkpointer(QString path) : m_path(std::move(path)), m_thread([this] { run(); }) {}
+
+    ~Checkpointer()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+        sqlite3_close(m_db);
+    }
+
+    void request()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_requested = true;
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [this] { return m_requested || m_stopping; });
+            if (m_stopping)
+                return; // closing the server's connection checkpoints what is left
+            m_requested = false;
+            lock.unlock();
+            checkpoint();
+            lock.lock();
+        }
+    }
+
+    void checkpoint()
+    {
+        if (!m_db) {
+            const QByteArray file = m_path.toUtf8();
+            if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) != SQLITE_OK) {
+                qCCritical(lcServer) << "cannot open the database for checkpoints:"
+                                     << (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+                sqlite3_close(m_db);
+                m_db = nullptr;
+                return;
+            }
+            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+            // A connection finds the file in WAL mode (and opens the log) on its first read; before
+            // that a checkpoint does nothing.
+            if (sqlite3_exec(m_db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+                qCCritical(lcServer) << "cannot read the database for checkpoints:" << sqlite3_errmsg(m_db);
+                sqlite3_close(m_db);
+                m_db = nullptr;
+                return;
+            }
+        }
+        const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK && rc != SQLITE_BUSY)
+            qCWarning(lcServer) << "checkpoint failed:" << sqlite3_errmsg(m_db);
+    }
+
+    const QString m_path;
+    sqlite3 *m_db = nullptr; // used on the thread only, and closed after it ended
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_requested = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
 
 Database::Database(const QString &path) : m_path(path)
 {
@@ -30,10 +114,26 @@ Database::Database(const QString &path) : m_path(path)
         // WAL keeps readers and the writer apart and survives a crash at any point; NORMAL sync is
         // durable at every checkpoint and never corrupts.
         execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
+        if (inWalMode()) {
+            // In place of SQLite's automatic checkpoint, which runs inside the commit that fills
+            // the log, on the server's thread.
+            m_checkpointer = std::make_unique<Checkpointer>(m_path);
+            sqlite3_wal_hook(
+                m_db,
+                [](void *checkpointer, sqlite3 *, const char *, int pages) {
+                    if (pages >= kCheckpointPages)
+                        static_cast<Checkpointer *>(checkpointer)->request();
+                    return SQLITE_OK;
+                },
+                m_checkpointer.get());
+        }
         execute("CREATE TABLE IF NOT EXISTS schema_versions ("
                 " module TEXT PRIMARY KEY NOT NULL,"
                 " version INTEGER NOT NULL)");
     } catch (...) {
+        m_checkpointer.reset();
+        for (auto &[sql, cached] : m_statements)
+            sqlite3_finalize(cached.statement);
         sqlite3_close(m_db);
         m_db = nullptr;
         throw;
@@ -42,6 +142,7 @@ Database::Database(const QString &path) : m_path(path)
 
 Database::~Database()
 {
+    m_checkpointer.reset();
     for (auto &[sql, cached] : m_statements)
         sqlite3_finalize(cached.statement);
     sqlite3_close(m_db);
@@ -84,6 +185,12 @@ void Database::execute(Sql sql)
         sqlite3_free(message);
         throw DatabaseError("statement failed: " + why);
     }
+}
+
+bool Database::inWalMode()
+{
+    Query mode = query("PRAGMA journal_mode");
+    return mode.next() && mode.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
 }
 
 std::int64_t Database::lastInsertId() const

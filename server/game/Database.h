@@ -7,13 +7,16 @@
 // every value from outside travels as a bound parameter. Failures throw DatabaseError; the request
 // dispatcher and the login turn it into a "FAILED" answer after the transaction has been rolled back.
 //
-// Not thread-safe: the server uses it from its one thread.
+// Not thread-safe: the server uses it from its one thread. Only the WAL checkpoints (copying the log
+// into the file, with its fsyncs) run on a thread of their own, so that a slow disk does not hold
+// up the server's event loop.
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -152,9 +155,13 @@ private:
     void commit();
     void rollback();
     [[noreturn]] void fail(std::string_view what) const;
+    bool inWalMode();
+
+    class Checkpointer;
 
     QString m_path;
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<Checkpointer> m_checkpointer; // set while the file is in WAL mode
     int m_transactionDepth = 0;
     std::unordered_map<std::string_view, CachedStatement> m_statements; // by SQL literal
 };

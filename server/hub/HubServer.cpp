@@ -173,6 +173,9 @@ private:
             return;
         m_socket->sendTextMessage(QString::fromUtf8(m_outgoing.data(), qsizetype(m_outgoing.size())));
         m_outgoing.clear();
+        // Hand the frame to the kernel now: left in the socket's buffer it waits for a write
+        // notification, one more pass of a busy event loop, before it leaves.
+        m_socket->flush();
     }
 
     void beginClosing(bool clean, const QString &detail)
