@@ -19,6 +19,8 @@
 #include <QPointingDevice>
 #include <QTouchEvent>
 
+#include <algorithm>
+
 namespace pavonex::net {
 
 using platform::lcNet;
@@ -42,6 +44,22 @@ const QString kReconnectedText = QStringLiteral("Bạn đã kết nối lại th
 constexpr std::string_view kHubMethod = "ClientRequest";
 constexpr const char *kNotifyTarget = "NOTIFY";
 constexpr const char *kResponseTarget = "RESPONSE";
+
+// Whether a hub target names one of ours, without regard to case as every SignalR client matches
+// them. An ASCII target, the usual one, is compared in place; any other goes through QString's
+// Unicode case folding.
+bool sameTarget(const std::string &target, const char *name)
+{
+    const auto isAscii = [](unsigned char c) { return c < 0x80; };
+    if (!std::all_of(target.begin(), target.end(), isAscii))
+        return QString::fromStdString(target).compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    const std::string_view expected(name);
+    return target.size() == expected.size() &&
+           std::equal(target.begin(), target.end(), expected.begin(), [](char a, char b) {
+               return (a >= 'a' && a <= 'z' ? char(a - 'a' + 'A') : a) ==
+                      (b >= 'a' && b <= 'z' ? char(b - 'a' + 'A') : b);
+           });
+}
 
 QString qs(const Text &text)
 {
@@ -331,10 +349,8 @@ void SignalRController::_hub_OnMessage(const hub::HubMessage &message)
     qCDebug(lcNet).noquote() << "SignalRCore Message: " + QString::fromStdString(hub::summary(message));
     if (message.type != hub::Invocation)
         return;
-    // Hub targets are matched without regard to case, as every SignalR client does.
-    const QString target = QString::fromStdString(message.target);
-    const bool isNotify = target.compare(QLatin1String(kNotifyTarget), Qt::CaseInsensitive) == 0;
-    const bool isResponse = target.compare(QLatin1String(kResponseTarget), Qt::CaseInsensitive) == 0;
+    const bool isNotify = sameTarget(message.target, kNotifyTarget);
+    const bool isResponse = sameTarget(message.target, kResponseTarget);
     if (!isNotify && !isResponse)
         return;
     std::optional<ServerMessage> read;
@@ -342,7 +358,8 @@ void SignalRController::_hub_OnMessage(const hub::HubMessage &message)
         read = readServerMessage(message.arguments.front());
     if (!read) {
         // The reader's reason may quote a value of the message; only say that it was dropped.
-        qCCritical(lcNet).noquote() << target + ": dropped a message that is not a ServerMessage";
+        qCCritical(lcNet).noquote() << QString::fromStdString(message.target) +
+                                           ": dropped a message that is not a ServerMessage";
         return;
     }
     const ServerMessage serverMessage = std::move(*read);
