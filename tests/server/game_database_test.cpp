@@ -3,8 +3,11 @@
 
 #include "server/game/Database.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -125,4 +128,31 @@ TEST(GameDatabase, AStatementCanRunInsideItsOwnLoop)
     // Values with quotes travel as values, never as SQL.
     db.query("INSERT INTO n (x) VALUES (?1)").bind(1, "1); DROP TABLE n; --").run();
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM n"), 4);
+}
+
+// The write-ahead log is copied back into the database by a thread of its own, off the server's
+// event loop. Were that checkpoint never to run (a connection that does not know the file is in
+// WAL mode does nothing), the log would grow without end while the database file stayed empty
+// until the server closed it.
+TEST(GameDatabase, TheLogIsCheckpointedIntoTheFileWhileWritesGoOn)
+{
+    DatabaseFile file;
+    Database db(file.path());
+    db.execute("CREATE TABLE blobs (id INTEGER PRIMARY KEY, body TEXT NOT NULL)");
+    const std::string body(4000, 'x'); // about one page a row
+    // Well past the 1000 pages after which a checkpoint is due, in many small commits.
+    for (int batch = 0; batch < 60; ++batch) {
+        db.transaction([&] {
+            for (int row = 0; row < 100; ++row)
+                db.query("INSERT INTO blobs (body) VALUES (?1)").bind(1, std::string_view(body)).run();
+        });
+    }
+    EXPECT_EQ(count(db, "SELECT COUNT(*) FROM blobs"), 6000);
+
+    // The checkpoint runs in the background: wait for it, within a generous bound.
+    const qint64 written = qint64(6000) * 4000;
+    const QDeadlineTimer deadline(20000);
+    while (QFileInfo(file.path()).size() < written && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_GE(QFileInfo(file.path()).size(), written) << "the log was never copied into the database file";
 }
