@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMetaEnum>
+#include <QMetaMethod>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
@@ -518,7 +519,10 @@ void HubConnection::handleInvocation(const HubMessage &message)
         }
     }
     if (!found) {
-        qCDebug(lcHub) << "no handler for target" << fromStd(message.target);
+        // Owners that take every message through messageReceived register no handlers: a line
+        // for each of their pushes would only fill the log.
+        if (!isSignalConnected(QMetaMethod::fromSignal(&HubConnection::messageReceived)))
+            qCDebug(lcHub) << "no handler for target" << fromStd(message.target);
         if (message.invocationId) {
             m_out.clear();
             appendCompletionError(m_out, *message.invocationId, kNoResultText);
