@@ -266,8 +266,9 @@ TEST_P(Requests, SendOneEnvelopeWithThePayloadAsText)
     EXPECT_LT(raw.find("\"OperationCode\""), raw.find("\"Data\""));
     EXPECT_LT(raw.find("\"Data\""), raw.find("\"Code\""));
     EXPECT_LT(raw.find("\"Code\""), raw.find("\"Version\""));
-    if (*c.logLine)
+    if (*c.logLine) {
         EXPECT_TRUE(platform::LogSink::containsSince(mark, c.logLine)) << c.logLine;
+    }
 }
 
 using C = net::SignalRController;

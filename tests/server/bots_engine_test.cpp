@@ -49,8 +49,9 @@ TEST(UciNotation, ReadsAndWritesEngineMoves)
     for (const UciMoveCase &c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(fromUciMove(c.text), c.move);
-        if (c.move)
+        if (c.move) {
             EXPECT_EQ(toUciMove(*c.move), c.text);
+        }
     }
 }
 

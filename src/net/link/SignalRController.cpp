@@ -66,11 +66,6 @@ QString qs(const Text &text)
     return text ? QString::fromStdString(*text) : QString();
 }
 
-QString qs(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
 void logTrackingOnly(SignalRController &, const TrackingReport &report)
 {
     qCDebug(lcNet).noquote() << "Login tracking (no tracking client):" << report.action << "uid"
