@@ -17,6 +17,7 @@
 #include "platform/log/LogSink.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/settings/AppSettings.h"
+#include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
 
 #include <QFont>
@@ -84,6 +85,7 @@ int main(int argc, char *argv[])
     scenes::SceneHost sceneHost;
 
     QQmlApplicationEngine engine;
+    ui::prepareViewEngine(engine);
     engine.setInitialProperties({{QStringLiteral("sceneHost"), QVariant::fromValue<QObject *>(&sceneHost)},
                                  {QStringLiteral("debugConsole"),
                                   QVariant::fromValue<QObject *>(&platform::DebugConsole::instance())}});

@@ -5,6 +5,7 @@
 #include "app/WindowClock.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/scenes/SceneHost.h"
+#include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
 
 #include <QCoreApplication>
@@ -39,6 +40,7 @@ protected:
         scenes::SceneHost::registerScene<scenes::IScene>("ViewTestScene", {});
         scene = host.load("ViewTestScene");
         ASSERT_TRUE(scene);
+        ui::prepareViewEngine(engine);
         engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&host)}});
         engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
         ASSERT_FALSE(engine.rootObjects().isEmpty());

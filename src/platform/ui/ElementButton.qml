@@ -1,32 +1,55 @@
 import QtQuick
+import Pavonex
 
-// A press target bound to a button element: shown while the element is active, dimmed while it
-// is not interactable, and a tap calls element.click(). Named after the element, so view tests
-// tap it by objectName.
+// A press target bound to a button element, in the theme's one button style: shown while the
+// element is active, dimmed while it is not interactable, shrunk and darkened while pressed (the
+// press feedback), and a tap calls element.click(). Named after the element, so view tests and
+// the automation surface find it by objectName.
 Rectangle {
     id: button
 
     property var element: null
     property alias label: caption.text
-    property color labelColor: "#fff8e7"
-    property color fillColor: "#b3261e"
+    property alias labelSize: caption.font.pixelSize
+    property color labelColor: Theme.buttonText
+    property color fillColor: Theme.buttonPrimary
+    readonly property bool pressed: tap.pressed
 
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
     opacity: element && element.interactable ? 1 : 0.5
     implicitWidth: Math.max(260, caption.implicitWidth + 96)
-    implicitHeight: 112
-    radius: 28
-    color: tap.pressed ? Qt.darker(fillColor, 1.25) : fillColor
+    implicitHeight: Theme.buttonHeight
+    radius: Theme.buttonRadius
+    color: tap.pressed ? Qt.darker(fillColor, Theme.pressDarken) : fillColor
     border.color: Qt.darker(fillColor, 1.6)
-    border.width: 4
+    border.width: Theme.buttonBorder
+    scale: tap.pressed ? Theme.pressScale : 1
+
+    Behavior on scale {
+        NumberAnimation { duration: Theme.quick; easing.type: Easing.OutQuad }
+    }
+
+    // A lighter upper half: the lacquer's shine.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: button.border.width
+        height: (parent.height - 2 * button.border.width) / 2
+        radius: Math.max(0, button.radius - button.border.width)
+        color: "#22ffffff"
+    }
 
     Text {
         id: caption
         anchors.centerIn: parent
+        width: Math.min(implicitWidth, button.width - 32)
+        horizontalAlignment: Text.AlignHCenter
+        elide: Text.ElideRight
         color: button.labelColor
-        font.family: "DejaVu Sans"
-        font.pixelSize: 44
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontBody
         font.bold: true
     }
 
