@@ -17,8 +17,10 @@ void UI_InfiniteScroll::Init()
     started_ = true;
     items_ = contentView->childElements();
     // The content is laid out as a row, the items one offset apart (the layout of the strip).
-    for (int i = 0; i < items_.size(); ++i)
+    for (int i = 0; i < items_.size(); ++i) {
         items_[i]->setPosition({i * itemOffset, 0});
+        itemsModel_.append(items_[i]);
+    }
     emit startedChanged();
     if (items_.size() <= 1)
         return;

@@ -30,6 +30,8 @@ class UI_InfiniteScroll : public ui::UiElement
     Q_PROPERTY(qreal itemOffset MEMBER itemOffset CONSTANT)
     Q_PROPERTY(bool draggable READ draggable NOTIFY startedChanged)
     Q_PROPERTY(int pageIndex READ pageIndexValue NOTIFY scrolled)
+    // The items, once started, for the view.
+    Q_PROPERTY(QObject *itemsModel READ itemsModel CONSTANT)
 public:
     static constexpr double kMoveSeconds = 0.3;
 
@@ -62,6 +64,7 @@ public:
     int pageIndexValue() const { return pageIndex; }
     const QList<ui::UiElement *> &items() const { return items_; }
     bool advancePending() const { return pending_.has_value(); }
+    QObject *itemsModel() { return &itemsModel_; }
 
     ui::UiElement *const contentView;
 
@@ -77,6 +80,7 @@ private:
     qreal viewX(const ui::UiElement *item) const;
 
     QList<ui::UiElement *> items_;
+    ui::ObjectListModel itemsModel_;
     qreal p_ = 0;
     qreal lastPosition_ = 0;
     qreal lastStep_ = 0;
