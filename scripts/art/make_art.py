@@ -9,6 +9,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import boards  # noqa: E402
+import extras  # noqa: E402
 import pieces  # noqa: E402
 import readme  # noqa: E402
 
@@ -23,7 +24,7 @@ def out(rel, content):
 
 
 def main():
-    for module in (pieces, boards):
+    for module in (pieces, boards, extras):
         module.write(out)
     readme.write(ASSETS)
 
