@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes every picture under assets/ (standard library only): the four piece sets, the boards,
-the marks, avatars, emoji and effect banners. Run from anywhere: python3 scripts/art/make_art.py
+the marks, avatars, emoji, effect banners and the sounds. Run from anywhere: python3 scripts/art/make_art.py
 The output is deterministic, so a run on an unchanged generator changes no file."""
 import os
 import sys
@@ -12,6 +12,7 @@ import boards  # noqa: E402
 import extras  # noqa: E402
 import pieces  # noqa: E402
 import readme  # noqa: E402
+import sounds  # noqa: E402
 
 ASSETS = os.path.normpath(os.path.join(HERE, "..", "..", "assets"))
 
@@ -26,6 +27,7 @@ def out(rel, content):
 def main():
     for module in (pieces, boards, extras):
         module.write(out)
+    sounds.write_files(os.path.join(ASSETS, "sounds"))
     readme.write(ASSETS)
 
 
