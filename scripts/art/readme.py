@@ -35,7 +35,7 @@ SECTIONS = [
     ("effects", "Banners of the match effects, named by trigger: batdau, chieutuong, anquan, hoa, "
                 "thang, thua, sansang. 600 x 200."),
     ("sounds", "Sound clips (mono 16-bit WAV), one per `SoundsManager` operation, plus the music "
-               "loop `Music.wav` and the low-time tick `Tick.wav`."),
+               "loop `Music.wav` and the low-time tick `LowTimeTick.wav`."),
 ]
 
 PIECE_NOTE = ("Each piece set holds `kingRed kingBlack guardRed guardBlack bishopRed bishopBlack "

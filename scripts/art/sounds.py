@@ -198,7 +198,7 @@ CLIPS = {
     "Hoa": soft_chord,
     "Thua": falling,
     "ButtonClick": ui_click,
-    "Tick": tick,
+    "LowTimeTick": tick,
 }
 
 
