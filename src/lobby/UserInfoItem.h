@@ -85,7 +85,7 @@ class UserInfoItem : public ui::UiElement
     Q_PROPERTY(int chosenAvatar READ chosenAvatarValue NOTIFY chosenAvatarChanged)
 public:
     // The avatar pictures: id n is "avatars/n"; the bar starts with the default picture.
-    static constexpr int kAvatarCount = 6;
+    static constexpr int kAvatarCount = 16;
     static inline const QString kDefaultAvatar = QStringLiteral("avatars/default");
     static QString avatarPicture(int id) { return QStringLiteral("avatars/%1").arg(id); }
     // The floating change label: up this far in this time, then faded out in the same time.
