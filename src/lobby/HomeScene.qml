@@ -613,7 +613,7 @@ Item {
         id: row
         required property var element
         objectName: element ? element.objectName : ""
-        height: 150
+        height: 176
         radius: 24
         color: rowTap.pressed ? "#40f6e7c8" : "#22f6e7c8"
         border.color: "#44c9a46a"
@@ -642,15 +642,17 @@ Item {
             anchors.right: watch.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
+            spacing: 4
             Text {
                 objectName: "playerText"
                 width: parent.width
                 text: row.element ? row.element.playerText.text : ""
                 color: Theme.textLight
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontSmall
+                font.pixelSize: Theme.fontCaption
                 font.bold: true
             }
             Row {
@@ -676,7 +678,7 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 20
             anchors.verticalCenter: parent.verticalCenter
-            width: 150; height: 76; radius: 38
+            width: 130; height: 76; radius: 38
             color: Theme.cinnabar
             Text {
                 anchors.centerIn: parent

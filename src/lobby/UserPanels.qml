@@ -299,8 +299,8 @@ Item {
                 Grid {
                     objectName: "listAvatarItem"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    columns: 3
-                    spacing: 40
+                    columns: 4
+                    spacing: 30
                     Repeater {
                         model: panels.info ? panels.info.listAvatarItem.items : null
                         delegate: Item {
@@ -308,12 +308,12 @@ Item {
                             required property var element
                             required property int index
                             objectName: element ? element.objectName : ""
-                            width: 240; height: 240
+                            width: 190; height: 190
                             scale: choiceTap.pressed ? Theme.pressScale : 1
                             readonly property bool marked: element ? element.chooseItemImg.active : false
                             Rectangle {
                                 anchors.fill: parent
-                                radius: 120
+                                radius: 95
                                 color: "#f3dfb4"
                                 border.color: choice.marked ? Theme.cinnabar : Theme.paperLine
                                 border.width: choice.marked ? 12 : 4
@@ -332,7 +332,7 @@ Item {
                                 text: String(choice.index + 1)
                                 color: Theme.textDarkMuted
                                 font.family: Theme.fontFamily
-                                font.pixelSize: 90
+                                font.pixelSize: 72
                                 font.bold: true
                             }
                             Rectangle {
@@ -340,7 +340,7 @@ Item {
                                 visible: choice.marked
                                 anchors.right: parent.right
                                 anchors.bottom: parent.bottom
-                                width: 76; height: 76; radius: 38
+                                width: 64; height: 64; radius: 32
                                 color: Theme.cinnabar
                                 border.color: "white"
                                 border.width: 4
