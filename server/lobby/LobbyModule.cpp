@@ -156,9 +156,9 @@ HubServer::HttpHandler lobbyControlRoutes(GameServer &server)
 {
     return [&server](const HttpRequest &request) -> std::optional<HttpReply> {
         const QString &path = request.path;
-        const bool news = path == u"/control/news" || path == u"/control/news/remove";
-        const bool inbox = path == u"/control/inbox";
-        const bool balance = path == u"/control/balance/gold" || path == u"/control/balance/gem";
+        const bool news = path == u"/control-lobby/news" || path == u"/control-lobby/news/remove";
+        const bool inbox = path == u"/control-lobby/inbox";
+        const bool balance = path == u"/control-lobby/balance/gold" || path == u"/control-lobby/balance/gem";
         if (!news && !inbox && !balance)
             return std::nullopt;
         if (!request.peer.isLoopback())
@@ -166,15 +166,15 @@ HubServer::HttpHandler lobbyControlRoutes(GameServer &server)
         const bool get = request.method == "GET";
         const bool post = request.method == "POST";
         try {
-            if (path == u"/control/news")
+            if (path == u"/control-lobby/news")
                 return get ? listNews(server) : post ? addNews(server, request) : jsonError(QStringLiteral("use GET or POST"), 405);
             if (!post)
                 return jsonError(QStringLiteral("use POST"), 405);
-            if (path == u"/control/news/remove")
+            if (path == u"/control-lobby/news/remove")
                 return removeNews(server, request);
             if (inbox)
                 return addInbox(server, request);
-            return moveBalance(server, request, path == u"/control/balance/gold");
+            return moveBalance(server, request, path == u"/control-lobby/balance/gold");
         } catch (const DatabaseError &e) {
             return jsonError(QStringLiteral("database: %1").arg(QString::fromUtf8(e.what())), 500);
         }

@@ -17,12 +17,12 @@
 // with the value (then "NOTIFY_UPDATE_PROFILE"); any other value is answered "FAILED".
 //
 // Control routes (with the control option, loopback peers only):
-//   GET  /control/news                      the news of login answers, with their ids
-//   POST /control/news                      body {"Banner":"file or address","Link":"address"}: adds one
-//   POST /control/news/remove?id=N          removes one
-//   POST /control/inbox                     body {"Title":"…","Description":"…"}: adds a system message
-//   POST /control/balance/gold?id=N&delta=D    moves the gold by D (not below 0), pushes NOTIFY_UPDATE_GOLD
-//   POST /control/balance/gem?id=N&delta=D     the same for gems with NOTIFY_UPDATE_GEM
+//   GET  /control-lobby/news                      the news of login answers, with their ids
+//   POST /control-lobby/news                      body {"Banner":"file or address","Link":"address"}: adds one
+//   POST /control-lobby/news/remove?id=N          removes one
+//   POST /control-lobby/inbox                     body {"Title":"…","Description":"…"}: adds a system message
+//   POST /control-lobby/balance/gold?id=N&delta=D    moves the gold by D (not below 0), pushes NOTIFY_UPDATE_GOLD
+//   POST /control-lobby/balance/gem?id=N&delta=D     the same for gems with NOTIFY_UPDATE_GEM
 
 #include "server/game/GameModule.h"
 

@@ -88,6 +88,8 @@ HomeScene::HomeScene(ui::UiElement *parent)
 
 HomeScene::~HomeScene()
 {
+    alive_ = false;
+    emit aliveChanged();
     for (const QMetaObject::Connection &connection : barConnections_)
         disconnect(connection);
 }

@@ -57,6 +57,8 @@ class HomeScene : public scenes::IScene
     Q_PROPERTY(pavonex::ui::ButtonElement *btnQuest MEMBER btnQuest CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnTournament MEMBER btnTournament CONSTANT)
     Q_PROPERTY(int shopPage MEMBER shopPage NOTIFY shopPageChanged)
+    // False from the start of the lobby's destruction on: its views stop reading its parts.
+    Q_PROPERTY(bool alive READ alive NOTIFY aliveChanged)
 public:
     static constexpr double kImportantGamesInterval = 30;
     static constexpr qreal kTallScreenRatio = 2.15;
@@ -117,8 +119,11 @@ public:
     int shopPage = 0;
     std::vector<net::SimpleDomainMatch> listImportantGames;
 
+    bool alive() const { return alive_; }
+
 signals:
     void shopPageChanged();
+    void aliveChanged();
 
 private:
     void layOut();
@@ -136,6 +141,7 @@ private:
     QList<QMetaObject::Connection> barConnections_;
     std::optional<platform::TimerId> refreshTimer_;
     double nextRefreshAt_ = 0;
+    bool alive_ = true;
 };
 
 } // namespace pavonex::lobby

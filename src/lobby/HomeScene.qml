@@ -8,8 +8,11 @@ Item {
     id: scene
 
     property var element: null
-    readonly property var info: element ? element.userInfo : null
-    readonly property var bar: element ? element.bottomBar : null
+    // The lobby while it lives: it says when it starts to go, so that no binding reads its parts
+    // while they are being destroyed.
+    readonly property var home: element && element.alive ? element : null
+    readonly property var info: home ? home.userInfo : null
+    readonly property var bar: home ? home.bottomBar : null
 
     // Picture names of the elements ("avatars/3", "quanco/kingRed") are files of the art; a remote
     // picture arrives as a local file address.
@@ -121,7 +124,7 @@ Item {
     Item {
         id: bannerArea
         objectName: "banners"
-        property var element: scene.element ? scene.element.banners : null
+        property var element: scene.home ? scene.home.banners : null
         readonly property real unit: width / 1000
         anchors.horizontalCenter: parent.horizontalCenter
         y: userInfo.y + userInfo.height + 36
@@ -214,7 +217,7 @@ Item {
         y: bannerArea.y + bannerArea.height + 18
         spacing: 18
         Repeater {
-            model: scene.element ? scene.element.bannerPages.dots : null
+            model: scene.home ? scene.home.bannerPages.dots : null
             delegate: Rectangle {
                 required property var element
                 width: element && element.source === "dotActive" ? 48 : 20
@@ -233,14 +236,14 @@ Item {
         spacing: 40
 
         GameButton {
-            element: scene.element ? scene.element.btnCoTuong : null
+            element: scene.home ? scene.home.btnCoTuong : null
             title: "CỜ TƯỚNG"
             subtitle: "Cờ tướng cổ điển"
             pieceText: "帥"
             accent: Theme.red
         }
         GameButton {
-            element: scene.element ? scene.element.btnCoUp : null
+            element: scene.home ? scene.home.btnCoUp : null
             title: "CỜ ÚP"
             subtitle: "Quân úp bí ẩn"
             pieceText: "?"
@@ -254,14 +257,14 @@ Item {
         y: games.y + games.height + 36
         spacing: 24
         ElementButton {
-            element: scene.element ? scene.element.btnQuest : null
+            element: scene.home ? scene.home.btnQuest : null
             width: 300; height: 100
             label: "Nhiệm vụ"
             labelSize: Theme.fontSmall
             fillColor: Theme.buttonQuiet
         }
         ElementButton {
-            element: scene.element ? scene.element.btnTournament : null
+            element: scene.home ? scene.home.btnTournament : null
             width: 300; height: 100
             label: "Giải đấu"
             labelSize: Theme.fontSmall
@@ -313,7 +316,7 @@ Item {
         Flickable {
             id: matchesFlick
             objectName: "importantMatchesContent"
-            property var element: scene.element ? scene.element.importantMatchesContent : null
+            property var element: scene.home ? scene.home.importantMatchesContent : null
             anchors.fill: parent
             anchors.topMargin: 100
             anchors.margins: 24
@@ -337,8 +340,8 @@ Item {
             objectName: "noMatchesText"
             anchors.centerIn: parent
             anchors.verticalCenterOffset: 40
-            visible: scene.element ? scene.element.noMatchesText.active && matchesFlick.element.count === 0 : false
-            text: scene.element ? scene.element.noMatchesText.text : ""
+            visible: scene.home ? scene.home.noMatchesText.active && matchesFlick.element.count === 0 : false
+            text: scene.home ? scene.home.noMatchesText.text : ""
             color: Theme.textMuted
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall
@@ -351,7 +354,7 @@ Item {
         anchors.rightMargin: Theme.margin
         anchors.bottom: bottomBar.top
         anchors.bottomMargin: 12
-        text: scene.element ? scene.element.versionText.text : ""
+        text: scene.home ? scene.home.versionText.text : ""
         color: Theme.textMuted
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fontCaption
@@ -359,13 +362,13 @@ Item {
 
     // ---------------------------------------------------------------- game choices
     GameChoice {
-        element: scene.element ? scene.element.cotuongPopup : null
+        element: scene.home ? scene.home.cotuongPopup : null
         title: "CỜ TƯỚNG"
         otherTitle: "Sang CỜ ÚP"
         accent: Theme.red
     }
     GameChoice {
-        element: scene.element ? scene.element.coupPopup : null
+        element: scene.home ? scene.home.coupPopup : null
         title: "CỜ ÚP"
         otherTitle: "Sang CỜ TƯỚNG"
         accent: Theme.jade
@@ -373,7 +376,7 @@ Item {
 
     // ---------------------------------------------------------------- inbox
     InboxView {
-        element: scene.element ? scene.element.messagePopup : null
+        element: scene.home ? scene.home.messagePopup : null
     }
 
     // ---------------------------------------------------------------- bottom bar
