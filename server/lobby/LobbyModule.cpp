@@ -134,7 +134,8 @@ HttpReply moveBalance(GameServer &server, const HttpRequest &request, bool gold)
         return jsonError(QStringLiteral("no such user"), 404);
     Database &db = server.database();
     net::UpdateMoneyData money = db.transaction([&] {
-        auto q = gold ? db.query("SELECT gold FROM users WHERE id = ?1") : db.query("SELECT gem FROM users WHERE id = ?1");
+        auto q = gold ? db.query("SELECT gold FROM users WHERE id = ?1")
+                      : db.query("SELECT gem FROM users WHERE id = ?1");
         q.bindAll(*userId);
         q.next();
         const std::int64_t before = q.integer(0);
@@ -148,7 +149,8 @@ HttpReply moveBalance(GameServer &server, const HttpRequest &request, bool gold)
         change.IncValue = after - before;
         return change;
     });
-    server.notifyUser(*userId, gold ? OperationCode::NOTIFY_UPDATE_GOLD : OperationCode::NOTIFY_UPDATE_GEM, money);
+    server.notifyUser(*userId, gold ? OperationCode::NOTIFY_UPDATE_GOLD : OperationCode::NOTIFY_UPDATE_GEM,
+                      money);
     return HttpReply::json(QByteArray::fromStdString(net::writeRecord(money)));
 }
 
@@ -167,7 +169,9 @@ HubServer::HttpHandler lobbyControlRoutes(GameServer &server)
         const bool post = request.method == "POST";
         try {
             if (path == u"/control-lobby/news")
-                return get ? listNews(server) : post ? addNews(server, request) : jsonError(QStringLiteral("use GET or POST"), 405);
+                return get    ? listNews(server)
+                       : post ? addNews(server, request)
+                              : jsonError(QStringLiteral("use GET or POST"), 405);
             if (!post)
                 return jsonError(QStringLiteral("use POST"), 405);
             if (path == u"/control-lobby/news/remove")
@@ -185,7 +189,9 @@ HubServer::HttpHandler lobbyControlRoutes(GameServer &server)
 
 QString LobbyModule::nameKey(const QString &name)
 {
-    return name.normalized(QString::NormalizationForm_C).toCaseFolded().normalized(QString::NormalizationForm_C);
+    return name.normalized(QString::NormalizationForm_C)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C);
 }
 
 std::string LobbyModule::checkName(const QString &normalised)
@@ -216,7 +222,8 @@ void LobbyModule::install(GameServer &server)
 
     const int limit = m_options.renameLimit;
     server.dispatcher().registerHandler<net::StringMessageData>(
-        OperationCode::CHANGE_NAME, [&server, limit](const Request &request, const net::StringMessageData &data) {
+        OperationCode::CHANGE_NAME,
+        [&server, limit](const Request &request, const net::StringMessageData &data) {
             const QString name = text(data.Text).normalized(QString::NormalizationForm_C).trimmed();
             if (const std::string refused = checkName(name); !refused.empty()) {
                 request.respond(refused);

@@ -18,11 +18,11 @@
 //
 // Control routes (with the control option, loopback peers only):
 //   GET  /control-lobby/news                      the news of login answers, with their ids
-//   POST /control-lobby/news                      body {"Banner":"file or address","Link":"address"}: adds one
-//   POST /control-lobby/news/remove?id=N          removes one
-//   POST /control-lobby/inbox                     body {"Title":"…","Description":"…"}: adds a system message
-//   POST /control-lobby/balance/gold?id=N&delta=D    moves the gold by D (not below 0), pushes NOTIFY_UPDATE_GOLD
-//   POST /control-lobby/balance/gem?id=N&delta=D     the same for gems with NOTIFY_UPDATE_GEM
+//   POST /control-lobby/news                      body {"Banner":"file or address","Link":"address"}: adds
+//   one POST /control-lobby/news/remove?id=N          removes one POST /control-lobby/inbox body
+//   {"Title":"…","Description":"…"}: adds a system message POST /control-lobby/balance/gold?id=N&delta=D
+//   moves the gold by D (not below 0), pushes NOTIFY_UPDATE_GOLD POST /control-lobby/balance/gem?id=N&delta=D
+//   the same for gems with NOTIFY_UPDATE_GEM
 
 #include "server/game/GameModule.h"
 

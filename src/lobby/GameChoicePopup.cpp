@@ -37,8 +37,9 @@ QString explanation(std::uint8_t gameType, int level)
         QStringLiteral("Bàn của các kỳ thủ hàng đầu: cược lớn, không chỗ cho sai lầm."),
         QStringLiteral("Bàn cao nhất của sàn đấu: chỉ dành cho những bậc thầy thật sự."),
     };
-    QString text = who[level] + QStringLiteral("\n\nMỗi ván cược %1 HUY CHƯƠNG; người thắng nhận phần cược của đối thủ.")
-                                    .arg(grouped(GameChoicePopup::kStake[level]));
+    QString text =
+        who[level] + QStringLiteral("\n\nMỗi ván cược %1 HUY CHƯƠNG; người thắng nhận phần cược của đối thủ.")
+                         .arg(grouped(GameChoicePopup::kStake[level]));
     if (gameType == std::uint8_t(net::GameTypes::CO_UP))
         text += QStringLiteral("\nCần ít nhất %1 HUY CHƯƠNG để vào bàn.")
                     .arg(grouped(GameChoicePopup::kLeastGold[level]));
@@ -146,8 +147,8 @@ bool CoTuongPopup::levelOffered(int level) const
 {
     const net::SignalRController *link = net::SignalRController::Instance();
     const net::ClientConfig config = link ? link->ClientConfig : net::ClientConfig();
-    const std::array<bool, kLevelCount> modes{config.CTMode00, config.CTMode01, config.CTMode02, config.CTMode03,
-                                              config.CTMode04};
+    const std::array<bool, kLevelCount> modes{config.CTMode00, config.CTMode01, config.CTMode02,
+                                              config.CTMode03, config.CTMode04};
     return modes[level];
 }
 
@@ -167,8 +168,8 @@ bool CoUpPopup::levelOffered(int level) const
 {
     const net::SignalRController *link = net::SignalRController::Instance();
     const net::ClientConfig config = link ? link->ClientConfig : net::ClientConfig();
-    const std::array<bool, kLevelCount> modes{config.CUMode00, config.CUMode01, config.CUMode02, config.CUMode03,
-                                              config.CUMode04};
+    const std::array<bool, kLevelCount> modes{config.CUMode00, config.CUMode01, config.CUMode02,
+                                              config.CUMode03, config.CUMode04};
     return modes[level];
 }
 

@@ -29,7 +29,8 @@ void HighlightMatchItem::BindingData(const net::SimpleDomainMatch &match)
     simpleDomainMatch = match;
     // Rows are found by their match: "match 17".
     setObjectName(QStringLiteral("match %1").arg(match.Id));
-    chessTypeText->setText(QStringLiteral("Thể loại cờ : ") + format::Utils::GetTitleFromGameType(match.GameType));
+    chessTypeText->setText(QStringLiteral("Thể loại cờ : ") +
+                           format::Utils::GetTitleFromGameType(match.GameType));
     rankText->setText(QStringLiteral("Cấp bậc : ") + format::Utils::GetTitleFromGameTimeType(match.TimeType));
     playerText->setText(QStringLiteral("Người chơi : ") + text(match.Player1Name).toUpper() +
                         QStringLiteral("  vs  ") + text(match.Player2Name).toUpper());
@@ -41,8 +42,9 @@ void HighlightMatchItem::OnClickButtonHighlightMatch()
     net::GameStateManager &state = net::GameStateManager::Instance();
     state.GameType = simpleDomainMatch.GameType;
     state.TimeType = simpleDomainMatch.TimeType;
-    qCCritical(platform::lcLobby).noquote() << "OnClickButtonHighlightMatch : " + text(simpleDomainMatch.Player1Name) +
-                                                   " - " + text(simpleDomainMatch.Player2Name);
+    qCCritical(platform::lcLobby).noquote()
+        << "OnClickButtonHighlightMatch : " + text(simpleDomainMatch.Player1Name) + " - " +
+               text(simpleDomainMatch.Player2Name);
     state.IsWatcher = true;
     state.SimpleDomainMatchInfo = simpleDomainMatch;
     if (scenes::SceneHost *host = scenes::SceneHost::instance())

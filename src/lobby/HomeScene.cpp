@@ -109,12 +109,14 @@ void HomeScene::Start()
 
     barConnections_ = {
         connect(bottomBar, &BottomBar::OnClickBackEvent, this, &HomeScene::BottomBar_OnClickBackEvent),
-        connect(bottomBar, &BottomBar::OnClickMinigameEvent, this, &HomeScene::BottomBar_OnClickMinigameEvent),
+        connect(bottomBar, &BottomBar::OnClickMinigameEvent, this,
+                &HomeScene::BottomBar_OnClickMinigameEvent),
         connect(bottomBar, &BottomBar::OnClickFriendEvent, this, &HomeScene::BottomBar_OnClickFriendEvent),
         connect(bottomBar, &BottomBar::OnClickMessageEvent, this, &HomeScene::BottomBar_OnClickMessageEvent),
         connect(bottomBar, &BottomBar::OnClickShopEvent, this, &HomeScene::BottomBar_OnClickShopEvent),
         connect(bottomBar, &BottomBar::OnClickSettingEvent, this, &HomeScene::BottomBar_OnClickSettingEvent),
-        connect(bottomBar, &BottomBar::OnClickTopPlayerEvent, this, &HomeScene::BottomBar_OnClickTopPlayerEvent),
+        connect(bottomBar, &BottomBar::OnClickTopPlayerEvent, this,
+                &HomeScene::BottomBar_OnClickTopPlayerEvent),
     };
     bottomBar->Start();
 
@@ -138,7 +140,8 @@ void HomeScene::Start()
     else if (state.GameType == std::uint8_t(net::GameTypes::CO_UP))
         OnBtnCoUpClicked();
 
-    const QString version = link ? link->device().applicationVersion() : platform::Device::instance().applicationVersion();
+    const QString version =
+        link ? link->device().applicationVersion() : platform::Device::instance().applicationVersion();
     versionText->setText(QStringLiteral("v%1.%2").arg(version).arg(net::kClientProtocolVersion));
 }
 
@@ -179,7 +182,9 @@ void HomeScene::showBanners()
         auto *banner = new inbox::ItemBanner(banners->contentView);
         banner->setObjectName(QStringLiteral("banner %1").arg(banner->siblingIndex()));
         banner->setScale(1);
-        banner->OnClickBannerEvent = [this](const net::DomainNews &info) { ItemBanner_OnClickBannerEvent(info); };
+        banner->OnClickBannerEvent = [this](const net::DomainNews &info) {
+            ItemBanner_OnClickBannerEvent(info);
+        };
         banner->SetBanner(news);
     }
     bannerPages->setPages(int(link->DomainNews.size()));
@@ -288,8 +293,9 @@ void HomeScene::OnClickAddCoinBtn()
 
 void HomeScene::BottomBar_OnClickBackEvent()
 {
-    for (ui::UiElement *popup : {static_cast<ui::UiElement *>(messagePopup), static_cast<ui::UiElement *>(cotuongPopup),
-                                 static_cast<ui::UiElement *>(coupPopup)})
+    for (ui::UiElement *popup :
+         {static_cast<ui::UiElement *>(messagePopup), static_cast<ui::UiElement *>(cotuongPopup),
+          static_cast<ui::UiElement *>(coupPopup)})
         if (popup->isActive())
             popup->setActive(false);
 }
@@ -356,7 +362,8 @@ void HomeScene::onResponse(const net::ServerMessage &message)
             return;
         }
         listImportantGames.clear();
-        for (const net::SimpleDomainMatch &match : data->Games.value_or(std::vector<net::SimpleDomainMatch>())) {
+        for (const net::SimpleDomainMatch &match :
+             data->Games.value_or(std::vector<net::SimpleDomainMatch>())) {
             listImportantGames.push_back(match);
             qCWarning(lcLobby).noquote() << "GET_IMPORTANT_GAMES : " + QString::number(match.Id);
         }
@@ -377,10 +384,12 @@ void HomeScene::onResponse(const net::ServerMessage &message)
     if (operation == OperationCode::LINK_PLX_ID) {
         if (code == ResultCode::SUCCESS) {
             qCDebug(lcLobby) << "LinkPlexonID : ";
-            const std::optional<net::StringMessageData> hash = net::readPayload<net::StringMessageData>(message);
+            const std::optional<net::StringMessageData> hash =
+                net::readPayload<net::StringMessageData>(message);
             if (hash && hash->Text && !hash->Text->empty()) {
                 if (net::SignalRController *link = net::SignalRController::Instance()) {
-                    link->preferences().SetString(net::Constant::PLX_HASH, QString::fromStdString(*hash->Text));
+                    link->preferences().SetString(net::Constant::PLX_HASH,
+                                                  QString::fromStdString(*hash->Text));
                     link->preferences().Save();
                 }
             }
@@ -408,7 +417,8 @@ void HomeScene::onNotify(const net::ServerMessage &message)
         state.PlayerStatus = net::PlayerStatus::Matchmaking;
     } else if (operation == OperationCode::NOTIFY_MATCHMAKING_DONE) {
         qCWarning(lcLobby).noquote() << "Home NOTIFY_MATCHMAKING_DONE : " + data;
-        const std::optional<net::MatchmakingDoneData> done = net::readPayload<net::MatchmakingDoneData>(message);
+        const std::optional<net::MatchmakingDoneData> done =
+            net::readPayload<net::MatchmakingDoneData>(message);
         if (!done || !done->MatchInfo) {
             qCCritical(lcLobby) << "NOTIFY_MATCHMAKING_DONE: dropped a notice without its match";
             return;
@@ -428,7 +438,8 @@ void HomeScene::onNotify(const net::ServerMessage &message)
         net::NotifyUpdateProfile logged = *profile;
         if (logged.User)
             logged.User->Token.reset(); // never in a log line
-        qCWarning(lcLobby).noquote() << "NOTIFY_UPDATE_PROFILE : " + QString::fromStdString(net::writeRecord(logged));
+        qCWarning(lcLobby).noquote() << "NOTIFY_UPDATE_PROFILE : " +
+                                            QString::fromStdString(net::writeRecord(logged));
         if (!link)
             return;
         if (profile->User)
@@ -470,10 +481,11 @@ void HomeScene::onNotify(const net::ServerMessage &message)
 void HomeScene::askFriendlyMatch(const net::NotifyRequestMatchData &invitation)
 {
     using format::Utils;
-    const QString question = text(invitation.Friend->FriendName) +
-                             QStringLiteral(" đang mời bạn tham gia một trận giao hữu.\n Loại cờ : ") +
-                             Utils::GetTitleFromGameType(invitation.GameType) + QStringLiteral(" - Thời gian : ") +
-                             Utils::GetTitleFromGameTimeType(invitation.TimeType) + QStringLiteral("\n Bạn đồng ý chứ? ");
+    const QString question =
+        text(invitation.Friend->FriendName) +
+        QStringLiteral(" đang mời bạn tham gia một trận giao hữu.\n Loại cờ : ") +
+        Utils::GetTitleFromGameType(invitation.GameType) + QStringLiteral(" - Thời gian : ") +
+        Utils::GetTitleFromGameTimeType(invitation.TimeType) + QStringLiteral("\n Bạn đồng ý chứ? ");
     // Each question answers its own invitation.
     net::AcceptFriendlyMatchData answer;
     answer.FriendId = invitation.Friend->FriendId;
@@ -489,8 +501,9 @@ void HomeScene::askFriendlyMatch(const net::NotifyRequestMatchData &invitation)
         if (net::SignalRController *link = net::SignalRController::Instance())
             link->AcceptFriendlyMatch(sent);
     };
-    popups::Extension::ShowAskPopup(popupParent(), popups::AskPopupType::YES_NO, question, {},
-                                    [reply] { reply(true); }, [reply] { reply(false); });
+    popups::Extension::ShowAskPopup(
+        popupParent(), popups::AskPopupType::YES_NO, question, {}, [reply] { reply(true); },
+        [reply] { reply(false); });
 }
 
 } // namespace pavonex::lobby

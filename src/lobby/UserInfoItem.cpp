@@ -70,30 +70,42 @@ UserInfoItem::UserInfoItem(ui::UiElement *parent)
       addGoldButton(new ui::ButtonElement(this, QStringLiteral("addGoldButton"))),
       addCoinButton(new ui::ButtonElement(this, QStringLiteral("addCoinButton"))),
       userDetailInfoPanel(new ui::UiElement(this, QStringLiteral("userDetailInfoPanel"))),
-      closeUderDetailButton(new ui::ButtonElement(userDetailInfoPanel, QStringLiteral("closeUderDetailButton"))),
+      closeUderDetailButton(
+          new ui::ButtonElement(userDetailInfoPanel, QStringLiteral("closeUderDetailButton"))),
       userDetailInfoAvatar(new ui::ImageElement(userDetailInfoPanel, QStringLiteral("userDetailInfoAvatar"))),
-      userDetailInfoNameText(new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoNameText"))),
+      userDetailInfoNameText(
+          new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoNameText"))),
       userDetailInfoIdText(new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoIdText"))),
-      userDetailInfoTitleText(new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoTitleText"))),
-      userDetailInfoMoneyText(new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoMoneyText"))),
-      userDetailInfoGoldText(new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoGoldText"))),
+      userDetailInfoTitleText(
+          new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoTitleText"))),
+      userDetailInfoMoneyText(
+          new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoMoneyText"))),
+      userDetailInfoGoldText(
+          new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoGoldText"))),
       chessButton(new ui::ButtonElement(userDetailInfoPanel, QStringLiteral("chessButton"))),
       unfaceButton(new ui::ButtonElement(userDetailInfoPanel, QStringLiteral("unfaceButton"))),
       userDetailInfoChess(new ui::UiElement(chessButton, QStringLiteral("userDetailInfoChess"))),
       userDetailInfoUnface(new ui::UiElement(unfaceButton, QStringLiteral("userDetailInfoUnface"))),
-      userDetailInfoEloPanel(new ui::UiElement(userDetailInfoPanel, QStringLiteral("userDetailInfoEloPanel"))),
+      userDetailInfoEloPanel(
+          new ui::UiElement(userDetailInfoPanel, QStringLiteral("userDetailInfoEloPanel"))),
       userDetailInfoHighestEloPanel(
           new ui::UiElement(userDetailInfoPanel, QStringLiteral("userDetailInfoHighestEloPanel"))),
-      userDetailInfoEloText(new ui::TextElement(userDetailInfoEloPanel, QStringLiteral("userDetailInfoEloText"))),
+      userDetailInfoEloText(
+          new ui::TextElement(userDetailInfoEloPanel, QStringLiteral("userDetailInfoEloText"))),
       userDetailInfoHighestEloText(
           new ui::TextElement(userDetailInfoHighestEloPanel, QStringLiteral("userDetailInfoHighestEloText"))),
-      userDetailInfoWinText(new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoWinText"))),
-      userDetailInfoLooseText(new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoLooseText"))),
-      userDetailInfoDrawText(new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoDrawText"))),
+      userDetailInfoWinText(
+          new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoWinText"))),
+      userDetailInfoLooseText(
+          new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoLooseText"))),
+      userDetailInfoDrawText(
+          new ui::TextElement(userDetailInfoPanel, QStringLiteral("userDetailInfoDrawText"))),
       renamePanelButton(new ui::ButtonElement(userDetailInfoPanel, QStringLiteral("renamePanelButton"))),
-      openAvatarPanelButton(new ui::ButtonElement(userDetailInfoPanel, QStringLiteral("openAvatarPanelButton"))),
+      openAvatarPanelButton(
+          new ui::ButtonElement(userDetailInfoPanel, QStringLiteral("openAvatarPanelButton"))),
       userRenamePanel(new ui::UiElement(this, QStringLiteral("userRenamePanel"))),
-      userRenameInputField(new ui::InputFieldElement(userRenamePanel, QStringLiteral("userRenameInputField"))),
+      userRenameInputField(
+          new ui::InputFieldElement(userRenamePanel, QStringLiteral("userRenameInputField"))),
       userRenameNotificationText(
           new ui::TextElement(userRenamePanel, QStringLiteral("userRenameNotificationText"))),
       renameButton(new ui::ButtonElement(userRenamePanel, QStringLiteral("renameButton"))),
@@ -188,10 +200,11 @@ void UserInfoItem::AddMoneyAnimation(bool isGold, std::int64_t amount)
 
     platform::ClockScope &scope = clockScope();
     const QPointer<ui::TextElement> target(label);
-    platform::TweenHandle rise = scope.tween(0.0f, float(kAddedLabelRise), kAddedLabelSeconds, [target](float y) {
-        if (target)
-            target->setPosition({target->position().x(), y});
-    });
+    platform::TweenHandle rise =
+        scope.tween(0.0f, float(kAddedLabelRise), kAddedLabelSeconds, [target](float y) {
+            if (target)
+                target->setPosition({target->position().x(), y});
+        });
     rise.setEase(platform::Ease::Linear);
     platform::TweenHandle fade = scope.tween(1.0f, 0.0f, kAddedLabelSeconds, [target](float alpha) {
         if (target)
@@ -346,7 +359,8 @@ void UserInfoItem::onResponse(const net::ServerMessage &message)
     const std::string code = message.ErrorCode.value_or(std::string());
     if (message.OperationCode == net::OperationCode::CHANGE_NAME) {
         if (code == net::ResultCode::SUCCESS) {
-            const std::optional<net::StringMessageData> name = net::readPayload<net::StringMessageData>(message);
+            const std::optional<net::StringMessageData> name =
+                net::readPayload<net::StringMessageData>(message);
             if (!name || !name->Text) {
                 qCCritical(lcLobby) << "CHANGE_NAME: dropped an answer without the accepted name";
                 return;
@@ -373,7 +387,8 @@ void UserInfoItem::onResponse(const net::ServerMessage &message)
     }
     if (message.OperationCode == net::OperationCode::CHANGE_AVATAR) {
         if (code == net::ResultCode::SUCCESS) {
-            const std::optional<net::IntegerMessageData> id = net::readPayload<net::IntegerMessageData>(message);
+            const std::optional<net::IntegerMessageData> id =
+                net::readPayload<net::IntegerMessageData>(message);
             if (!id) {
                 qCCritical(lcLobby) << "CHANGE_AVATAR: dropped an answer without the avatar";
                 return;

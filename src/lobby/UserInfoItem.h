@@ -74,7 +74,8 @@ class UserInfoItem : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *openAvatarPanelButton MEMBER openAvatarPanelButton CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *userRenamePanel MEMBER userRenamePanel CONSTANT)
     Q_PROPERTY(pavonex::ui::InputFieldElement *userRenameInputField MEMBER userRenameInputField CONSTANT)
-    Q_PROPERTY(pavonex::ui::TextElement *userRenameNotificationText MEMBER userRenameNotificationText CONSTANT)
+    Q_PROPERTY(
+        pavonex::ui::TextElement *userRenameNotificationText MEMBER userRenameNotificationText CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *renameButton MEMBER renameButton CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *cancelRenameButton MEMBER cancelRenameButton CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *changeAvatarPanel MEMBER changeAvatarPanel CONSTANT)

@@ -74,8 +74,8 @@ protected:
         ASSERT_TRUE(waitFor([&] { return notifies > before; }));
     }
     template <class Payload>
-        requires(!std::is_convertible_v<Payload, std::optional<std::string>>)
-    void push(std::string_view code, const Payload &payload)
+    requires(!std::is_convertible_v<Payload, std::optional<std::string>>) void push(std::string_view code,
+                                                                                    const Payload &payload)
     {
         push(code, std::optional<std::string>(net::writeRecord(payload)));
     }

@@ -27,8 +27,8 @@ TEST_F(LobbyTest, TheFaceDownGameLetsInOnlyWithTheLeastGoldOfTheLevel)
         int level;
         bool enters;
     };
-    for (const Case c : {Case{2000, 0, true}, Case{1999, 0, false}, Case{250000, 4, true}, Case{249999, 4, false},
-                         Case{16000, 2, true}, Case{0, 1, false}}) {
+    for (const Case c : {Case{2000, 0, true}, Case{1999, 0, false}, Case{250000, 4, true},
+                         Case{249999, 4, false}, Case{16000, 2, true}, Case{0, 1, false}}) {
         SCOPED_TRACE(::testing::Message() << c.gold << " at " << c.level);
         lobby::HomeScene *lobby = enter(lobbyAnswer(c.gold));
         ASSERT_TRUE(lobby);
@@ -44,7 +44,8 @@ TEST_F(LobbyTest, TheFaceDownGameLetsInOnlyWithTheLeastGoldOfTheLevel)
             EXPECT_EQ(env.screenName(), QStringLiteral("PlayChessScene"));
         } else {
             EXPECT_EQ(env.screenName(), QStringLiteral("HomeScene"));
-            EXPECT_EQ(toasts(lobby->coupPopup), QStringList{QStringLiteral("Bạn không đủ điều kiện tham gia sàn đấu !")});
+            EXPECT_EQ(toasts(lobby->coupPopup),
+                      QStringList{QStringLiteral("Bạn không đủ điều kiện tham gia sàn đấu !")});
         }
         env.controller()->CloseSocket();
         hub.logins.clear();
@@ -174,11 +175,12 @@ TEST_F(LobbyTest, RenameResultLinesAndTheAcceptedName)
         std::string_view result;
         QString line;
     };
-    for (const Case &c : {Case{net::ResultCode::USER_EXISTED, QStringLiteral("Tên người dùng đã tồn tại")},
-                          Case{net::ResultCode::LIMIT_REACHED, QStringLiteral("Bạn đã quá hạn mức đổi tên")},
-                          Case{net::ResultCode::LENGTH_INVALID, QStringLiteral("Tên của bạn đã quá 12 ký tự")},
-                          Case{net::ResultCode::INVALID, QStringLiteral("Tên này không hợp lệ")},
-                          Case{net::ResultCode::FAILED, QStringLiteral("Đổi tên không thành công")}}) {
+    for (const Case &c :
+         {Case{net::ResultCode::USER_EXISTED, QStringLiteral("Tên người dùng đã tồn tại")},
+          Case{net::ResultCode::LIMIT_REACHED, QStringLiteral("Bạn đã quá hạn mức đổi tên")},
+          Case{net::ResultCode::LENGTH_INVALID, QStringLiteral("Tên của bạn đã quá 12 ký tự")},
+          Case{net::ResultCode::INVALID, QStringLiteral("Tên này không hợp lệ")},
+          Case{net::ResultCode::FAILED, QStringLiteral("Đổi tên không thành công")}}) {
         reply(net::OperationCode::CHANGE_NAME, c.result);
         EXPECT_EQ(bar->userRenameNotificationText->text(), c.line);
         EXPECT_TRUE(bar->userRenamePanel->isActive());
@@ -236,8 +238,9 @@ TEST_F(LobbyTest, TheAvatarPanelMarksOneAndOnlyTheServerChangesThePicture)
         int marked; // -1: none
         QString picture;
     };
-    for (const Case c : {Case{3, 3, QStringLiteral("avatars/3")}, Case{-1, -1, QStringLiteral("avatars/default")},
-                         Case{99, -1, QStringLiteral("avatars/default")}}) {
+    for (const Case c :
+         {Case{3, 3, QStringLiteral("avatars/3")}, Case{-1, -1, QStringLiteral("avatars/default")},
+          Case{99, -1, QStringLiteral("avatars/default")}}) {
         SCOPED_TRACE(c.avatarId);
         net::ReturnTokenData answer = lobbyAnswer();
         answer.User->AvatarId = c.avatarId;
@@ -251,7 +254,8 @@ TEST_F(LobbyTest, TheAvatarPanelMarksOneAndOnlyTheServerChangesThePicture)
         const QList<ui::UiElement *> items = bar->listAvatarItem->items();
         ASSERT_EQ(items.size(), lobby::UserInfoItem::kAvatarCount);
         for (int i = 0; i < items.size(); ++i)
-            EXPECT_EQ(qobject_cast<lobby::ChooseAvatarItem *>(items[i])->chooseItemImg->isActive(), i == c.marked);
+            EXPECT_EQ(qobject_cast<lobby::ChooseAvatarItem *>(items[i])->chooseItemImg->isActive(),
+                      i == c.marked);
         qobject_cast<ui::ButtonElement *>(items[5])->click();
         for (int i = 0; i < items.size(); ++i)
             EXPECT_EQ(qobject_cast<lobby::ChooseAvatarItem *>(items[i])->chooseItemImg->isActive(), i == 5);

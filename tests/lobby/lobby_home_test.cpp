@@ -45,13 +45,16 @@ TEST_F(LobbyTest, BannersFollowTheNewsListAndAPressCountsAndOpensTheLink)
     };
     const std::vector<Case> cases = {
         {"no news", {}, {}, false},
-        {"one item is shown twice", {{"http://127.0.0.1:9/a.png", "https://pavonex.example/a"}},
-         {"https://pavonex.example/a", "https://pavonex.example/a"}, true},
+        {"one item is shown twice",
+         {{"http://127.0.0.1:9/a.png", "https://pavonex.example/a"}},
+         {"https://pavonex.example/a", "https://pavonex.example/a"},
+         true},
         {"three in order",
          {{"http://127.0.0.1:9/a.png", "https://x.example/1"},
           {"http://127.0.0.1:9/b.png", "https://x.example/2"},
           {"http://127.0.0.1:9/c.png", "https://x.example/3"}},
-         {"https://x.example/1", "https://x.example/2", "https://x.example/3"}, true},
+         {"https://x.example/1", "https://x.example/2", "https://x.example/3"},
+         true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -116,7 +119,7 @@ TEST_F(LobbyTest, EachAnswerReplacesTheRowsAndARowOpensTheMatchToWatch)
     lobby::HomeScene *lobby = enter(lobbyAnswer());
     ASSERT_TRUE(lobby);
     reply(net::OperationCode::GET_IMPORTANT_GAMES, net::ResultCode::SUCCESS,
-           gamesJson({highlighted(7, "hòa", "đức anh", 1, 2), highlighted(9, "Bot A", "Bot B", 0, 4)}));
+          gamesJson({highlighted(7, "hòa", "đức anh", 1, 2), highlighted(9, "Bot A", "Bot B", 0, 4)}));
     ASSERT_EQ(lobby->importantMatchesContent->count(), 2);
     auto *first = qobject_cast<lobby::HighlightMatchItem *>(lobby->importantMatchesContent->itemAt(0));
     ASSERT_TRUE(first);
@@ -134,7 +137,7 @@ TEST_F(LobbyTest, EachAnswerReplacesTheRowsAndARowOpensTheMatchToWatch)
     EXPECT_TRUE(lobby->noMatchesText->isActive());
 
     reply(net::OperationCode::GET_IMPORTANT_GAMES, net::ResultCode::SUCCESS,
-           gamesJson({highlighted(9, "Bot A", "", 0, 4)}));
+          gamesJson({highlighted(9, "Bot A", "", 0, 4)}));
     auto *row = qobject_cast<lobby::HighlightMatchItem *>(lobby->importantMatchesContent->itemAt(0));
     ASSERT_TRUE(row && row->click());
     net::GameStateManager &state = net::GameStateManager::Instance();
@@ -153,11 +156,13 @@ TEST_F(LobbyTest, ComingBackFromAMatchReopensThatGamesChoice)
         std::uint8_t gameType;
         bool cotuong, coup, back;
     };
-    for (const Case c : {Case{2, false, false, false}, Case{1, true, false, true}, Case{0, false, true, true}}) {
+    for (const Case c :
+         {Case{2, false, false, false}, Case{1, true, false, true}, Case{0, false, true, true}}) {
         SCOPED_TRACE(int(c.gameType));
         ASSERT_TRUE(enter(lobbyAnswer()));
         net::GameStateManager::Instance().GameType = c.gameType;
-        lobby::HomeScene *lobby = qobject_cast<lobby::HomeScene *>(env.host.load(QStringLiteral("HomeScene")));
+        lobby::HomeScene *lobby =
+            qobject_cast<lobby::HomeScene *>(env.host.load(QStringLiteral("HomeScene")));
         ASSERT_TRUE(lobby);
         EXPECT_EQ(lobby->cotuongPopup->isActive(), c.cotuong);
         EXPECT_EQ(lobby->coupPopup->isActive(), c.coup);
@@ -255,7 +260,8 @@ TEST_F(LobbyTest, AnswersToTheLobbyShowTheirToasts)
         QString toast; // empty: none
     };
     const std::vector<Case> cases = {
-        {OperationCode::REQUEST_FRIENDLY_MATCH, ResultCode::SUCCESS, QStringLiteral("Đã gửi yêu cầu thách đấu !")},
+        {OperationCode::REQUEST_FRIENDLY_MATCH, ResultCode::SUCCESS,
+         QStringLiteral("Đã gửi yêu cầu thách đấu !")},
         {OperationCode::REQUEST_FRIENDLY_MATCH, ResultCode::BUSY,
          QStringLiteral("Bạn của bạn đang bận rồi. Hẹn khi khác nhé !")},
         {OperationCode::ACCEPT_FRIENDLY_MATCH, ResultCode::BUSY,
@@ -264,7 +270,8 @@ TEST_F(LobbyTest, AnswersToTheLobbyShowTheirToasts)
         {OperationCode::ACCEPT_FRIENDLY_MATCH, ResultCode::FAILED, lobby::LobbyTexts::GeneralError},
         {OperationCode::ACCEPT_FRIENDLY_MATCH, ResultCode::SUCCESS, {}},
         {OperationCode::LINK_PLX_ID, ResultCode::FAILED, lobby::LobbyTexts::GeneralError},
-        {OperationCode::LINK_PLX_ID, ResultCode::USER_EXISTED, QStringLiteral("User này đã link tài khoản rồi !")},
+        {OperationCode::LINK_PLX_ID, ResultCode::USER_EXISTED,
+         QStringLiteral("User này đã link tài khoản rồi !")},
         {OperationCode::LINK_PLX_ID, ResultCode::ALREADY_DID, QStringLiteral("Tài khoản này đã link rồi !")},
         {OperationCode::LINK_PLX_ID, ResultCode::BUSY, {}},
         {OperationCode::LIST_FRIENDS, ResultCode::SUCCESS, {}},
@@ -307,9 +314,10 @@ TEST_F(LobbyTest, TwoOpenInvitationsAnswerEachTheirOwn)
     push(net::OperationCode::NOTIFY_REQUEST_MATCH, std::string(R"({"GameType":1})")); // no sender: dropped
     auto dialogs = env.dialogs();
     ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[0]->descriptionText->text(),
-              QStringLiteral("Lan đang mời bạn tham gia một trận giao hữu.\n Loại cờ : CỜ TƯỚNG - Thời gian : TÂN "
-                             "BINH\n Bạn đồng ý chứ? "));
+    EXPECT_EQ(
+        dialogs[0]->descriptionText->text(),
+        QStringLiteral("Lan đang mời bạn tham gia một trận giao hữu.\n Loại cờ : CỜ TƯỚNG - Thời gian : TÂN "
+                       "BINH\n Bạn đồng ý chứ? "));
     dialogs[1]->yesBtn->click();
     EXPECT_EQ(toasts().last(), QStringLiteral("Bạn đã nhận lời thách đấu !"));
     dialogs[0]->cancelBtn->click();
@@ -331,9 +339,9 @@ TEST_F(LobbyTest, FeaturesNotYetThereShowTheNotYetAvailableToast)
     lobby->bottomBar->ChangeState(false);
     EXPECT_FALSE(lobby->bottomBar->btnGift->isActive());
     lobby->bottomBar->OnBtnMinigameClicked(); // even when pressed some other way
-    for (ui::ButtonElement *button : {lobby->btnQuest, lobby->btnTournament, lobby->bottomBar->btnFriend,
-                                      lobby->bottomBar->btnShop, lobby->bottomBar->btnTopPlayer,
-                                      lobby->userInfo->addGoldButton})
+    for (ui::ButtonElement *button :
+         {lobby->btnQuest, lobby->btnTournament, lobby->bottomBar->btnFriend, lobby->bottomBar->btnShop,
+          lobby->bottomBar->btnTopPlayer, lobby->userInfo->addGoldButton})
         button->click();
     const QStringList shown = toasts();
     EXPECT_EQ(shown.size(), 7);

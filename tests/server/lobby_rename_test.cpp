@@ -75,14 +75,24 @@ TEST(LobbyRename, EachProposedNameGetsItsAnswerAndOnlyAcceptedOnesAreStored)
         {"exactly twelve", "Tướng Quân 12", net::ResultCode::LENGTH_INVALID, ""},
         {"twelve with marks", "Tướng Quân 1", net::ResultCode::SUCCESS, "Tướng Quân 1"},
         {"thirteen", "abcdefghijklm", net::ResultCode::LENGTH_INVALID, ""},
-        {"decomposed twelve counts as composed", "Ho\xcc\x80" "aabcdefghi", net::ResultCode::SUCCESS,
-         "H\xc3\xb2" "aabcdefghi"},
+        {"decomposed twelve counts as composed",
+         "Ho\xcc\x80"
+         "aabcdefghi",
+         net::ResultCode::SUCCESS,
+         "H\xc3\xb2"
+         "aabcdefghi"},
         {"surrounding blanks are trimmed", "  Lan  ", net::ResultCode::SUCCESS, "Lan"},
         {"empty", "", net::ResultCode::INVALID, ""},
         {"blank", "   ", net::ResultCode::INVALID, ""},
         {"newline", "Lan\nAnh", net::ResultCode::INVALID, ""},
-        {"right-to-left override", "Lan\xe2\x80\xae" "Anh", net::ResultCode::INVALID, ""},
-        {"group separator", "Lan\x1d" "Anh", net::ResultCode::INVALID, ""},
+        {"right-to-left override",
+         "Lan\xe2\x80\xae"
+         "Anh",
+         net::ResultCode::INVALID, ""},
+        {"group separator",
+         "Lan\x1d"
+         "Anh",
+         net::ResultCode::INVALID, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,10 +123,16 @@ TEST(LobbyRename, ANameTakenInAnyCaseOrNormalisationIsRefused)
     ServerFixture fixture;
     Player first(fixture);
     Player second(fixture);
-    ASSERT_EQ(code(first.rename("H\xc3\xb2" "a")), std::string(net::ResultCode::SUCCESS)); // Hòa, composed
+    ASSERT_EQ(code(first.rename("H\xc3\xb2"
+                                "a")),
+              std::string(net::ResultCode::SUCCESS)); // Hòa, composed
     const std::string secondName = storedName(fixture, second.userId);
-    for (const std::string &same : {std::string("H\xc3\xb2" "a"), std::string("HO\xcc\x80" "A"), // decomposed
-                                    std::string("h\xc3\xb2" "a")}) {
+    for (const std::string &same : {std::string("H\xc3\xb2"
+                                                "a"),
+                                    std::string("HO\xcc\x80"
+                                                "A"), // decomposed
+                                    std::string("h\xc3\xb2"
+                                                "a")}) {
         SCOPED_TRACE(same);
         EXPECT_EQ(code(second.rename(same)), std::string(net::ResultCode::USER_EXISTED));
     }
@@ -126,7 +142,9 @@ TEST(LobbyRename, ANameTakenInAnyCaseOrNormalisationIsRefused)
     EXPECT_EQ(code(third.rename(QString::fromStdString(secondName).toUpper().toStdString())),
               std::string(net::ResultCode::USER_EXISTED));
     // The owner may change the case of his own name.
-    EXPECT_EQ(code(first.rename("H\xc3\x92" "A")), std::string(net::ResultCode::SUCCESS));
+    EXPECT_EQ(code(first.rename("H\xc3\x92"
+                                "A")),
+              std::string(net::ResultCode::SUCCESS));
 }
 
 TEST(LobbyRename, TheRenameLimitHoldsAndRefusalsDoNotCount)

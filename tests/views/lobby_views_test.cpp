@@ -7,8 +7,8 @@
 #include "lobby/HomeScene.h"
 #include "net/link/SignalRController.h"
 #include "net/state/GameStateManager.h"
-#include "platform/clock/FrameClock.h"
 #include "platform/attribution/InstallAttribution.h"
+#include "platform/clock/FrameClock.h"
 #include "platform/device/Device.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
@@ -99,9 +99,11 @@ protected:
         link->UserStat.LoseUp = 17;
         link->OtherUser.FriendRequests = 2;
         link->DomainNews = {{kBanner.toStdString(), "https://pavonex.example/tet"}};
-        link->DomainSystemNews = {{1, "Chào mừng đến với CỜ TƯỚNG", "Chào mừng bạn! Mỗi tài khoản mới được tặng "
-                                                                  "HUY CHƯƠNG để vào ngay bàn TÂN BINH."},
-                                  {2, "Luật chơi công bằng", "Hệ thống tự động phát hiện nước đi phạm luật."}};
+        link->DomainSystemNews = {
+            {1, "Chào mừng đến với CỜ TƯỚNG",
+             "Chào mừng bạn! Mỗi tài khoản mới được tặng "
+             "HUY CHƯƠNG để vào ngay bàn TÂN BINH."},
+            {2, "Luật chơi công bằng", "Hệ thống tự động phát hiện nước đi phạm luật."}};
         cacheBanner(images, kBanner);
         net::GameStateManager::Instance().GameType = 2;
 
@@ -184,7 +186,8 @@ protected:
         const QSize size = GetParam();
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
-        image.save(QDir(folder).filePath(QStringLiteral("lobby-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+        image.save(QDir(folder).filePath(
+            QStringLiteral("lobby-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
     }
 
     QTemporaryDir dir;
@@ -251,7 +254,8 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     screenshot("inbox");
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LobbyViews, ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 800)),
-                         [](const ::testing::TestParamInfo<QSize> &info) {
-                             return QStringLiteral("w%1h%2").arg(info.param.width()).arg(info.param.height()).toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LobbyViews, ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 800)),
+    [](const ::testing::TestParamInfo<QSize> &info) {
+        return QStringLiteral("w%1h%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+    });

@@ -7,7 +7,8 @@
 namespace pavonex::carousel {
 
 UI_InfiniteScroll::UI_InfiniteScroll(ui::UiElement *parent, const QString &name, qreal offset)
-    : ui::UiElement(parent, name), itemOffset(offset), contentView(new ui::UiElement(this, QStringLiteral("contentView")))
+    : ui::UiElement(parent, name), itemOffset(offset),
+      contentView(new ui::UiElement(this, QStringLiteral("contentView")))
 {}
 
 void UI_InfiniteScroll::Init()
@@ -64,7 +65,8 @@ void UI_InfiniteScroll::StopSchedule()
 void UI_InfiniteScroll::moveTo(qreal target)
 {
     move_.kill();
-    move_ = clockScope().tween(float(p_), float(target), kMoveSeconds, [this](float p) { setScrollPosition(p); });
+    move_ =
+        clockScope().tween(float(p_), float(target), kMoveSeconds, [this](float p) { setScrollPosition(p); });
 }
 
 void UI_InfiniteScroll::dragBegin()

@@ -101,7 +101,8 @@ public:
     static inline const QString kActiveDot = QStringLiteral("dotActive");
     static inline const QString kInactiveDot = QStringLiteral("dotInactive");
 
-    explicit PagingGroup(ui::UiElement *parent = nullptr, const QString &name = QStringLiteral("pagingGroup"));
+    explicit PagingGroup(ui::UiElement *parent = nullptr,
+                         const QString &name = QStringLiteral("pagingGroup"));
 
     int Pages() const { return int(dots_.size()); }
     void setPages(int pages);

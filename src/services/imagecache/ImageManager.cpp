@@ -114,8 +114,8 @@ void ImageManager::Load(const Entry &entry, bool afterDownload)
     const QByteArray bytes = file.size() <= options_.maxBytes ? file.readAll() : QByteArray();
     file.close();
     if (!decodes(bytes)) {
-        qCCritical(lcServices).noquote() << "image cache: the cache file of" << entry.url.left(200)
-                                         << "is not a picture; fetched again";
+        qCCritical(lcServices).noquote()
+            << "image cache: the cache file of" << entry.url.left(200) << "is not a picture; fetched again";
         QFile::remove(entry.path);
         if (afterDownload)
             finish(entry, {});
@@ -164,20 +164,20 @@ void ImageManager::Download(const Entry &entry)
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const QByteArray bytes = *tooLarge ? QByteArray() : reply->readAll();
         if (*tooLarge) {
-            qCCritical(lcServices).noquote() << "image cache: answer over" << options_.maxBytes << "bytes from"
-                                             << entry.url.left(200);
+            qCCritical(lcServices).noquote()
+                << "image cache: answer over" << options_.maxBytes << "bytes from" << entry.url.left(200);
             finish(entry, {});
             return;
         }
         if (reply->error() != QNetworkReply::NoError || status >= 300 || bytes.isEmpty()) {
-            qCCritical(lcServices).noquote() << "image cache: no picture from" << entry.url.left(200) << status
-                                             << reply->errorString();
+            qCCritical(lcServices).noquote()
+                << "image cache: no picture from" << entry.url.left(200) << status << reply->errorString();
             finish(entry, {});
             return;
         }
         if (!decodes(bytes)) {
-            qCCritical(lcServices).noquote() << "image cache: the answer of" << entry.url.left(200)
-                                             << "is not a picture; not kept";
+            qCCritical(lcServices).noquote()
+                << "image cache: the answer of" << entry.url.left(200) << "is not a picture; not kept";
             finish(entry, {});
             return;
         }

@@ -36,9 +36,9 @@ class ImageManager : public QObject
 public:
     struct Options
     {
-        QString dataFolder;                      // empty: the program's app data folder
+        QString dataFolder;                       // empty: the program's app data folder
         QNetworkAccessManager *network = nullptr; // null: one of its own
-        qint64 maxBytes = 4 * 1024 * 1024;       // a larger answer is cut off and dropped
+        qint64 maxBytes = 4 * 1024 * 1024;        // a larger answer is cut off and dropped
     };
 
     ImageManager();

@@ -39,8 +39,9 @@ void InboxItem::setDomainSystemNews(const net::DomainSystemNews &news)
     toggleImage->setSource(unread ? unReadSprite : readSprite);
     title->setText(text(news.Title));
     const QString description = text(news.Description);
-    sender->setText(description.size() > kPreviewLength ? description.left(kPreviewLength) + QStringLiteral("...")
-                                                        : description);
+    sender->setText(description.size() > kPreviewLength
+                        ? description.left(kPreviewLength) + QStringLiteral("...")
+                        : description);
 }
 
 void InboxItem::showRead()
@@ -69,7 +70,8 @@ void InboxItem::OnBtnViewClicked()
 }
 
 MessagePopup::MessagePopup(ui::UiElement *parent)
-    : ui::UiElement(parent, QStringLiteral("messagePopup")), content(new ui::ListElement(this, QStringLiteral("content"))),
+    : ui::UiElement(parent, QStringLiteral("messagePopup")),
+      content(new ui::ListElement(this, QStringLiteral("content"))),
       detailPanel(new ui::UiElement(this, QStringLiteral("detailPanel"))),
       detailTitle(new ui::TextElement(detailPanel, QStringLiteral("detailTitle"))),
       detailText(new ui::TextElement(detailPanel, QStringLiteral("detailText"))),
