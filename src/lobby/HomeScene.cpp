@@ -56,6 +56,7 @@ HomeScene::HomeScene(ui::UiElement *parent)
       versionText(new ui::TextElement(this, QStringLiteral("versionText"))),
       importantMatchesContent(new ui::ListElement(this, QStringLiteral("importantMatchesContent"))),
       noMatchesText(new ui::TextElement(this, QStringLiteral("noMatchesText"))),
+      matchesSpinner(new feedback::RotateForever(this, QStringLiteral("matchesSpinner"))),
       btnCoTuong(new ui::ButtonElement(this, QStringLiteral("btnCoTuong"))),
       btnCoUp(new ui::ButtonElement(this, QStringLiteral("btnCoUp"))),
       btnQuest(new ui::ButtonElement(this, QStringLiteral("btnQuest"))),
@@ -67,6 +68,7 @@ HomeScene::HomeScene(ui::UiElement *parent)
     coupPopup->setOtherPopup(cotuongPopup);
     importantMatchesContent->setTemplate<HighlightMatchItem>();
     noMatchesText->setText(QStringLiteral("Chưa có trận đấu nổi bật nào"));
+    noMatchesText->setActive(false);
     friendPopup = featurePopup(QStringLiteral("FriendPopup"), this);
     topPlayerPopup = featurePopup(QStringLiteral("TopPlayerPopup"), this);
     shopPopup = featurePopup(QStringLiteral("ShopPopup"), this);
@@ -227,6 +229,7 @@ void HomeScene::SetDataToImportantMatchesContent()
     for (const net::SimpleDomainMatch &match : listImportantGames)
         importantMatchesContent->addItem<HighlightMatchItem>()->BindingData(match);
     noMatchesText->setActive(listImportantGames.empty());
+    matchesSpinner->setActive(false);
 }
 
 void HomeScene::toast(const QString &message)

@@ -29,6 +29,7 @@
 #include "platform/scenes/IScene.h"
 #include "platform/ui/ListElement.h"
 #include "services/carousel/UI_InfiniteScroll.h"
+#include "services/feedback/RotateForever.h"
 #include "social/inbox/InboxItem.h"
 #include "social/inbox/ItemBanner.h"
 
@@ -52,6 +53,7 @@ class HomeScene : public scenes::IScene
     Q_PROPERTY(pavonex::ui::TextElement *versionText MEMBER versionText CONSTANT)
     Q_PROPERTY(pavonex::ui::ListElement *importantMatchesContent MEMBER importantMatchesContent CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *noMatchesText MEMBER noMatchesText CONSTANT)
+    Q_PROPERTY(pavonex::feedback::RotateForever *matchesSpinner MEMBER matchesSpinner CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnCoTuong MEMBER btnCoTuong CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnCoUp MEMBER btnCoUp CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnQuest MEMBER btnQuest CONSTANT)
@@ -112,6 +114,8 @@ public:
     ui::TextElement *const versionText;
     ui::ListElement *const importantMatchesContent;
     ui::TextElement *const noMatchesText;
+    // Turns until the first list of highlighted matches arrives.
+    feedback::RotateForever *const matchesSpinner;
     ui::ButtonElement *const btnCoTuong;
     ui::ButtonElement *const btnCoUp;
     ui::ButtonElement *const btnQuest;

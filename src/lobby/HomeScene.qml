@@ -336,6 +336,31 @@ Item {
                 }
             }
         }
+        // Turns until the first list arrives.
+        Item {
+            objectName: "matchesSpinner"
+            property var element: scene.home ? scene.home.matchesSpinner : null
+            visible: element ? element.active : false
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: 40
+            width: 110
+            height: 110
+            rotation: element ? element.rotation : 0
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.width: 12
+                border.color: Theme.gold
+                opacity: 0.35
+            }
+            Rectangle {
+                width: 28; height: 28; radius: 14
+                color: Theme.cinnabar
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: -8
+            }
+        }
         Text {
             objectName: "noMatchesText"
             anchors.centerIn: parent

@@ -99,6 +99,10 @@ TEST_F(LobbyTest, HighlightedMatchesAreAskedForAtStartAndEveryThirtySecondsOnATi
 {
     ASSERT_TRUE(enter(lobbyAnswer()));
     ASSERT_TRUE(waitFor([&] { return requestsOf(net::OperationCode::GET_IMPORTANT_GAMES).size() == 1; }));
+    // A spinner turns until the first list arrives.
+    EXPECT_TRUE(home()->matchesSpinner->isActive());
+    reply(net::OperationCode::GET_IMPORTANT_GAMES, net::ResultCode::SUCCESS, gamesJson({}));
+    EXPECT_FALSE(home()->matchesSpinner->isActive());
     // Between refreshes the lobby asks the clock for no frame: only its timer waits.
     const std::optional<double> due = platform::FrameClock::main().secondsUntilDue();
     ASSERT_TRUE(due);

@@ -1,9 +1,10 @@
-// The endless banner carousel on a hand-ticked clock: the advance every three seconds, items
-// wrapping so one is always in view, snapping after a drag in the direction of the last movement,
-// a single item that stays still, and rest between advances without any frame asked for.
+// The endless banner carousel and the spinner on a hand-ticked clock: the advance every three
+// seconds, items wrapping so one is always in view, snapping after a drag in the direction of the last
+// movement, a single item that stays still, rest between advances, and a spinner that turns only while shown.
 
 #include "platform/clock/FrameClock.h"
 #include "services/carousel/UI_InfiniteScroll.h"
+#include "services/feedback/RotateForever.h"
 
 #include <gtest/gtest.h>
 
@@ -124,4 +125,24 @@ TEST(Carousel, PageDotsMarkOnlyAPageThatExists)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(dots.dot(i)->source(), PagingGroup::kInactiveDot) << i;
     EXPECT_EQ(dots.ActivePage(), 5);
+}
+
+TEST(Spinner, TurnsClockwiseAtHalfATurnASecondWhileShownAndRestartsWithoutAJump)
+{
+    ui::UiElement root;
+    feedback::RotateForever spinner(&root, QStringLiteral("spinner"));
+    auto tick = [](double seconds) {
+        for (double t = 0; t < seconds - 1e-9; t += 0.05)
+            platform::FrameClock::main().tick(0.05);
+    };
+    tick(1);
+    EXPECT_NEAR(spinner.rotation(), -180, 1);
+    tick(19.5); // into the second lap: 20.5 s in all
+    EXPECT_NEAR(std::fmod(spinner.rotation(), 360.0), -90, 10);
+    EXPECT_GT(spinner.rotation(), -3600);
+    root.setActive(false);
+    EXPECT_EQ(spinner.rotation(), 0);
+    EXPECT_FALSE(platform::FrameClock::main().secondsUntilDue().has_value() &&
+                 *platform::FrameClock::main().secondsUntilDue() == 0)
+        << "a hidden spinner asks for no frames";
 }

@@ -168,7 +168,7 @@ TEST(LobbyAvatar, OnlyAvatarsWithinTheCountAreStored)
         std::string_view result;
     };
     std::int32_t expected = fixture->userRecord(player.userId)->AvatarId;
-    for (const Case c : {Case{0, net::ResultCode::SUCCESS}, Case{kAvatarCount - 1, net::ResultCode::SUCCESS},
+    for (const Case &c : {Case{0, net::ResultCode::SUCCESS}, Case{kAvatarCount - 1, net::ResultCode::SUCCESS},
                          Case{kAvatarCount, net::ResultCode::FAILED}, Case{-1, net::ResultCode::FAILED},
                          Case{std::int64_t(1) << 40, net::ResultCode::FAILED}}) {
         SCOPED_TRACE(c.value);
