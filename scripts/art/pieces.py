@@ -62,13 +62,16 @@ def classic_disc(ink):
     defs = (radial("wood", [("0", "#fcecc9"), ("0.7", "#f1d49f"), ("0.9", "#dcac68"),
                             ("1", "#b27636")], cx="0.46", cy="0.42", r="0.58")
             + linear("rim", [("0", "#fff1cf", 0.9), ("0.5", "#d8a662", 0.0),
-                             ("1", "#5e3713", 0.8)]))
+                             ("1", "#5e3713", 0.8)])
+            + radial("sheen", [("0", "#ffffff", 0.45), ("1", "#ffffff", 0)]))
     body = (ellipse(51.5, 53, 47, 46.5, fill="#000", fill_opacity=0.28)
             + circle(50, 50, 47, fill="url(#wood)", stroke="#6e4119", stroke_width=1.6)
             # turned grain: faint rings of the lathe
             + "".join(circle(50, 50, r, fill="none", stroke="#8a5524", stroke_opacity=0.13,
                              stroke_width=0.8) for r in (13, 21, 29, 35))
             + circle(50, 50, 44.2, fill="none", stroke="url(#rim)", stroke_width=2.2)
+            # soft light from the upper left
+            + ellipse(38, 27, 22, 12, fill="url(#sheen)", transform="rotate(-30 38 27)")
             # the engraved ring: a dark cut with a light lower lip
             + circle(50, 50.9, 38.5, fill="none", stroke="#fff3d6", stroke_opacity=0.75,
                      stroke_width=1.4)
