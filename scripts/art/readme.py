@@ -6,7 +6,8 @@ INTRO = """# Assets
 Every file here is written by `scripts/art/make_art.py` (Python standard library only; the
 character outlines it draws come from `scripts/art/glyphs.json`, made once by
 `scripts/art/extract_glyphs.py`). Do not edit the files by hand: change the generator and run it
-again. All of them are compiled into the app (CMake target `pavonex_assets`) and load as
+again (`make_art.py --check`, run by the test suite, fails when this folder and the generator
+disagree). All of them are compiled into the app (CMake target `pavonex_assets`) and load as
 `qrc:/assets/<path>`, for example `qrc:/assets/quanco/0/kingRed.svg`.
 
 Pictures are SVG with the characters as outlines, so they are crisp at any size and look the same
