@@ -1,7 +1,7 @@
 """The four piece sets. Every picture is a 100 x 100 disc; a cell shows it at 0.9 of its size.
 
 Each set has its own face:
-  quanco/    classic: engraved characters on a turned wood disc
+  quanco/    classic: characters in a brush hand, engraved in a turned wood disc
   quanco/0/  flat modern: a coloured band around a cream face, no gradients
   quanco/1/  high contrast: solid red or black discs with big white characters (small screens)
   quanco/2/  Vietnamese letters: an ivory disc with the Vietnamese initial and name
@@ -84,9 +84,9 @@ def classic_face(color, role):
     defs, body = classic_disc(ink)
     ch = CHARS[color][role]
     # engraved: a light lip below-right of the cut, then the inked cut itself
-    body += glyph(ch, 50.9, 51.4, 50, fill="#fff6dd", fill_opacity=0.8, stroke="#fff6dd",
-                  stroke_opacity=0.8, stroke_width=22, stroke_linejoin="round")
-    body += glyph(ch, 50, 50, 50, fill=ink, stroke=ink, stroke_width=22, stroke_linejoin="round")
+    body += glyph(ch, 50.9, 51.4, 56, "kai", fill="#fff6dd", fill_opacity=0.8, stroke="#fff6dd",
+                  stroke_opacity=0.8, stroke_width=20, stroke_linejoin="round")
+    body += glyph(ch, 50, 50, 56, "kai", fill=ink, stroke=ink, stroke_width=20, stroke_linejoin="round")
     return document(100, 100, body, defs)
 
 
