@@ -11,7 +11,9 @@ disagree). All of them are compiled into the app (CMake target `pavonex_assets`)
 `qrc:/assets/<path>`, for example `qrc:/assets/quanco/0/kingRed.svg`.
 
 Pictures are SVG with the characters as outlines, so they are crisp at any size and look the same
-on every machine.
+on every machine. The outlines come from fonts packaged by Debian: DejaVu Sans Bold (Latin and
+Vietnamese letters; Bitstream Vera / DejaVu licence), Droid Sans Fallback (the modern sets; Apache
+2.0) and AR PL UKai (the brush hand of the classic set and the river; Arphic Public License).
 """
 
 SECTIONS = [
