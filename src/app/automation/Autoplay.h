@@ -77,6 +77,8 @@ private:
     int movesThisMatch_ = 0;
     qint64 matchId_ = 0;
     QString selectedFrom_; // the piece tapped, waiting for its destinations
+    QStringList tried_;    // pieces of this turn that showed no destination
+    int triedAtMove_ = -1; // the move count when tried_ was begun
 };
 
 } // namespace pavonex::app::automation
