@@ -14,6 +14,9 @@ Pictures are SVG with the characters as outlines, so they are crisp at any size 
 on every machine. The outlines come from fonts packaged by Debian: DejaVu Sans Bold (Latin and
 Vietnamese letters; Bitstream Vera / DejaVu licence), Droid Sans Fallback (the modern sets; Apache
 2.0) and AR PL UKai (the brush hand of the classic set and the river; Arphic Public License).
+
+In QML give an `Image` of these pictures `sourceSize: Qt.size(width, height)` (or bind it to the
+item's size): an SVG is then drawn at the size shown, instead of at its own 100 x 100 and scaled.
 """
 
 SECTIONS = [
