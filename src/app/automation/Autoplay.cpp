@@ -175,15 +175,22 @@ bool Autoplay::tapNamed(const QStringList &names)
 void Autoplay::tapPath(const QString &path)
 {
     tapping_ = true;
+    // Taps closer together than the debug console's gesture allows would open the console.
+    const qint64 wait = lastTap_.isValid() ? kMinTapGapMs - lastTap_.elapsed() : 0;
     QPointer<Autoplay> self(this);
-    Finger::tapElement(window_, host_, path, [self](const Touch &touch) {
-        if (!self)
+    QTimer::singleShot(std::max<qint64>(wait, 0), this, [self, path] {
+        if (!self || !self->window_ || !self->host_)
             return;
-        self->tapping_ = false;
-        if (touch.refusal)
-            qCDebug(lcAutomation).noquote() << "Autoplay tap refused:" << touch.message;
-        if (self->window_)
-            self->window_->update();
+        self->lastTap_.start();
+        Finger::tapElement(self->window_, self->host_, path, [self](const Touch &touch) {
+            if (!self)
+                return;
+            self->tapping_ = false;
+            if (touch.refusal)
+                qCDebug(lcAutomation).noquote() << "Autoplay tap refused:" << touch.message;
+            if (self->window_)
+                self->window_->update();
+        });
     });
 }
 
@@ -225,7 +232,99 @@ void Autoplay::playLobby()
 
 void Autoplay::playMatch()
 {
-    // Filled in with the board's elements: pick an own piece, then a marked destination.
+    if (!host_ || !window_ || host_->activeSceneName() != QLatin1String("PlayChessScene"))
+        return;
+    const auto again = [this] { think_.start(std::max(options_.thinkMs, 50)); };
+    if (tapping_)
+        return again();
+    const ElementTree tree(window_, host_->activeScene());
+    auto shownNode = [&tree](const QString &path) {
+        const Node *node = tree.find(path);
+        return node && tree.isShown(*node);
+    };
+
+    // Questions first: a draw offer is answered no; any other question yes, a notice ok.
+    for (const Node &node : tree.nodes()) {
+        if (node.name != QLatin1String("DialogPopup") || !tree.isShown(node))
+            continue;
+        const QString text = tree.describe(node).value(QStringLiteral("text")).toString();
+        const bool drawOffer = text.contains(QStringLiteral("hòa"), Qt::CaseInsensitive) ||
+                               text.contains(QStringLiteral("hoà"), Qt::CaseInsensitive);
+        const QStringList order = drawOffer ? QStringList{QStringLiteral("cancelBtn")}
+                                            : QStringList{QStringLiteral("yesBtn"), QStringLiteral("okBtn")};
+        for (const QString &button : order) {
+            if (shownNode(node.path + u'/' + button)) {
+                tapPath(node.path + u'/' + button);
+                return again();
+            }
+        }
+    }
+    // After a match: play again.
+    for (const Node &node : tree.nodes()) {
+        if ((node.name == QLatin1String("btnPlayAgain") || node.name == QLatin1String("btnChoiLai")) &&
+            tree.isShown(node)) {
+            tapPath(node.path);
+            return again();
+        }
+    }
+
+    const auto &game = net::GameStateManager::Instance();
+    if (!game.IsYourTurn || game.IsWatcher)
+        return again();
+    if (triedAtMove_ != movesThisMatch_) {
+        tried_.clear();
+        triedAtMove_ = movesThisMatch_;
+        selectedFrom_.clear();
+    }
+    // The cells: "grid/X - Y", each with its piece ("chessItem") and the legal-destination mark
+    // ("cursor").
+    QStringList destinations;
+    QStringList captures;
+    QStringList ownPieces;
+    const QString ownSuffix = game.IsRedPlayer ? QStringLiteral("Red") : QStringLiteral("Black");
+    const QString ownFaceDown = game.IsRedPlayer ? QStringLiteral("do-") : QStringLiteral("xanh-");
+    for (const Node &node : tree.nodes()) {
+        if (!node.path.contains(QLatin1String("/grid/")) || node.name.count(QLatin1String(" - ")) != 1)
+            continue;
+        if (node.path.section(u'/', -2, -2) != QLatin1String("grid"))
+            continue;
+        const bool hasPiece = shownNode(node.path + QStringLiteral("/chessItem"));
+        if (shownNode(node.path + QStringLiteral("/cursor"))) {
+            destinations.append(node.path);
+            if (hasPiece)
+                captures.append(node.path);
+            continue;
+        }
+        if (!hasPiece)
+            continue;
+        const Node *piece = tree.find(node.path + QStringLiteral("/chessItem"));
+        const QString picture =
+            piece ? tree.describe(*piece).value(QStringLiteral("picture")).toString() : QString();
+        if (picture.endsWith(ownSuffix) || picture.startsWith(ownFaceDown))
+            ownPieces.append(node.path);
+    }
+    if (!destinations.isEmpty()) {
+        const QStringList &choice = captures.isEmpty() ? destinations : captures;
+        tapPath(choice.at(int(random_.bounded(qsizetype(choice.size())))));
+        selectedFrom_.clear();
+        return again();
+    }
+    // The piece tapped last showed no destination: try another.
+    if (!selectedFrom_.isEmpty() && !tried_.contains(selectedFrom_))
+        tried_.append(selectedFrom_);
+    QStringList untried;
+    for (const QString &path : ownPieces)
+        if (!tried_.contains(path))
+            untried.append(path);
+    if (untried.isEmpty()) {
+        tried_.clear();
+        untried = ownPieces;
+    }
+    if (!untried.isEmpty()) {
+        selectedFrom_ = untried.at(int(random_.bounded(qsizetype(untried.size()))));
+        tapPath(selectedFrom_);
+    }
+    again();
 }
 
 } // namespace pavonex::app::automation

@@ -114,6 +114,28 @@ void collectTexts(QQuickItem *item, QStringList &texts, bool top)
         collectTexts(child, texts, false);
 }
 
+// The picture an unnamed item inside shows (a piece drawn by a picture inside its cell), if any.
+QString innerPicture(QQuickItem *item, bool top)
+{
+    if (!top && !item->objectName().isEmpty())
+        return {};
+    if (!item->isVisible())
+        return {};
+    if (!top) {
+        if (const QVariant own = item->property("picture"); own.isValid() && !own.toString().isEmpty())
+            return own.toString();
+        if (item->inherits("QQuickImage") || item->inherits("QQuickAnimatedImage")) {
+            const QString source = item->property("source").toUrl().toString();
+            if (!source.isEmpty())
+                return source;
+        }
+    }
+    for (QQuickItem *child : item->childItems())
+        if (QString found = innerPicture(child, false); !found.isEmpty())
+            return found;
+    return {};
+}
+
 QJsonObject rectJson(const QRectF &rect)
 {
     auto round1 = [](qreal v) { return qRound(v * 10) / 10.0; };
@@ -303,6 +325,8 @@ QJsonObject ElementTree::describe(const Node &node) const
     }
     if (picture.isEmpty() && (item->inherits("QQuickImage") || item->inherits("QQuickAnimatedImage")))
         picture = pictureName(item->property("source").toUrl().toString());
+    if (picture.isEmpty())
+        picture = innerPicture(item, true);
     if (!picture.isEmpty())
         out.insert(QStringLiteral("picture"), pictureName(picture));
     out.insert(QStringLiteral("rect"), rectJson(windowRect(node)));
