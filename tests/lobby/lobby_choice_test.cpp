@@ -28,7 +28,7 @@ TEST_F(LobbyTest, TheFaceDownGameLetsInOnlyWithTheLeastGoldOfTheLevel)
         bool enters;
     };
     for (const Case &c : {Case{2000, 0, true}, Case{1999, 0, false}, Case{250000, 4, true},
-                         Case{249999, 4, false}, Case{16000, 2, true}, Case{0, 1, false}}) {
+                          Case{249999, 4, false}, Case{16000, 2, true}, Case{0, 1, false}}) {
         SCOPED_TRACE(::testing::Message() << c.gold << " at " << c.level);
         lobby::HomeScene *lobby = enter(lobbyAnswer(c.gold));
         ASSERT_TRUE(lobby);

@@ -169,8 +169,8 @@ TEST(LobbyAvatar, OnlyAvatarsWithinTheCountAreStored)
     };
     std::int32_t expected = fixture->userRecord(player.userId)->AvatarId;
     for (const Case &c : {Case{0, net::ResultCode::SUCCESS}, Case{kAvatarCount - 1, net::ResultCode::SUCCESS},
-                         Case{kAvatarCount, net::ResultCode::FAILED}, Case{-1, net::ResultCode::FAILED},
-                         Case{std::int64_t(1) << 40, net::ResultCode::FAILED}}) {
+                          Case{kAvatarCount, net::ResultCode::FAILED}, Case{-1, net::ResultCode::FAILED},
+                          Case{std::int64_t(1) << 40, net::ResultCode::FAILED}}) {
         SCOPED_TRACE(c.value);
         const net::ServerMessage answer = player.avatar(c.value);
         EXPECT_EQ(code(answer), std::string(c.result));
