@@ -155,3 +155,30 @@ test('a rename through the panel is refused with its line, then accepted and kep
   await third.wait({ for: 'element', path: row });
   assert.match(await textOf(third, row), /KỲ THỦ HÒA/);
 });
+
+test('news and inbox messages added on the server reach the next login, and the inbox marks them read', async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const before = await server.control('GET', '/control-lobby/news');
+  const added = await server.control('POST', '/control-lobby/news', { Banner: 'banner-2.png', Link: 'https://pavonex.example/tet' });
+  await server.control('POST', `/control-lobby/news/remove?id=${before[0].Id}`);
+  // A news item without picture or link is refused.
+  const refused = await fetch(`${server.url}/control-lobby/news`, { method: 'POST', body: JSON.stringify({ Banner: '', Link: 'x' }) });
+  assert.equal(refused.status, 400);
+  const news = await server.control('GET', '/control-lobby/news');
+  assert.deepEqual(news.map((n) => n.Id), [...before.slice(1).map((n) => n.Id), added.Id]);
+  const message = await server.control('POST', '/control-lobby/inbox', { Title: 'Quà Tết', Description: 'Nhận ngay 5.000 HUY CHƯƠNG khi vào bàn TÂN BINH hôm nay.' });
+  assert.ok(message.Id);
+  const client = await startClient(server);
+  t.after(() => client.stop());
+  await loginAsGuest(client);
+  for (let i = 0; i < news.length; i++)
+    assert.ok(await client.element(`HomeScene/banners/banner ${i}`), `banner ${i}`);
+  assert.equal(await textOf(client, 'HomeScene/bottomBar/btnMessage/messageBadge'), '3');
+  await press(client, 'HomeScene/bottomBar/btnMessage');
+  const row = `HomeScene/messagePopup/content/message ${message.Id}`;
+  await client.wait({ for: 'element', path: row });
+  await press(client, `${row}/btnView`);
+  await client.wait({ for: 'text', text: 'Nhận ngay 5.000 HUY CHƯƠNG khi vào bàn TÂN BINH hôm nay.' });
+  assert.equal(await textOf(client, 'HomeScene/bottomBar/btnMessage/messageBadge'), '2');
+});
