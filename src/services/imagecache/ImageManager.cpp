@@ -131,8 +131,10 @@ void ImageManager::Load(const Entry &entry, bool afterDownload)
 
 void ImageManager::finish(const Entry &entry, const QString &picture)
 {
-    if (!picture.isEmpty() && entry.image)
+    if (!picture.isEmpty() && entry.image) {
         entry.image->setSource(picture);
+        qCDebug(lcServices).noquote() << "image cache: shown" << entry.url.left(200);
+    }
     processing_ = false;
     emit entryDone(entry.url, !picture.isEmpty() && entry.image);
     // Served from the event loop, not from inside the reply's own report.
