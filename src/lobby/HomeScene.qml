@@ -386,22 +386,41 @@ Item {
     }
 
     // ---------------------------------------------------------------- game choices
-    GameChoice {
-        element: scene.home ? scene.home.cotuongPopup : null
-        title: "CỜ TƯỚNG"
-        otherTitle: "Sang CỜ ÚP"
-        accent: Theme.red
+    // Each panel over the lobby is made when it opens, so the lobby starts light.
+    Loader {
+        anchors.fill: parent
+        active: scene.home ? scene.home.cotuongPopup.active : false
+        sourceComponent: Component {
+            GameChoice {
+                element: scene.home ? scene.home.cotuongPopup : null
+                title: "CỜ TƯỚNG"
+                otherTitle: "Sang CỜ ÚP"
+                accent: Theme.red
+            }
+        }
     }
-    GameChoice {
-        element: scene.home ? scene.home.coupPopup : null
-        title: "CỜ ÚP"
-        otherTitle: "Sang CỜ TƯỚNG"
-        accent: Theme.jade
+    Loader {
+        anchors.fill: parent
+        active: scene.home ? scene.home.coupPopup.active : false
+        sourceComponent: Component {
+            GameChoice {
+                element: scene.home ? scene.home.coupPopup : null
+                title: "CỜ ÚP"
+                otherTitle: "Sang CỜ TƯỚNG"
+                accent: Theme.jade
+            }
+        }
     }
 
     // ---------------------------------------------------------------- inbox
-    InboxView {
-        element: scene.home ? scene.home.messagePopup : null
+    Loader {
+        anchors.fill: parent
+        active: scene.home ? scene.home.messagePopup.active : false
+        sourceComponent: Component {
+            InboxView {
+                element: scene.home ? scene.home.messagePopup : null
+            }
+        }
     }
 
     // ---------------------------------------------------------------- bottom bar
@@ -440,8 +459,15 @@ Item {
     }
 
     // ---------------------------------------------------------------- the user's panels
-    UserPanels {
-        info: scene.info
+    Loader {
+        anchors.fill: parent
+        active: scene.info ? scene.info.userDetailInfoPanel.active || scene.info.userRenamePanel.active
+                             || scene.info.changeAvatarPanel.active : false
+        sourceComponent: Component {
+            UserPanels {
+                info: scene.info
+            }
+        }
     }
 
     // ================================================================ components
