@@ -9,6 +9,7 @@
 //   --autoplay             press play-now on the entry screen at start (a guest login without a
 //                          hand on the window, for benchmarks and demos)
 
+#include "account/AccountOptions.h"
 #include "account/login/ClientScenes.h"
 #include "app/WindowClock.h"
 #include "net/link/SignalRController.h"
@@ -80,6 +81,12 @@ int main(int argc, char *argv[])
     using namespace pavonex;
     platform::AppSettings::setInstance(platform::AppSettings::loadForThisProgram());
     const QStringList arguments = QCoreApplication::arguments();
+
+    // ---- Account services and options (--facebook-test-user, --device-platform, a pavonex://
+    // link as positional argument): see account/AccountOptions.h.
+    if (account::startAccountServices(arguments).handedOver)
+        return 0;
+    // ---- end of the account block
 
     registerResources();
     scenes::SceneHost sceneHost;
