@@ -212,7 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GameLogin, IdentityHashFindsOrCreatesItsLinkedUser)
 {
-    ServerFixture fixture;
+    // The hub alone, without the identity feature's check of the hashes.
+    ServerFixture fixture([](GameServerOptions &o) { o.featureModules = false; });
     const net::ReturnTokenData first = logInWith(fixture, QStringLiteral("token=hash-one%1").arg(kVersion));
     const net::ReturnTokenData again = logInWith(fixture, QStringLiteral("token=hash-one%1").arg(kVersion));
     const net::ReturnTokenData other = logInWith(fixture, QStringLiteral("token=hash-two%1").arg(kVersion));
