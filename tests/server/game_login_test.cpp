@@ -167,7 +167,8 @@ TEST(GameLogin, ALostLoginAnswerDoesNotLockTheClientOut)
 
 TEST(GameLogin, TokensAreStoredOnlyAsDigests)
 {
-    ServerFixture fixture;
+    // The hub alone: any hash logs in without the identity feature's check.
+    ServerFixture fixture([](GameServerOptions &o) { o.featureModules = false; });
     const net::ReturnTokenData answer = logInWith(fixture, guestQuery());
     const std::string userHash = "f00dfeedcafe0123456789abcdef0123";
     logInWith(fixture, QStringLiteral("token=%1%2").arg(QString::fromStdString(userHash), kVersion));
