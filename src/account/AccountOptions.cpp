@@ -13,45 +13,17 @@
 #include <QStandardPaths>
 
 #include <memory>
-#include <optional>
 
 namespace pavonex::account {
 
 using platform::lcAccount;
 
-namespace {
-
-std::optional<QString> valueOf(const QStringList &arguments, const QString &name)
-{
-    std::optional<QString> found;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == name && i + 1 < arguments.size())
-            found = arguments[++i];
-        else if (arguments[i].startsWith(name + QLatin1Char('=')))
-            found = arguments[i].mid(name.size() + 1);
-    }
-    return found;
-}
-
-} // namespace
-
-QStringList accountOptionsHelp()
-{
-    return {QStringLiteral("--facebook-test-user NAME  sign in at the Facebook test provider as NAME"),
-            QStringLiteral("--device-platform KIND     android, ios or other: the platform the device reports"),
-            QStringLiteral("pavonex://...              a dynamic link, handed to the running client if any")};
-}
-
-AccountStartup startAccountServices(const QStringList &arguments)
+AccountStartup startAccountServices(const AccountOptions &given)
 {
     AccountStartup startup;
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 
-    QString link;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (platform::DynamicLinks::isAppLink(arguments[i]))
-            link = arguments[i];
-    }
+    const QString link = given.links.isEmpty() ? QString() : given.links.last();
     auto *channel = new platform::LinkChannel(platform::LinkChannel::nameFor(dataFolder), QCoreApplication::instance());
     if (!link.isEmpty() && channel->handOver(link)) {
         qCDebug(lcAccount) << "Dynamic link handed to the running client";
@@ -62,7 +34,7 @@ AccountStartup startAccountServices(const QStringList &arguments)
     if (!link.isEmpty())
         platform::DynamicLinks::instance().deliver(link);
 
-    if (const auto kind = valueOf(arguments, QStringLiteral("--device-platform"))) {
+    if (const QString *kind = given.devicePlatform.isEmpty() ? nullptr : &given.devicePlatform) {
         platform::Device::Options options;
         options.dataFolder = dataFolder;
         if (*kind == QLatin1String("android"))
@@ -78,8 +50,8 @@ AccountStartup startAccountServices(const QStringList &arguments)
         platform::Device::setInstance(device.get());
     }
 
-    if (const auto name = valueOf(arguments, QStringLiteral("--facebook-test-user")))
-        platform::DesktopFacebookLogin::setDefaultTestUser(*name);
+    if (!given.facebookTestUser.isEmpty())
+        platform::DesktopFacebookLogin::setDefaultTestUser(given.facebookTestUser);
 
     platform::HttpClient::setInstance(new platform::HttpClient(platform::HttpClient::Options(),
                                                                QCoreApplication::instance()));

@@ -17,15 +17,19 @@
 
 namespace pavonex::account {
 
+struct AccountOptions
+{
+    QStringList links;        // pavonex:// links of the command line
+    QString facebookTestUser; // empty: the sign-in page in the browser
+    QString devicePlatform;   // "android", "ios", "other"; empty: this machine's
+};
+
 struct AccountStartup
 {
     bool handedOver = false; // the link went to the running client: quit now
 };
 
-// The options as they would be read (for --help texts and tests).
-QStringList accountOptionsHelp();
-
-// Reads the options and starts the services; call after the application and the settings exist.
-AccountStartup startAccountServices(const QStringList &arguments);
+// Starts the services with the options; call after the application and the settings exist.
+AccountStartup startAccountServices(const AccountOptions &options);
 
 } // namespace pavonex::account

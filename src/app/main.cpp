@@ -16,6 +16,7 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
+#include "services/sound/SoundsManager.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -86,7 +87,7 @@ int main(int argc, char *argv[])
 
     // ---- Account services and options (--facebook-test-user, --device-platform, a pavonex://
     // link as positional argument): see account/AccountOptions.h.
-    if (account::startAccountServices(arguments).handedOver)
+    if (account::startAccountServices({options.links, options.facebookTestUser, options.devicePlatform}).handedOver)
         return 0;
     // ---- end of the account block
 
@@ -106,6 +107,8 @@ int main(int argc, char *argv[])
         return 1;
 
     const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main());
+    // The one sound manager: the music starts with the program and plays across screen changes.
+    sound::SoundsManager::instance();
 
     std::unique_ptr<app::automation::AutomationServer> automation;
     if (options.automationPort) {
