@@ -104,6 +104,17 @@ std::optional<Refusal> checkName(const QString &trimmed)
     return std::nullopt;
 }
 
+// A small page for the browser.
+HttpReply page(const char *title, const char *text)
+{
+    HttpReply reply;
+    reply.contentType = "text/html; charset=utf-8";
+    reply.body = QByteArray("<!doctype html><html><head><meta charset=\"utf-8\"><title>") + title +
+                 "</title></head><body style=\"font-family:sans-serif;max-width:520px;margin:40px auto\"><h1>" +
+                 title + "</h1><p>" + text + "</p></body></html>";
+    return reply;
+}
+
 } // namespace
 
 IdentityModule::IdentityModule() : IdentityModule(IdentityModuleOptions()) {}
@@ -201,15 +212,12 @@ std::optional<HttpReply> IdentityModule::route(const HttpRequest &request)
     const QString &path = request.path;
     if (path.startsWith(QLatin1String("/facebook-test/")))
         return m_facebook->route(request);
-    if (path == QLatin1String("/forgot-password")) {
-        HttpReply reply;
-        reply.contentType = "text/html; charset=utf-8";
-        reply.body = "<!doctype html><html><head><meta charset=\"utf-8\"><title>Quên mật khẩu</title></head>"
-                     "<body style=\"font-family:sans-serif;max-width:520px;margin:40px auto\">"
-                     "<h1>Quên mật khẩu</h1><p>Máy chủ thử nghiệm này không gửi thư. Hãy đăng ký một tài "
-                     "khoản mới, hoặc nhờ người quản trị máy chủ đặt lại mật khẩu.</p></body></html>";
-        return reply;
-    }
+    if (path == QLatin1String("/forgot-password"))
+        return page("Quên mật khẩu", "Máy chủ thử nghiệm này không gửi thư. Hãy đăng ký một tài khoản mới, "
+                                     "hoặc nhờ người quản trị máy chủ đặt lại mật khẩu.");
+    if (path == QLatin1String("/support"))
+        return page("Hỗ trợ", "Đây là máy chủ thử nghiệm chạy trên máy của bạn. Mọi dữ liệu nằm trong thư mục "
+                              "dữ liệu của pavonex-server; khởi động lại máy chủ là đủ để thử lại từ đầu.");
     const bool api = path == QLatin1String("/api/api_game/login") || path == QLatin1String("/api/api_game/register") ||
                      path == QLatin1String("/api/api_user/fb_login");
     if (!api)

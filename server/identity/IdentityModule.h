@@ -6,6 +6,7 @@
 //   GET /api/api_game/register?username&password&confirm_password&partner&timestamp&token
 //   GET /api/api_user/fb_login?access_token&partner
 //   GET /forgot-password                       a page that says how to get a password back
+//   GET /support                               the support page of the settings panel
 //
 // every API answer an XRegisterData {status, error_code, message, user_hash} with HTTP 200; the
 // messages are Vietnamese texts for the player. A request whose partner or token does not match

@@ -27,7 +27,7 @@ bool LinkChannel::handOver(const QString &link, int waitMs) const
         return false;
     socket.write(link.toUtf8().left(kMaxLinkBytes) + '\n');
     socket.flush();
-    const bool written = socket.waitForBytesWritten(waitMs);
+    const bool written = socket.bytesToWrite() == 0 || socket.waitForBytesWritten(waitMs);
     socket.disconnectFromServer();
     return written;
 }
