@@ -88,7 +88,7 @@ void TrackingModule::install(GameServer &server)
         if (!alive.lock())
             return std::nullopt;
         const bool report = request.path == QLatin1String("/api/tracking/app");
-        const bool listing = control && request.path == QLatin1String("/control/tracking");
+        const bool listing = control && request.path == QLatin1String("/control-tracking/reports");
         if (!report && !listing)
             return std::nullopt;
         if (request.method != "GET")

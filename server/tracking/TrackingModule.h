@@ -6,7 +6,7 @@
 //       records the report with its time; {"status":"success"}. A report without app_code, with an
 //       event other than INSTALL, LOGIN or PAYMENT, or with a value longer than 256 characters is
 //       refused (400) and not recorded.
-//   GET /control/tracking[?event=E]   (control option, loopback only) every recorded report, oldest
+//   GET /control-tracking/reports[?event=E]   (control option, loopback only) every recorded report, oldest
 //       first: [{"at","uid","app_code","event","device_id","revenue","os","utm_campaign","utm_source"},…]
 
 #include "server/game/GameModule.h"
