@@ -237,3 +237,33 @@ TEST_F(Settings, TheLinkPopupLinksTheGuestOrSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SettingsAcrossRuns, TheSwitchesSurviveARestart)
+{
+    platform::LogSink::install();
+    AccountServer server;
+    ASSERT_TRUE(server.started);
+    QTemporaryDir phone;
+    for (int run = 0; run < 2; ++run) {
+        LinkEnvironment env(phone.path());
+        env.useHub(server.game->hubUrl());
+        account::LoginScene *scene = env.openEntryScreen();
+        ASSERT_TRUE(scene);
+        auto *panel = qobject_cast<account::SettingPanel *>(popups::Extension::ShowSetting(scene));
+        ASSERT_TRUE(panel);
+        if (run == 0) {
+            env.store().SetInt("KEY_SOUND", 1);
+            env.store().SetInt("KEY_BG_MUSIC", 1);
+            panel->showSwitches();
+            ASSERT_TRUE(panel->sound->click()); // off
+            EXPECT_TRUE(panel->background->isOn());
+        } else {
+            EXPECT_FALSE(panel->sound->isOn());
+            EXPECT_TRUE(panel->background->isOn());
+        }
+    }
+}
+
+} // namespace

@@ -103,8 +103,11 @@ public:
     ui::ButtonElement *const btnLogout;
     ui::ButtonElement *const btnClose;
 
-private:
+    // Shows the switches as stored (a missing key reads as off); stores nothing. Runs whenever the
+    // panel becomes visible.
     void showSwitches();
+
+private:
     void logOutNow();
     bool showingSwitches_ = false;
 };
