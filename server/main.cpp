@@ -84,8 +84,8 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("The identity API's partner key, 12 printable ASCII characters (default: the local "
                        "key the client also defaults to; or PAVONEX_PARTNER_KEY)."),
         QStringLiteral("KEY"));
-    parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
-                       partnerKeyOption});
+    parser.addOptions(
+        {portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption, partnerKeyOption});
     parser.process(app);
 
     ServerSettings settings;

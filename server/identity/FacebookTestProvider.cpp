@@ -170,10 +170,11 @@ std::optional<HttpReply> FacebookTestProvider::route(const HttpRequest &request)
         while (names.next()) {
             const QString name = names.text(0);
             body += "<a id=\"user-" + htmlEscaped(name) + "\" href=\"" +
-                    forward(QStringLiteral("/facebook-test/authorize"), name) + "\">" + htmlEscaped(name) + "</a>";
+                    forward(QStringLiteral("/facebook-test/authorize"), name) + "\">" + htmlEscaped(name) +
+                    "</a>";
         }
-        body += "<a class=\"cancel\" id=\"cancel\" href=\"" + forward(QStringLiteral("/facebook-test/cancel"), {}) +
-                "\">Huỷ</a>";
+        body += "<a class=\"cancel\" id=\"cancel\" href=\"" +
+                forward(QStringLiteral("/facebook-test/cancel"), {}) + "\">Huỷ</a>";
         return page(200, body);
     }
     if (action == QLatin1String("authorize")) {

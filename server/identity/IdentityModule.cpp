@@ -109,9 +109,10 @@ HttpReply page(const char *title, const char *text)
 {
     HttpReply reply;
     reply.contentType = "text/html; charset=utf-8";
-    reply.body = QByteArray("<!doctype html><html><head><meta charset=\"utf-8\"><title>") + title +
-                 "</title></head><body style=\"font-family:sans-serif;max-width:520px;margin:40px auto\"><h1>" +
-                 title + "</h1><p>" + text + "</p></body></html>";
+    reply.body =
+        QByteArray("<!doctype html><html><head><meta charset=\"utf-8\"><title>") + title +
+        "</title></head><body style=\"font-family:sans-serif;max-width:520px;margin:40px auto\"><h1>" +
+        title + "</h1><p>" + text + "</p></body></html>";
     return reply;
 }
 
@@ -216,9 +217,11 @@ std::optional<HttpReply> IdentityModule::route(const HttpRequest &request)
         return page("Quên mật khẩu", "Máy chủ thử nghiệm này không gửi thư. Hãy đăng ký một tài khoản mới, "
                                      "hoặc nhờ người quản trị máy chủ đặt lại mật khẩu.");
     if (path == QLatin1String("/support"))
-        return page("Hỗ trợ", "Đây là máy chủ thử nghiệm chạy trên máy của bạn. Mọi dữ liệu nằm trong thư mục "
-                              "dữ liệu của pavonex-server; khởi động lại máy chủ là đủ để thử lại từ đầu.");
-    const bool api = path == QLatin1String("/api/api_game/login") || path == QLatin1String("/api/api_game/register") ||
+        return page("Hỗ trợ",
+                    "Đây là máy chủ thử nghiệm chạy trên máy của bạn. Mọi dữ liệu nằm trong thư mục "
+                    "dữ liệu của pavonex-server; khởi động lại máy chủ là đủ để thử lại từ đầu.");
+    const bool api = path == QLatin1String("/api/api_game/login") ||
+                     path == QLatin1String("/api/api_game/register") ||
                      path == QLatin1String("/api/api_user/fb_login");
     if (!api)
         return std::nullopt;
@@ -259,7 +262,8 @@ HttpReply IdentityModule::login(const HttpRequest &request)
     const QDateTime now = m_server->now();
     Throttle &throttle = m_throttles[key];
     if (throttle.failures >= m_options.freeFailures) {
-        const int wait = qMin(m_options.maxWaitSeconds, 1 << qMin(20, throttle.failures - m_options.freeFailures));
+        const int wait =
+            qMin(m_options.maxWaitSeconds, 1 << qMin(20, throttle.failures - m_options.freeFailures));
         const qint64 passed = throttle.lastFailure.secsTo(now);
         if (passed < wait) {
             qCWarning(lcServer) << "identity login for a name with" << throttle.failures << "failures: wait"
@@ -267,7 +271,8 @@ HttpReply IdentityModule::login(const HttpRequest &request)
             return refuse(kSlowDown, QString::number(wait - passed));
         }
     }
-    auto found = m_server->database().query("SELECT id, password_hash FROM identity_accounts WHERE name_key = ?");
+    auto found =
+        m_server->database().query("SELECT id, password_hash FROM identity_accounts WHERE name_key = ?");
     found.bind(1, key);
     bool matches = false;
     std::int64_t accountId = 0;
@@ -275,7 +280,8 @@ HttpReply IdentityModule::login(const HttpRequest &request)
         accountId = found.integer(0);
         const QByteArray stored = found.text(1).toLatin1();
         const QByteArray digest = password.toLatin1();
-        matches = crypto_pwhash_str_verify(stored.constData(), digest.constData(), (unsigned long long)digest.size()) == 0;
+        matches = crypto_pwhash_str_verify(stored.constData(), digest.constData(),
+                                           (unsigned long long)digest.size()) == 0;
     }
     if (!matches) {
         ++throttle.failures;
@@ -285,7 +291,8 @@ HttpReply IdentityModule::login(const HttpRequest &request)
     }
     m_throttles.remove(key);
     qCDebug(lcServer) << "identity login of account" << accountId;
-    return answer(QStringLiteral("success"), 0, QStringLiteral("Đăng nhập thành công"), userHashOf(accountId));
+    return answer(QStringLiteral("success"), 0, QStringLiteral("Đăng nhập thành công"),
+                  userHashOf(accountId));
 }
 
 HttpReply IdentityModule::registration(const HttpRequest &request)
@@ -301,8 +308,8 @@ HttpReply IdentityModule::registration(const HttpRequest &request)
     const int t = timestamp.toInt(&okT);
     if (partner != QString::number(options.partnerNumber) || !okT || t < 0 || t > 999 ||
         timestamp != QString::number(t) || !isDigest(password) || !isDigest(confirmation) ||
-        !sameSecret(token,
-                    md5Ascii(username + password + confirmation + partner + timestamp + options.partnerKey))) {
+        !sameSecret(
+            token, md5Ascii(username + password + confirmation + partner + timestamp + options.partnerKey))) {
         qCWarning(lcServer) << "identity registration refused: partner or token wrong";
         return refuse(kBadRequest);
     }
@@ -332,7 +339,8 @@ HttpReply IdentityModule::registration(const HttpRequest &request)
         return refuse(kServerError);
     }
     const std::int64_t accountId = db.transaction([&] {
-        db.query("INSERT INTO identity_accounts (name, name_key, password_hash, created_at) VALUES (?, ?, ?, ?)")
+        db.query(
+              "INSERT INTO identity_accounts (name, name_key, password_hash, created_at) VALUES (?, ?, ?, ?)")
             .bindAll(trimmed, key, QString::fromLatin1(stored), m_server->now().toString(Qt::ISODateWithMs))
             .run();
         const std::int64_t id = db.lastInsertId();
@@ -364,7 +372,8 @@ HttpReply IdentityModule::facebookLogin(const HttpRequest &request)
         if (found.next())
             return found.integer(0);
         db.query("INSERT INTO identity_accounts (name, facebook_id, created_at) VALUES (?, ?, ?)")
-            .bindAll(QStringLiteral("fb_") + *facebookId, *facebookId, m_server->now().toString(Qt::ISODateWithMs))
+            .bindAll(QStringLiteral("fb_") + *facebookId, *facebookId,
+                     m_server->now().toString(Qt::ISODateWithMs))
             .run();
         const std::int64_t id = db.lastInsertId();
         db.query("UPDATE identity_accounts SET hash_digest = ? WHERE id = ?")
@@ -373,14 +382,15 @@ HttpReply IdentityModule::facebookLogin(const HttpRequest &request)
         return id;
     });
     qCDebug(lcServer) << "facebook login of identity account" << accountId;
-    return answer(QStringLiteral("success"), 0, QStringLiteral("Đăng nhập thành công"), userHashOf(accountId));
+    return answer(QStringLiteral("success"), 0, QStringLiteral("Đăng nhập thành công"),
+                  userHashOf(accountId));
 }
 
 void IdentityModule::linkIdentity(const Request &request)
 {
     std::string error;
-    const auto payload = request.data() ? net::readRecord<net::StringMessageData>(*request.data(), &error)
-                                        : std::nullopt;
+    const auto payload =
+        request.data() ? net::readRecord<net::StringMessageData>(*request.data(), &error) : std::nullopt;
     const QString hash = payload ? QString::fromStdString(payload->Text.value_or(std::string())) : QString();
     if (hash.isEmpty() || !accountOfHash(hash)) {
         request.respond(net::ResultCode::FAILED);

@@ -52,8 +52,8 @@ struct IdentityModuleOptions
     // Argon2id cost; the defaults are libsodium's interactive limits.
     unsigned long long opsLimit = 0;
     std::size_t memLimit = 0;
-    int freeFailures = 3;        // failed logins for a name before the waits start
-    int maxWaitSeconds = 300;    // the longest wait between attempts
+    int freeFailures = 3;           // failed logins for a name before the waits start
+    int maxWaitSeconds = 300;       // the longest wait between attempts
     int facebookTokenSeconds = 600; // lifetime of a test provider's access token
 };
 

@@ -13,7 +13,8 @@ namespace pavonex::server {
 namespace {
 
 constexpr qsizetype kMaxValue = 256;
-const char *const kFields[] = {"uid", "app_code", "event", "device_id", "revenue", "os", "utm_campaign", "utm_source"};
+const char *const kFields[] = {"uid",     "app_code", "event",        "device_id",
+                               "revenue", "os",       "utm_campaign", "utm_source"};
 
 HttpReply record(GameServer &server, const HttpRequest &request)
 {
@@ -21,7 +22,8 @@ HttpReply record(GameServer &server, const HttpRequest &request)
     for (const char *field : kFields) {
         const QString value = request.queryValue(QString::fromLatin1(field)).value_or(QString());
         if (value.size() > kMaxValue)
-            return jsonError(QStringLiteral("%1 longer than %2 characters").arg(QLatin1String(field)).arg(kMaxValue), 400);
+            return jsonError(
+                QStringLiteral("%1 longer than %2 characters").arg(QLatin1String(field)).arg(kMaxValue), 400);
         values << value;
     }
     const QString &event = values[2];
@@ -32,8 +34,9 @@ HttpReply record(GameServer &server, const HttpRequest &request)
     if (!values[4].isEmpty() && !okRevenue)
         return jsonError(QStringLiteral("revenue is not a whole number"), 400);
     server.database()
-        .query("INSERT INTO tracking_reports (at, uid, app_code, event, device_id, revenue, os, utm_campaign, "
-               "utm_source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .query(
+            "INSERT INTO tracking_reports (at, uid, app_code, event, device_id, revenue, os, utm_campaign, "
+            "utm_source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
         .bindAll(server.now().toString(Qt::ISODateWithMs), values[0], values[1], event, values[3],
                  std::int64_t(revenue), values[5], values[6], values[7])
         .run();
@@ -44,8 +47,9 @@ HttpReply record(GameServer &server, const HttpRequest &request)
 HttpReply list(GameServer &server, const HttpRequest &request)
 {
     const QString event = request.queryValue(u"event").value_or(QString());
-    auto rows = server.database().query("SELECT at, uid, app_code, event, device_id, revenue, os, utm_campaign, "
-                                        "utm_source FROM tracking_reports WHERE ? = '' OR event = ? ORDER BY id");
+    auto rows =
+        server.database().query("SELECT at, uid, app_code, event, device_id, revenue, os, utm_campaign, "
+                                "utm_source FROM tracking_reports WHERE ? = '' OR event = ? ORDER BY id");
     rows.bindAll(event, event);
     QJsonArray all;
     while (rows.next()) {
@@ -84,24 +88,25 @@ void TrackingModule::install(GameServer &server)
                                            " utm_source TEXT NOT NULL);"});
     const std::weak_ptr<bool> alive = m_alive;
     const bool control = server.options().control;
-    server.hub().addHttpHandler([&server, alive, control](const HttpRequest &request) -> std::optional<HttpReply> {
-        if (!alive.lock())
-            return std::nullopt;
-        const bool report = request.path == QLatin1String("/api/tracking/app");
-        const bool listing = control && request.path == QLatin1String("/control-tracking/reports");
-        if (!report && !listing)
-            return std::nullopt;
-        if (request.method != "GET")
-            return jsonError(QStringLiteral("GET only"), 405);
-        if (listing && !request.peer.isLoopback())
-            return jsonError(QStringLiteral("loopback only"), 403);
-        try {
-            return report ? record(server, request) : list(server, request);
-        } catch (const DatabaseError &e) {
-            qCCritical(lcServer) << "tracking request failed:" << e.what();
-            return jsonError(QStringLiteral("database error"), 500);
-        }
-    });
+    server.hub().addHttpHandler(
+        [&server, alive, control](const HttpRequest &request) -> std::optional<HttpReply> {
+            if (!alive.lock())
+                return std::nullopt;
+            const bool report = request.path == QLatin1String("/api/tracking/app");
+            const bool listing = control && request.path == QLatin1String("/control-tracking/reports");
+            if (!report && !listing)
+                return std::nullopt;
+            if (request.method != "GET")
+                return jsonError(QStringLiteral("GET only"), 405);
+            if (listing && !request.peer.isLoopback())
+                return jsonError(QStringLiteral("loopback only"), 403);
+            try {
+                return report ? record(server, request) : list(server, request);
+            } catch (const DatabaseError &e) {
+                qCCritical(lcServer) << "tracking request failed:" << e.what();
+                return jsonError(QStringLiteral("database error"), 500);
+            }
+        });
 }
 
 } // namespace pavonex::server

@@ -24,7 +24,8 @@ AccountStartup startAccountServices(const AccountOptions &given)
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 
     const QString link = given.links.isEmpty() ? QString() : given.links.last();
-    auto *channel = new platform::LinkChannel(platform::LinkChannel::nameFor(dataFolder), QCoreApplication::instance());
+    auto *channel =
+        new platform::LinkChannel(platform::LinkChannel::nameFor(dataFolder), QCoreApplication::instance());
     if (!link.isEmpty() && channel->handOver(link)) {
         qCDebug(lcAccount) << "Dynamic link handed to the running client";
         startup.handedOver = true;
@@ -53,8 +54,8 @@ AccountStartup startAccountServices(const AccountOptions &given)
     if (!given.facebookTestUser.isEmpty())
         platform::DesktopFacebookLogin::setDefaultTestUser(given.facebookTestUser);
 
-    platform::HttpClient::setInstance(new platform::HttpClient(platform::HttpClient::Options(),
-                                                               QCoreApplication::instance()));
+    platform::HttpClient::setInstance(
+        new platform::HttpClient(platform::HttpClient::Options(), QCoreApplication::instance()));
 
     net::SignalRController::Options options = net::SignalRController::defaultOptions();
     options.loginTracker = trackingLoginTracker();

@@ -37,8 +37,8 @@ struct ClientOptions
     std::optional<int> matches;
     QStringList links;
     // ---- Account options (see account/AccountOptions.h).
-    QString facebookTestUser;   // --facebook-test-user NAME
-    QString devicePlatform;     // --device-platform android|ios|other
+    QString facebookTestUser; // --facebook-test-user NAME
+    QString devicePlatform;   // --device-platform android|ios|other
     // ---- end of the account options
 
     // What parsing decided: run, print help and stop with 0, or stop with 2 after the message.

@@ -87,7 +87,8 @@ int main(int argc, char *argv[])
 
     // ---- Account services and options (--facebook-test-user, --device-platform, a pavonex://
     // link as positional argument): see account/AccountOptions.h.
-    if (account::startAccountServices({options.links, options.facebookTestUser, options.devicePlatform}).handedOver)
+    if (account::startAccountServices({options.links, options.facebookTestUser, options.devicePlatform})
+            .handedOver)
         return 0;
     // ---- end of the account block
 

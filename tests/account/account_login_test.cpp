@@ -194,7 +194,8 @@ TEST_F(AccountLogin, ServerRefusalsAreItsOwnMessagesOnThePanel)
             scene->loginPanel->password->setText(c.password);
             scene->loginPanel->OnBtnLoginClicked();
         }
-        ASSERT_TRUE(waitFor([&] { return toastTexts(panel).size() > before; }, 15000)) << c.user.toStdString();
+        ASSERT_TRUE(waitFor([&] { return toastTexts(panel).size() > before; }, 15000))
+            << c.user.toStdString();
         EXPECT_EQ(toastTexts(panel).mid(before), QStringList{c.message}) << c.user.toStdString();
     }
     EXPECT_EQ(env->screenName(), QLatin1String("LoginScene"));
@@ -226,16 +227,19 @@ TEST_F(AccountLogin, RepeatedFailuresForANameAreSlowedDown)
         panel.username->setText(QStringLiteral("SLOW_one"));
         panel.password->setText(password);
         panel.OnBtnLoginClicked();
-        waitFor([&] { return toastTexts(&panel).size() > before || env->screenName() == u"HomeScene"; }, 15000);
+        waitFor([&] { return toastTexts(&panel).size() > before || env->screenName() == u"HomeScene"; },
+                15000);
         return env->screenName() == u"HomeScene" ? QStringLiteral("in") : toastTexts(&panel).last();
     };
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(attempt(QStringLiteral("wrong")), QStringLiteral("Sai tên đăng nhập hoặc mật khẩu"));
     // The right password inside the wait is refused unchecked.
-    EXPECT_EQ(attempt(QStringLiteral("right")), QStringLiteral("Bạn đã nhập sai nhiều lần, vui lòng thử lại sau 1 giây"));
+    EXPECT_EQ(attempt(QStringLiteral("right")),
+              QStringLiteral("Bạn đã nhập sai nhiều lần, vui lòng thử lại sau 1 giây"));
     now = now.addSecs(1);
     EXPECT_EQ(attempt(QStringLiteral("wrong")), QStringLiteral("Sai tên đăng nhập hoặc mật khẩu"));
-    EXPECT_EQ(attempt(QStringLiteral("right")), QStringLiteral("Bạn đã nhập sai nhiều lần, vui lòng thử lại sau 2 giây"));
+    EXPECT_EQ(attempt(QStringLiteral("right")),
+              QStringLiteral("Bạn đã nhập sai nhiều lần, vui lòng thử lại sau 2 giây"));
     now = now.addSecs(2);
     EXPECT_EQ(attempt(QStringLiteral("right")), QLatin1String("in"));
 }
@@ -292,11 +296,13 @@ protected:
     {
         server.browser.onOpen = [this, choice](const QUrl &page) {
             QUrlQuery query(page);
-            QUrl next(server.game->baseUrl() + (choice.isEmpty() ? "/facebook-test/cancel" : "/facebook-test/authorize"));
+            QUrl next(server.game->baseUrl() +
+                      (choice.isEmpty() ? "/facebook-test/cancel" : "/facebook-test/authorize"));
             QUrlQuery forward;
             if (!choice.isEmpty())
                 forward.addQueryItem("user", choice);
-            forward.addQueryItem("redirect_uri", QUrl::toPercentEncoding(query.queryItemValue("redirect_uri", QUrl::FullyDecoded)));
+            forward.addQueryItem("redirect_uri", QUrl::toPercentEncoding(query.queryItemValue(
+                                                     "redirect_uri", QUrl::FullyDecoded)));
             forward.addQueryItem("state", query.queryItemValue("state"));
             next.setQuery(forward);
             QNetworkReply *reply = network.get(QNetworkRequest(next));
@@ -336,7 +342,8 @@ TEST_F(FacebookLogin, TheBrowserSignInAnswersOnTheLoopback)
     account::LoginScene *scene = env->openEntryScreen();
     ASSERT_TRUE(scene && scene->btnFacebook->click());
     ASSERT_EQ(server.browser.opened.size(), 1u);
-    EXPECT_TRUE(server.browser.opened.front().toString().startsWith(server.game->baseUrl() + "/facebook-test/sign-in?"));
+    EXPECT_TRUE(server.browser.opened.front().toString().startsWith(server.game->baseUrl() +
+                                                                    "/facebook-test/sign-in?"));
     ASSERT_TRUE(env->waitForScreen("HomeScene"));
 }
 
@@ -360,7 +367,8 @@ TEST_F(FacebookLogin, ATokenNotIssuedByTheProviderIsRefused)
     scene->DoLogin(account::IdentityRequests().facebookExchangeUrl(QStringLiteral("made-up-token")));
     scene->loading->setActive(true);
     ASSERT_TRUE(waitFor([&] { return !toastTexts(scene).isEmpty(); }));
-    EXPECT_EQ(toastTexts(scene), QStringList{QStringLiteral("Phiên đăng nhập Facebook không hợp lệ hoặc đã hết hạn")});
+    EXPECT_EQ(toastTexts(scene),
+              QStringList{QStringLiteral("Phiên đăng nhập Facebook không hợp lệ hoặc đã hết hạn")});
     EXPECT_FALSE(scene->loading->isActive());
 }
 
@@ -372,7 +380,8 @@ TEST_F(FacebookLogin, AnExpiredTokenIsRefused)
     platform::DesktopFacebookLogin direct({timed.game->baseUrl(), QStringLiteral("Hoa"), nullptr});
     platform::FacebookLogin::setInstance(&direct);
     bool done = false;
-    direct.LogInWithReadPermissions({"public_profile"}, [&](const platform::FacebookLoginResult &) { done = true; });
+    direct.LogInWithReadPermissions({"public_profile"},
+                                    [&](const platform::FacebookLoginResult &) { done = true; });
     ASSERT_TRUE(waitFor([&] { return done; }));
     ASSERT_TRUE(direct.IsLoggedIn());
     now = now.addSecs(3600);
@@ -381,7 +390,8 @@ TEST_F(FacebookLogin, AnExpiredTokenIsRefused)
     account::LoginScene *scene = env->openEntryScreen();
     scene->AuthCallback({});
     ASSERT_TRUE(waitFor([&] { return !toastTexts(scene).isEmpty(); }));
-    EXPECT_EQ(toastTexts(scene), QStringList{QStringLiteral("Phiên đăng nhập Facebook không hợp lệ hoặc đã hết hạn")});
+    EXPECT_EQ(toastTexts(scene),
+              QStringList{QStringLiteral("Phiên đăng nhập Facebook không hợp lệ hoặc đã hết hạn")});
     platform::FacebookLogin::setInstance(nullptr);
 }
 
@@ -449,14 +459,16 @@ TEST_F(AccountLogin, NetworkFaultsAreToastsAndStoreNothing)
     };
     for (const Case &c : cases) {
         ScriptedHttpPeer peer(c.answer);
-        const QString base = c.useClosedPort ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort) : peer.base();
+        const QString base =
+            c.useClosedPort ? QStringLiteral("http://127.0.0.1:%1").arg(closedPort) : peer.base();
         auto env = startClient();
         account::LoginScene *scene = env->openEntryScreen();
         const account::IdentityRequests requests({base, 8, QStringLiteral("pavonexlocal")});
         scene->loginPanel->DoLogin(requests.loginUrl(QStringLiteral("lan"), QStringLiteral("secret1"), 5));
         scene->loading->setActive(true);
         scene->DoLogin(requests.facebookExchangeUrl(QStringLiteral("tok")));
-        ASSERT_TRUE(waitFor([&] { return !toastTexts(scene).isEmpty() && !toastTexts(scene->loginPanel).isEmpty(); }, 10000))
+        ASSERT_TRUE(waitFor(
+            [&] { return !toastTexts(scene).isEmpty() && !toastTexts(scene->loginPanel).isEmpty(); }, 10000))
             << c.name;
         EXPECT_EQ(toastTexts(scene->loginPanel), QStringList{c.toast}) << c.name;
         EXPECT_EQ(toastTexts(scene), QStringList{c.toast}) << c.name;
@@ -530,7 +542,8 @@ TEST_F(AccountLogin, InstallLoginsAndTheFirstLinkReachTheTrackingEndpoint)
 {
     auto reports = [&](const char *event) {
         std::vector<std::pair<QString, QString>> rows; // uid, campaign
-        auto q = server.game->database().query("SELECT uid, utm_campaign FROM tracking_reports WHERE event = ? ORDER BY id");
+        auto q = server.game->database().query(
+            "SELECT uid, utm_campaign FROM tracking_reports WHERE event = ? ORDER BY id");
         q.bind(1, event);
         while (q.next())
             rows.push_back({q.text(0), q.text(1)});
@@ -621,7 +634,8 @@ TEST_F(AccountLogin, NoSecretInTheLogOrAnyFileOfClientAndServer)
     ASSERT_GT(log.size(), 20);
     server.game->stop(); // the database's log folded into its file
     for (const QString &secret : secrets) {
-        EXPECT_TRUE(log.filter(secret).isEmpty()) << "in the log: " << log.filter(secret).join('\n').toStdString();
+        EXPECT_TRUE(log.filter(secret).isEmpty())
+            << "in the log: " << log.filter(secret).join('\n').toStdString();
         for (const QString &folder : {clientDir.path(), server.dir.path()}) {
             QDirIterator files(folder, QDir::Files, QDirIterator::Subdirectories);
             while (files.hasNext()) {

@@ -60,11 +60,14 @@ TEST_F(FirstLink, QueryPairsAreStoredAsTheyCome)
         {"empty value", "pavonex://open?utm_campaign=", {"", {}, {}}},
         {"no query", "pavonex://open", {{}, {}, {}}},
         {"fragment is not query", "pavonex://open?utm_source=web#partner=evil", {{}, "web", {}}},
-        {"control characters dropped", QStringLiteral("pavonex://open?utm_campaign=a\u0001b\u200Ec\nd"),
+        {"control characters dropped",
+         QStringLiteral("pavonex://open?utm_campaign=a\u0001b\u200Ec\nd"),
          {"abcd", {}, {}}},
-        {"oversized value cut", "pavonex://open?utm_source=" + longValue,
+        {"oversized value cut",
+         "pavonex://open?utm_source=" + longValue,
          {{}, QString(account::kMaxLinkValueLength, QLatin1Char('x')), {}}},
-        {"oversized link not read", "pavonex://open?utm_campaign=big&x=" + QString(5000, QLatin1Char('y')),
+        {"oversized link not read",
+         "pavonex://open?utm_campaign=big&x=" + QString(5000, QLatin1Char('y')),
          {{}, {}, {}}},
     };
     for (const Case &c : cases) {
@@ -96,7 +99,8 @@ TEST(DynamicLinkService, OnlyAppLinksAreDeliveredAndEarlyOnesWait)
     links.setHandler({});
     QStringList received;
     EXPECT_TRUE(links.deliver("pavonex://open?utm_campaign=early"));
-    for (const char *foreign : {"https://evil.example/?utm_campaign=x", "javascript:alert(1)", "file:///etc/passwd", ""})
+    for (const char *foreign :
+         {"https://evil.example/?utm_campaign=x", "javascript:alert(1)", "file:///etc/passwd", ""})
         EXPECT_FALSE(links.deliver(foreign)) << foreign;
     EXPECT_FALSE(links.deliver("pavonex://" + QString(platform::DynamicLinks::kMaxLinkLength, 'a')));
     links.setHandler([&received](const QString &link) { received << link; });

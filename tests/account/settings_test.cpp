@@ -6,8 +6,8 @@
 #include "account_Support.h"
 
 #include "account/identity/IdentityClient.h"
-#include "platform/clock/FrameClock.h"
 #include "net/OperationCode.h"
+#include "platform/clock/FrameClock.h"
 #include "platform/log/LogSink.h"
 #include "services/popups/Extension.h"
 

@@ -83,8 +83,8 @@ protected:
             settle();
             const QImage image = window->grabWindow();
             ASSERT_FALSE(image.isNull());
-            const QString path =
-                QDir(folder).filePath(QStringLiteral("%1-%2x%3.png").arg(name).arg(shape.width()).arg(shape.height()));
+            const QString path = QDir(folder).filePath(
+                QStringLiteral("%1-%2x%3.png").arg(name).arg(shape.width()).arg(shape.height()));
             EXPECT_TRUE(image.save(path)) << path.toStdString();
         }
         window->resize(405, 720);

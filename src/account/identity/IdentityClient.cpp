@@ -50,15 +50,16 @@ int IdentityRequests::currentMillisecond()
 
 QString IdentityRequests::loginToken(const QString &username, const QString &passwordMd5, int t) const
 {
-    return Utils::CreateMD5(username + passwordMd5 + QString::number(settings_.partnerNumber) + QString::number(t) +
-                            settings_.partnerKey);
+    return Utils::CreateMD5(username + passwordMd5 + QString::number(settings_.partnerNumber) +
+                            QString::number(t) + settings_.partnerKey);
 }
 
 QString IdentityRequests::registrationToken(const QString &username, const QString &passwordMd5,
                                             const QString &confirmationMd5, int t) const
 {
-    return Utils::CreateMD5(username + passwordMd5 + confirmationMd5 + QString::number(settings_.partnerNumber) +
-                            QString::number(t) + settings_.partnerKey);
+    return Utils::CreateMD5(username + passwordMd5 + confirmationMd5 +
+                            QString::number(settings_.partnerNumber) + QString::number(t) +
+                            settings_.partnerKey);
 }
 
 QUrl IdentityRequests::loginUrl(const QString &username, const QString &password) const
@@ -88,13 +89,14 @@ QUrl IdentityRequests::registrationUrl(const QString &username, const QString &p
 {
     const QString digest = Utils::CreateMD5(password);
     const QString confirmationDigest = Utils::CreateMD5(confirmation);
-    return platform::buildUrl(settings_.baseUrl, QStringLiteral("/api/api_game/register"),
-                              {{QStringLiteral("username"), username},
-                               {QStringLiteral("password"), digest},
-                               {QStringLiteral("confirm_password"), confirmationDigest},
-                               {QStringLiteral("partner"), QString::number(settings_.partnerNumber)},
-                               {QStringLiteral("timestamp"), QString::number(t)},
-                               {QStringLiteral("token"), registrationToken(username, digest, confirmationDigest, t)}});
+    return platform::buildUrl(
+        settings_.baseUrl, QStringLiteral("/api/api_game/register"),
+        {{QStringLiteral("username"), username},
+         {QStringLiteral("password"), digest},
+         {QStringLiteral("confirm_password"), confirmationDigest},
+         {QStringLiteral("partner"), QString::number(settings_.partnerNumber)},
+         {QStringLiteral("timestamp"), QString::number(t)},
+         {QStringLiteral("token"), registrationToken(username, digest, confirmationDigest, t)}});
 }
 
 QUrl IdentityRequests::facebookExchangeUrl(const QString &accessToken) const
@@ -114,15 +116,15 @@ platform::Routine runIdentityRequest(QUrl uri, std::function<void(const Identity
     const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(uri);
     IdentityOutcome outcome;
     if (!result.ok) {
-        qCCritical(lcAccount).noquote() << "Identity request to" << platform::withoutQuery(uri)
-                                        << "failed:" << result.errorText;
+        qCCritical(lcAccount).noquote()
+            << "Identity request to" << platform::withoutQuery(uri) << "failed:" << result.errorText;
         outcome.text = result.errorText;
         done(outcome);
         co_return;
     }
     std::string error;
-    const std::optional<net::XRegisterData> answer =
-        net::readRecord<net::XRegisterData>(std::string_view(result.body.constData(), result.body.size()), &error);
+    const std::optional<net::XRegisterData> answer = net::readRecord<net::XRegisterData>(
+        std::string_view(result.body.constData(), result.body.size()), &error);
     if (!answer) {
         qCCritical(lcAccount).noquote() << "Identity answer from" << platform::withoutQuery(uri)
                                         << "does not read:" << QString::fromStdString(error);

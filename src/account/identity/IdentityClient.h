@@ -22,7 +22,7 @@ namespace pavonex::account {
 
 struct IdentitySettings
 {
-    QString baseUrl;   // scheme and host, no trailing slash
+    QString baseUrl; // scheme and host, no trailing slash
     int partnerNumber = 8;
     QString partnerKey; // secret: never sent, logged or shown
 
@@ -64,9 +64,9 @@ private:
 struct IdentityOutcome
 {
     enum class Kind {
-        Success,    // status "success" with a user hash
-        Refused,    // another status: text is the server's message
-        Failed,     // no usable answer (network, HTTP status, time-out, unreadable body): text says why
+        Success, // status "success" with a user hash
+        Refused, // another status: text is the server's message
+        Failed,  // no usable answer (network, HTTP status, time-out, unreadable body): text says why
     };
     Kind kind = Kind::Failed;
     QString text;     // what the toast shows (empty on success)

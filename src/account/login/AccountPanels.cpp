@@ -64,7 +64,8 @@ bool checkFieldsEmpty(ui::UiElement *form,
 }
 
 LoginPanel::LoginPanel(ui::UiElement *parent, const QString &name)
-    : ui::UiElement(parent, name), username(field(this, QStringLiteral("username"), QStringLiteral("Tên đăng nhập"), false)),
+    : ui::UiElement(parent, name),
+      username(field(this, QStringLiteral("username"), QStringLiteral("Tên đăng nhập"), false)),
       password(field(this, QStringLiteral("password"), QStringLiteral("Mật khẩu"), true)),
       btnLogin(new ui::ButtonElement(this, QStringLiteral("btnLogin"))),
       btnRegister(new ui::ButtonElement(this, QStringLiteral("btnRegister"))),
@@ -128,7 +129,8 @@ RegisterPanel::RegisterPanel(ui::UiElement *parent, const QString &name)
     : ui::UiElement(parent, name),
       username(field(this, QStringLiteral("username"), QStringLiteral("Tên đăng nhập"), false)),
       password(field(this, QStringLiteral("password"), QStringLiteral("Mật khẩu"), true)),
-      confirmPassword(field(this, QStringLiteral("confirmPassword"), QStringLiteral("Nhập lại mật khẩu"), true)),
+      confirmPassword(
+          field(this, QStringLiteral("confirmPassword"), QStringLiteral("Nhập lại mật khẩu"), true)),
       btnRegister(new ui::ButtonElement(this, QStringLiteral("btnRegister"))),
       btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack")))
 {

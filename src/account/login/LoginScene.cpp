@@ -23,9 +23,8 @@ QPointer<LoginScene> liveLoginScene;
 
 LoginScene::LoginScene(ui::UiElement *parent)
     : scenes::IScene(parent), signalRController(net::SignalRController::Create()),
-      startPanel(new ui::UiElement(this, QStringLiteral("startPanel"))),
-      loginPanel(new LoginPanel(this)), registerPanel(new RegisterPanel(this)),
-      loading(new ui::UiElement(this, QStringLiteral("loading"))),
+      startPanel(new ui::UiElement(this, QStringLiteral("startPanel"))), loginPanel(new LoginPanel(this)),
+      registerPanel(new RegisterPanel(this)), loading(new ui::UiElement(this, QStringLiteral("loading"))),
       versionText(new ui::TextElement(this, QStringLiteral("versionText"))),
       btnPlaynow(new ui::ButtonElement(startPanel, QStringLiteral("btnPlaynow"))),
       btnPLXID(new ui::ButtonElement(startPanel, QStringLiteral("btnPLXID"))),
@@ -49,8 +48,15 @@ LoginScene::LoginScene(ui::UiElement *parent)
         facebook.ActivateApp();
     } else {
         QPointer<LoginScene> self(this);
-        facebook.Init([self] { if (self) self->InitCallback(); },
-                      [self](bool shown) { if (self) self->OnVisibilityChanged(shown); });
+        facebook.Init(
+            [self] {
+                if (self)
+                    self->InitCallback();
+            },
+            [self](bool shown) {
+                if (self)
+                    self->OnVisibilityChanged(shown);
+            });
     }
     liveLoginScene = this;
 
@@ -65,7 +71,8 @@ LoginScene::LoginScene(ui::UiElement *parent)
         }
         qCDebug(lcAccount) << "Dynamic link service ready";
         platform::DynamicLinks::instance().setHandler([self](const QString &link) {
-            net::SignalRController *link_ = self ? self->signalRController.data() : net::SignalRController::Instance();
+            net::SignalRController *link_ =
+                self ? self->signalRController.data() : net::SignalRController::Instance();
             if (!link_) {
                 qCWarning(lcAccount) << "Dynamic link received with no preference store to keep it";
                 return;

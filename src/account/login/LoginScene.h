@@ -10,8 +10,8 @@
 
 #include "account/login/AccountPanels.h"
 #include "net/link/SignalRController.h"
-#include "platform/scenes/IScene.h"
 #include "platform/facebook/FacebookLogin.h"
+#include "platform/scenes/IScene.h"
 #include "platform/ui/Elements.h"
 
 #include <QList>

@@ -45,8 +45,8 @@ Setting_Luatchoi::Setting_Luatchoi(ui::UiElement *parent, const QString &name)
       txtCoUp(new ui::TextElement(this, QStringLiteral("txtCoUp"))),
       segmentCoTuong(new ui::UiElement(this, QStringLiteral("segmentCoTuong"))),
       segmentCoUp(new ui::UiElement(this, QStringLiteral("segmentCoUp"))),
-      btnCoTuong(button(this, QStringLiteral("btnCoTuong"))), btnCoUp(button(this, QStringLiteral("btnCoUp"))),
-      btnClose(button(this, QStringLiteral("btnClose")))
+      btnCoTuong(button(this, QStringLiteral("btnCoTuong"))),
+      btnCoUp(button(this, QStringLiteral("btnCoUp"))), btnClose(button(this, QStringLiteral("btnClose")))
 {
     txtCoTuong->setText(rulesCoTuong());
     txtCoUp->setText(rulesCoUp());
@@ -82,7 +82,8 @@ void Setting_Luatchoi::Close()
 SettingPanel::SettingPanel(ui::UiElement *parent)
     : ui::UiElement(parent), sound(new ui::ToggleElement(this, QStringLiteral("sound"))),
       background(new ui::ToggleElement(this, QStringLiteral("background"))),
-      setting_luatchoi(new Setting_Luatchoi(this)), chinhsach(new ui::UiElement(this, QStringLiteral("chinhsach"))),
+      setting_luatchoi(new Setting_Luatchoi(this)),
+      chinhsach(new ui::UiElement(this, QStringLiteral("chinhsach"))),
       txtChinhSach(new ui::TextElement(chinhsach, QStringLiteral("txtChinhSach"))),
       btnCloseTerm(button(chinhsach, QStringLiteral("btnCloseTerm"))),
       linkAccountPopup(new ui::UiElement(this, QStringLiteral("linkAccountPopup"))),
@@ -90,7 +91,8 @@ SettingPanel::SettingPanel(ui::UiElement *parent)
       password(new ui::InputFieldElement(linkAccountPopup, QStringLiteral("password"))),
       btnLinkConfirm(button(linkAccountPopup, QStringLiteral("btnLinkConfirm"))),
       btnLinkClose(button(linkAccountPopup, QStringLiteral("btnLinkClose"))),
-      btnTutorial(button(this, QStringLiteral("btnTutorial"))), btnTerm(button(this, QStringLiteral("btnTerm"))),
+      btnTutorial(button(this, QStringLiteral("btnTutorial"))),
+      btnTerm(button(this, QStringLiteral("btnTerm"))),
       btnSupport(button(this, QStringLiteral("btnSupport"))),
       btnLinkAccount(button(this, QStringLiteral("btnLinkAccount"))),
       btnLinkFacebook(button(this, QStringLiteral("btnLinkFacebook"))),
@@ -280,12 +282,14 @@ LuatChoiCoTuong::LuatChoiCoTuong(ui::UiElement *parent)
     : LuatChoiPanel(parent, QStringLiteral("luatchoicotuong"), rulesCoTuong())
 {}
 
-LuatChoiCoUp::LuatChoiCoUp(ui::UiElement *parent) : LuatChoiPanel(parent, QStringLiteral("luatchoicoup"), rulesCoUp())
+LuatChoiCoUp::LuatChoiCoUp(ui::UiElement *parent)
+    : LuatChoiPanel(parent, QStringLiteral("luatchoicoup"), rulesCoUp())
 {}
 
 void registerSettingResources()
 {
-    ui::UiResources::add<SettingPanel>(QStringLiteral("Setting"), ui::UiResources::viewIn(kFolder, QStringLiteral("SettingPanel")));
+    ui::UiResources::add<SettingPanel>(QStringLiteral("Setting"),
+                                       ui::UiResources::viewIn(kFolder, QStringLiteral("SettingPanel")));
     ui::UiResources::add<LuatChoiCoTuong>(QStringLiteral("LuatChoiCoTuong"),
                                           ui::UiResources::viewIn(kFolder, QStringLiteral("LuatChoiPanel")));
     ui::UiResources::add<LuatChoiCoUp>(QStringLiteral("LuatChoiCoUp"),

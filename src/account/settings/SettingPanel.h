@@ -26,7 +26,8 @@ class Setting_Luatchoi : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *btnCoUp MEMBER btnCoUp CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnClose MEMBER btnClose CONSTANT)
 public:
-    explicit Setting_Luatchoi(ui::UiElement *parent, const QString &name = QStringLiteral("setting_luatchoi"));
+    explicit Setting_Luatchoi(ui::UiElement *parent,
+                              const QString &name = QStringLiteral("setting_luatchoi"));
 
     Q_INVOKABLE void OnBtnCoTuongClicked();
     Q_INVOKABLE void OnBtnCoUpClicked();
@@ -63,9 +64,10 @@ class SettingPanel : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *btnLogout MEMBER btnLogout CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnClose MEMBER btnClose CONSTANT)
 public:
-    static inline const QString kLogoutQuestion = QStringLiteral(
-        "Nếu bạn đăng nhập bằng tài khoản chơi ngay, khi đăng xuất ra bạn sẽ không thể vào lại tài khoản này.\n"
-        " Bạn có chắc là muốn đăng xuất?");
+    static inline const QString kLogoutQuestion =
+        QStringLiteral("Nếu bạn đăng nhập bằng tài khoản chơi ngay, khi đăng xuất ra bạn sẽ không thể vào "
+                       "lại tài khoản này.\n"
+                       " Bạn có chắc là muốn đăng xuất?");
 
     explicit SettingPanel(ui::UiElement *parent = nullptr);
 

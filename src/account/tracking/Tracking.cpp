@@ -26,7 +26,8 @@ int trackingPlatformCode(platform::PlatformKind kind)
 }
 
 QUrl trackingUrl(const QString &baseUrl, const QString &app, const QString &action, const QString &uid,
-                 std::int64_t revenue, const QString &did, int os, const QString &campaign, const QString &source)
+                 std::int64_t revenue, const QString &did, int os, const QString &campaign,
+                 const QString &source)
 {
     return platform::buildUrl(baseUrl, QStringLiteral("/api/tracking/app"),
                               {{QStringLiteral("uid"), uid},
@@ -42,8 +43,8 @@ QUrl trackingUrl(const QString &baseUrl, const QString &app, const QString &acti
 platform::Routine PostTracking(QString app, QString action, QString uid, std::int64_t revenue, QString did,
                                QString campaign, QString source, platform::PlatformKind platform)
 {
-    const QUrl url = trackingUrl(platform::AppSettings::instance().trackingBaseUrl, app, action, uid, revenue, did,
-                                 trackingPlatformCode(platform), campaign, source);
+    const QUrl url = trackingUrl(platform::AppSettings::instance().trackingBaseUrl, app, action, uid, revenue,
+                                 did, trackingPlatformCode(platform), campaign, source);
     qCDebug(lcAccount).noquote() << "Post tracking: " + url.toString(QUrl::FullyEncoded);
     const platform::HttpResult result = co_await platform::HttpClient::instance().fetch(url);
     if (!result.ok) {
@@ -56,8 +57,9 @@ platform::Routine PostTracking(QString app, QString action, QString uid, std::in
 net::LoginTracker trackingLoginTracker()
 {
     return [](net::SignalRController &link, const net::TrackingReport &report) {
-        link.clockScope().start(PostTracking(report.app, report.action, report.uid, report.revenue, report.did,
-                                             report.campaign, report.source, link.device().platform()));
+        link.clockScope().start(PostTracking(report.app, report.action, report.uid, report.revenue,
+                                             report.did, report.campaign, report.source,
+                                             link.device().platform()));
     };
 }
 

@@ -36,7 +36,8 @@ int trackingPlatformCode(platform::PlatformKind kind);
 
 // The report's address on the given base; every value percent-encoded.
 QUrl trackingUrl(const QString &baseUrl, const QString &app, const QString &action, const QString &uid,
-                 std::int64_t revenue, const QString &did, int os, const QString &campaign, const QString &source);
+                 std::int64_t revenue, const QString &did, int os, const QString &campaign,
+                 const QString &source);
 
 // The routine that sends one report when it runs (creating it sends nothing), on the tracking
 // address of the app settings and the platform of the given device.

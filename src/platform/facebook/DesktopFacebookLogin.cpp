@@ -57,7 +57,8 @@ void DesktopFacebookLogin::setDefaultTestUser(const QString &name)
     defaultTestUser() = name;
 }
 
-DesktopFacebookLogin::DesktopFacebookLogin() : DesktopFacebookLogin(Options{{}, defaultTestUser(), nullptr}) {}
+DesktopFacebookLogin::DesktopFacebookLogin() : DesktopFacebookLogin(Options{{}, defaultTestUser(), nullptr})
+{}
 
 DesktopFacebookLogin::DesktopFacebookLogin(Options options) : options_(std::move(options)) {}
 
@@ -113,7 +114,8 @@ void DesktopFacebookLogin::finish(const FacebookLoginResult &result)
 
 void DesktopFacebookLogin::askDirectly(const QString &name)
 {
-    const QUrl url = buildUrl(providerBase(), QStringLiteral("/facebook-test/token"), {{QStringLiteral("user"), name}});
+    const QUrl url =
+        buildUrl(providerBase(), QStringLiteral("/facebook-test/token"), {{QStringLiteral("user"), name}});
     QPointer<DesktopFacebookLogin> self(this);
     pending_ = HttpClient::instance().get(url, [self](HttpResult result) {
         if (!self)
@@ -164,7 +166,8 @@ void DesktopFacebookLogin::signInInBrowser()
                     return;
                 }
                 const QUrlQuery query(target);
-                const QString token = query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
+                const QString token =
+                    query.queryItemValue(QStringLiteral("access_token"), QUrl::FullyDecoded);
                 const bool ours = query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded) == state_;
                 if (!ours) {
                     socket->write(callbackPage(QStringLiteral("Yêu cầu không hợp lệ")));
@@ -174,14 +177,18 @@ void DesktopFacebookLogin::signInInBrowser()
                 if (listener_ != listener)
                     return; // an answer to a login that was replaced
                 if (token.isEmpty()) {
-                    socket->write(callbackPage(QStringLiteral("Đã huỷ đăng nhập. Bạn có thể quay lại trò chơi.")));
+                    socket->write(
+                        callbackPage(QStringLiteral("Đã huỷ đăng nhập. Bạn có thể quay lại trò chơi.")));
                     socket->disconnectFromHost();
                     finish({true, {}});
                     return;
                 }
-                token_ = FacebookAccessToken{token, query.queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded),
-                                             {QStringLiteral("public_profile")}};
-                socket->write(callbackPage(QStringLiteral("Đăng nhập thành công. Bạn có thể quay lại trò chơi.")));
+                token_ =
+                    FacebookAccessToken{token,
+                                        query.queryItemValue(QStringLiteral("user_id"), QUrl::FullyDecoded),
+                                        {QStringLiteral("public_profile")}};
+                socket->write(
+                    callbackPage(QStringLiteral("Đăng nhập thành công. Bạn có thể quay lại trò chơi.")));
                 socket->disconnectFromHost();
                 finish({});
             });

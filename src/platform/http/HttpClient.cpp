@@ -98,8 +98,7 @@ void HttpClient::setInstance(HttpClient *client)
 std::shared_ptr<HttpClient::Pending> HttpClient::get(const QUrl &url, std::function<void(HttpResult)> done)
 {
     auto pending = std::make_shared<Pending>();
-    if (!url.isValid() ||
-        (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         // Reported on the next pass of the event loop, like any answer.
         std::weak_ptr<Pending> weak = pending;
         QMetaObject::invokeMethod(
@@ -115,7 +114,8 @@ std::shared_ptr<HttpClient::Pending> HttpClient::get(const QUrl &url, std::funct
         return pending;
     }
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setMaximumRedirectsAllowed(5);
     request.setTransferTimeout(options_.timeoutMs);
     QNetworkReply *reply = manager_->get(request);
@@ -162,7 +162,8 @@ std::shared_ptr<HttpClient::Pending> HttpClient::get(const QUrl &url, std::funct
         } else {
             result.body = reply->readAll();
             if (result.status >= 400) {
-                const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+                const QString reason =
+                    reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
                 result.errorText = QStringLiteral("HTTP error %1%2")
                                        .arg(result.status)
                                        .arg(reason.isEmpty() ? QString() : QStringLiteral(" ") + reason);

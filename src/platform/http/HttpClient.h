@@ -40,7 +40,8 @@ struct HttpResult
 
 // Builds "base + path?k1=v1&k2=v2" with every value percent-encoded (UTF-8, only the unreserved
 // characters A-Z a-z 0-9 - . _ ~ left as they are). Keys are written as given.
-QUrl buildUrl(const QString &base, const QString &path, const std::vector<std::pair<QString, QString>> &query);
+QUrl buildUrl(const QString &base, const QString &path,
+              const std::vector<std::pair<QString, QString>> &query);
 
 // The address without its query, for log lines that name the server asked.
 QString withoutQuery(const QUrl &url);

@@ -36,8 +36,9 @@ bool DynamicLinks::isAppLink(const QString &text)
 bool DynamicLinks::deliver(const QString &link)
 {
     if (!isAppLink(link) || link.size() > kMaxLinkLength) {
-        qCWarning(lcPlatform).noquote() << "Dropped a link that is not the app's:" << link.left(64).toHtmlEscaped()
-                                        << "(" << link.size() << "characters)";
+        qCWarning(lcPlatform).noquote()
+            << "Dropped a link that is not the app's:" << link.left(64).toHtmlEscaped() << "(" << link.size()
+            << "characters)";
         return false;
     }
     if (handler_) {

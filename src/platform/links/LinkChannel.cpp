@@ -16,7 +16,8 @@ LinkChannel::~LinkChannel() = default;
 QString LinkChannel::nameFor(const QString &dataFolder)
 {
     return QStringLiteral("pavonex-links-") +
-           QString::fromLatin1(QCryptographicHash::hash(dataFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+           QString::fromLatin1(
+               QCryptographicHash::hash(dataFolder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
 }
 
 bool LinkChannel::handOver(const QString &link, int waitMs) const
