@@ -7,8 +7,8 @@
 #include "server/game/ServerLog.h"
 #include "server/game/Tokens.h"
 #include "server/identity/FacebookTestProvider.h"
+#include "services/format/Utils.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -69,15 +69,6 @@ bool isDigest(const QString &text)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
     return hex.match(text).hasMatch();
-}
-
-// The client's MD5 over ASCII bytes, non-ASCII characters as '?'.
-QString md5Ascii(const QString &input)
-{
-    QByteArray ascii;
-    for (const char32_t c : input.toUcs4())
-        ascii.append(c < 0x80 ? char(c) : '?');
-    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
 }
 
 bool sameSecret(const QString &a, const QString &b)
@@ -251,7 +242,8 @@ HttpReply IdentityModule::login(const HttpRequest &request)
     const int t = timestamp.toInt(&okT);
     if (partner != QString::number(options.partnerNumber) || !okT || t < 0 || t > 999 ||
         timestamp != QString::number(t) || !isDigest(password) ||
-        !sameSecret(token, md5Ascii(username + password + partner + timestamp + options.partnerKey))) {
+        !sameSecret(token, format::Utils::CreateMD5(username + password + partner + timestamp +
+                                                    options.partnerKey))) {
         qCWarning(lcServer) << "identity login refused: partner or token wrong";
         return refuse(kBadRequest);
     }
@@ -308,8 +300,8 @@ HttpReply IdentityModule::registration(const HttpRequest &request)
     const int t = timestamp.toInt(&okT);
     if (partner != QString::number(options.partnerNumber) || !okT || t < 0 || t > 999 ||
         timestamp != QString::number(t) || !isDigest(password) || !isDigest(confirmation) ||
-        !sameSecret(
-            token, md5Ascii(username + password + confirmation + partner + timestamp + options.partnerKey))) {
+        !sameSecret(token, format::Utils::CreateMD5(username + password + confirmation + partner + timestamp +
+                                                    options.partnerKey))) {
         qCWarning(lcServer) << "identity registration refused: partner or token wrong";
         return refuse(kBadRequest);
     }

@@ -71,13 +71,13 @@ LoginScene::LoginScene(ui::UiElement *parent)
         }
         qCDebug(lcAccount) << "Dynamic link service ready";
         platform::DynamicLinks::instance().setHandler([self](const QString &link) {
-            net::SignalRController *link_ =
+            net::SignalRController *controller =
                 self ? self->signalRController.data() : net::SignalRController::Instance();
-            if (!link_) {
+            if (!controller) {
                 qCWarning(lcAccount) << "Dynamic link received with no preference store to keep it";
                 return;
             }
-            OnDynamicLink(link_->preferences(), link_->device().platform(), link);
+            OnDynamicLink(controller->preferences(), controller->device().platform(), link);
         });
     });
 }
