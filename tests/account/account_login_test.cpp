@@ -397,6 +397,8 @@ TEST_F(FacebookLogin, AnExpiredTokenIsRefused)
 
 // ---- Network faults, from a peer that answers what it is told to.
 
+QByteArray httpAnswer(int status, const QByteArray &extraHeaders, const QByteArray &body);
+
 class ScriptedHttpPeer
 {
 public:
@@ -406,9 +408,13 @@ public:
         QObject::connect(&server_, &QTcpServer::newConnection, [this] {
             while (QTcpSocket *socket = server_.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().contains("\r\n\r\n") || answer_.isEmpty())
+                    const QByteArray head = socket->readAll();
+                    if (!head.contains("\r\n\r\n") || answer_.isEmpty())
                         return; // silence: the client's time-out
-                    socket->write(answer_);
+                    // A redirect on the same host lands here.
+                    socket->write(head.startsWith("GET /moved ")
+                                      ? httpAnswer(200, {}, R"({"status":"error","message":"đã chuyển"})")
+                                      : answer_);
                     socket->disconnectFromHost();
                 });
             }
@@ -454,6 +460,10 @@ TEST_F(AccountLogin, NetworkFaultsAreToastsAndStoreNothing)
          QStringLiteral("HTTP error 500 X")},
         {"redirect to another host", httpAnswer(302, "Location: http://192.0.2.1/steal\r\n", {}),
          QStringLiteral("Redirect to another host refused")},
+        {"redirect on the same host is followed", httpAnswer(302, "Location: /moved\r\n", {}),
+         QStringLiteral("đã chuyển")},
+        {"oversized answer", httpAnswer(200, {}, QByteArray(2 << 20, ' ')),
+         QStringLiteral("Answer too large")},
         {"time-out", {}, QStringLiteral("Request timed out")},
         {"connection refused", {}, QStringLiteral("Connection refused"), true},
     };
@@ -477,6 +487,39 @@ TEST_F(AccountLogin, NetworkFaultsAreToastsAndStoreNothing)
         EXPECT_EQ(env->screenName(), QLatin1String("LoginScene")) << c.name;
     }
     platform::HttpClient::setInstance(nullptr);
+}
+
+TEST_F(AccountLogin, TheTrackingEndpointRecordsOnlyWellFormedReports)
+{
+    QNetworkAccessManager network;
+    auto get = [&](const QString &query) {
+        QNetworkReply *reply =
+            network.get(QNetworkRequest(QUrl(server.game->baseUrl() + "/api/tracking/app?" + query)));
+        waitFor([reply] { return reply->isFinished(); });
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return status;
+    };
+    struct Case
+    {
+        QString query;
+        int status;
+    };
+    const Case cases[] = {
+        {"uid=1&app_code=PAVONEX&event=LOGIN&device_id=d&revenue=0&os=0&utm_campaign=c&utm_source=s", 200},
+        {"uid=&app_code=PAVONEX&event=INSTALL&device_id=d&revenue=0&os=1&utm_campaign=&utm_source=", 200},
+        {"uid=1&app_code=PAVONEX&event=HACK&device_id=d", 400},
+        {"uid=1&event=LOGIN", 400},
+        {"uid=1&app_code=PAVONEX&event=PAYMENT&revenue=lots", 400},
+        {"app_code=PAVONEX&event=LOGIN&utm_campaign=" + QString(300, 'x'), 400},
+        {"app_code=PAVONEX&event=LOGIN&uid=1%27%3B%20DROP%20TABLE%20tracking_reports%3B--", 200},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(get(c.query), c.status) << c.query.toStdString();
+    auto rows = server.game->database().query("SELECT COUNT(*), MAX(uid) FROM tracking_reports");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.integer(0), 3);
+    EXPECT_EQ(rows.text(1), QStringLiteral("1'; DROP TABLE tracking_reports;--"));
 }
 
 // ---- Linking a game account to an identity account.
