@@ -127,7 +127,8 @@ Item {
 
         AccountCard {
             anchors.centerIn: parent
-            anchors.verticalCenterOffset: -120
+            // Below the centre: toasts show 360 units above it, over the card's title, not its fields.
+            anchors.verticalCenterOffset: 200
             title: "ĐĂNG NHẬP"
 
             ElementInput {
@@ -184,7 +185,7 @@ Item {
 
         AccountCard {
             anchors.centerIn: parent
-            anchors.verticalCenterOffset: -120
+            anchors.verticalCenterOffset: 240
             title: "ĐĂNG KÝ"
 
             ElementInput {

@@ -201,6 +201,7 @@ Item {
         }
         AccountCard {
             anchors.centerIn: parent
+            anchors.verticalCenterOffset: 200
             title: "LIÊN KẾT TÀI KHOẢN"
 
             ElementInput {
