@@ -3,6 +3,7 @@
 // Facebook test login, and the tracking reports of an install, logins and a dynamic link (also
 // one handed over by a second launch).
 import { test } from 'node:test';
+import { createHash } from 'node:crypto';
 import assert from 'node:assert/strict';
 import { startServer, startClient, eventually } from './lib/pavonex.mjs';
 
@@ -54,9 +55,12 @@ test('a registered user logs in again on another installation as the same user',
   await second.wait({ for: 'scene', name: 'HomeScene' });
   assert.equal((await second.state()).user.id, registered);
 
-  // Neither the password nor its digest is in the client's log.
-  const log = JSON.stringify(await second.log(0));
-  assert.ok(!log.includes('mật khẩu 1'));
+  // Neither the password nor its digest (non-ASCII letters hashed as '?') is in the client's log or
+  // on the automation surface.
+  const digest = createHash('md5').update('m?t kh?u 1', 'ascii').digest('hex');
+  const seen = JSON.stringify(await second.log(0)) + JSON.stringify(await second.tree());
+  assert.ok(!seen.includes('mật khẩu 1'));
+  assert.ok(!seen.includes(digest));
 });
 
 test('the Facebook test user signs in through the desktop layer', async (t) => {
