@@ -198,6 +198,17 @@ TEST_F(AccountLogin, ServerRefusalsAreItsOwnMessagesOnThePanel)
             << c.user.toStdString();
         EXPECT_EQ(toastTexts(panel).mid(before), QStringList{c.message}) << c.user.toStdString();
     }
+    // Empty fields that only another client would send (the panel's own check stops them first).
+    const std::pair<QUrl, QString> raw[] = {
+        {account::IdentityRequests().registrationUrl("newbie", "a", ""), "Vui lòng nhập xác nhận mật khẩu"},
+        {account::IdentityRequests().registrationUrl("newbie", "", ""), "Vui lòng nhập mật khẩu"},
+    };
+    for (const auto &[url, message] : raw) {
+        const qsizetype before = toastTexts(scene->registerPanel).size();
+        scene->registerPanel->DoLogin(url);
+        ASSERT_TRUE(waitFor([&] { return toastTexts(scene->registerPanel).size() > before; }, 15000));
+        EXPECT_EQ(toastTexts(scene->registerPanel).last(), message);
+    }
     EXPECT_EQ(env->screenName(), QLatin1String("LoginScene"));
     EXPECT_FALSE(env->store().HasKey("PlxHash"));
 }
