@@ -640,6 +640,31 @@ TEST_F(AccountLogin, InstallLoginsAndTheFirstLinkReachTheTrackingEndpoint)
     EXPECT_GE(count("Not first run"), 1);
 }
 
+TEST_F(AccountLogin, ALoginWithinTwoSecondsCancelsTheInstallCheckOfThisRun)
+{
+    QTemporaryDir phone;
+    auto env = startClient(phone.path(), platform::PlatformKind::Android);
+    account::LoginScene *scene = env->openEntryScreen();
+    ASSERT_TRUE(scene && scene->btnPlaynow->click());
+    ASSERT_TRUE(env->waitForScreen("HomeScene"));
+    platform::FrameClock::main().tick(account::LoginScene::kInstallReportDelay + 0.1);
+    QTest::qWait(100);
+    EXPECT_FALSE(env->store().HasKey(account::kFirstRunTrackingKey));
+    auto rows = server.game->database().query("SELECT COUNT(*) FROM tracking_reports WHERE event = 'INSTALL'");
+    ASSERT_TRUE(rows.next());
+    EXPECT_EQ(rows.integer(0), 0);
+}
+
+TEST_F(AccountLogin, ADesktopMarksTheFirstRunAndSendsNothing)
+{
+    auto env = startClient();
+    env->openEntryScreen();
+    platform::FrameClock::main().tick(account::LoginScene::kInstallReportDelay + 0.1);
+    QTest::qWait(100);
+    EXPECT_EQ(env->store().GetInt(account::kFirstRunTrackingKey), 1);
+    EXPECT_EQ(count("Post tracking"), 0);
+}
+
 // ---- Everything a whole account session wrote, searched for the secrets it handled.
 
 TEST_F(AccountLogin, NoSecretInTheLogOrAnyFileOfClientAndServer)
