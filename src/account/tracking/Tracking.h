@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <cstdint>
+#include <vector>
 
 namespace pavonex::platform {
 class ClockScope;
