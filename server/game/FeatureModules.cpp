@@ -1,8 +1,10 @@
 #include "server/game/FeatureModules.h"
 
 #include "server/bots/ServerBot.h"
+#include "server/identity/IdentityModule.h"
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
+#include "server/tracking/TrackingModule.h"
 
 namespace pavonex::server {
 
@@ -18,6 +20,8 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
     modules.push_back(std::make_unique<LobbyModule>());
+    modules.push_back(std::make_unique<IdentityModule>());
+    modules.push_back(std::make_unique<TrackingModule>());
     return modules;
 }
 
