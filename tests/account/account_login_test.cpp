@@ -238,7 +238,8 @@ TEST_F(AccountLogin, RepeatedFailuresForANameAreSlowedDown)
         panel.username->setText(QStringLiteral("SLOW_one"));
         panel.password->setText(password);
         panel.OnBtnLoginClicked();
-        waitFor([&] { return toastTexts(&panel).size() > before || env->screenName() == u"HomeScene"; },
+        // The screen first: once the lobby is in, the entry screen and its panel are gone.
+        waitFor([&] { return env->screenName() == u"HomeScene" || toastTexts(&panel).size() > before; },
                 15000);
         return env->screenName() == u"HomeScene" ? QStringLiteral("in") : toastTexts(&panel).last();
     };
