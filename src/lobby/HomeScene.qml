@@ -192,18 +192,22 @@ Item {
                     property real startX: 0
                     property real lastX: 0
                     property bool dragging: false
-                    onPressed: (mouse) => { startX = mouse.x; lastX = mouse.x; dragging = false }
+                    // In the strip's coordinates: the banner itself moves under the finger.
+                    function stripX(mouse) { return mapToItem(bannerArea, mouse.x, 0).x }
+                    onPressed: (mouse) => { startX = stripX(mouse); lastX = startX; dragging = false }
                     onPositionChanged: (mouse) => {
-                        if (!dragging && Math.abs(mouse.x - startX) > 24) {
+                        const x = stripX(mouse)
+                        if (!dragging && Math.abs(x - startX) > 24) {
                             dragging = true
                             bannerArea.element.dragBegin()
                         }
                         if (dragging) {
-                            bannerArea.element.dragBy(mouse.x - lastX)
-                            lastX = mouse.x
+                            bannerArea.element.dragBy(x - lastX)
+                            lastX = x
                         }
                     }
                     onReleased: if (dragging) bannerArea.element.dragEnd()
+                    onCanceled: if (dragging) bannerArea.element.dragEnd()
                     onClicked: if (!dragging && bannerItem.element) bannerItem.element.click()
                 }
             }
