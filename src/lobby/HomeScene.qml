@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Pavonex
 import "../platform/ui"
 
@@ -13,6 +14,8 @@ Item {
     readonly property var home: element && element.alive ? element : null
     readonly property var info: home ? home.userInfo : null
     readonly property var bar: home ? home.bottomBar : null
+    // Window pixels per canvas unit.
+    readonly property real windowScale: width > 0 && Window.width > 0 ? Window.width / width : 1
 
     // Picture names of the elements ("avatars/3", "quanco/kingRed") are files of the art; a remote
     // picture arrives as a local file address.
@@ -185,6 +188,9 @@ Item {
                         source: bannerItem.element ? bannerItem.element.image.source : ""
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
+                        // Decoded at the size it is drawn on the window, so a slide moves
+                        // small pictures and the lobby keeps little memory for them.
+                        sourceSize.width: Math.ceil(width * scene.windowScale)
                     }
                 }
                 MouseArea {
