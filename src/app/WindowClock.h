@@ -37,11 +37,12 @@ public:
     }
 
     // Whether this frame may tick the clock: 1/60 s since the last frame that did. A frame that
-    // may not asks for a later one.
-    bool mayTick()
+    // may not asks for a later one when the clock wants frames (clockWantsFrames).
+    bool mayTick(bool clockWantsFrames)
     {
         if (sinceFrame_.isValid() && sinceFrame_.nsecsElapsed() < kFrameNs - kSlackNs) {
-            request();
+            if (clockWantsFrames)
+                request();
             return false;
         }
         sinceFrame_.start();
@@ -87,7 +88,7 @@ driveClockFromWindow(QQuickWindow *window, platform::FrameClock &clock,
         std::move(realTime));
     QObject::connect(window, &QQuickWindow::afterAnimating, driver.get(),
                      [guard, frameDriver = driver.get()] {
-                         if (!guard || guard->mayTick())
+                         if (!guard || guard->mayTick(!frameDriver->sleeping()))
                              frameDriver->frame();
                      });
     return driver;
