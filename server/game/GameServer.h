@@ -71,6 +71,10 @@ struct GameServerOptions
     std::chrono::milliseconds botWait{10000};
     bool control = false;       // the /control/ routes (loopback peers only)
     bool featureModules = true; // install the modules of FeatureModules.cpp at start
+    // Match clocks that move only when the control surface says so (tests of a server process).
+    bool manualMatchClock = false;
+    // The most the write-ahead log may grow to under any write load.
+    std::int64_t walLimitBytes = Database::kDefaultWalLimit;
     HubServerOptions hub;
     std::function<QDateTime()> clock; // UTC now; the system clock when empty
 };
@@ -93,6 +97,11 @@ public:
     // Opens the database (migrating it), installs the modules, prepares the banners and listens.
     bool start();
     void stop();
+    // A graceful stop, first half: no new connections, every client gets a Close with allowReconnect,
+    // the modules keep what must survive (running matches), the write-ahead log is emptied. The
+    // connections end as their clients answer the close (hasConnections); stop() ends the rest.
+    void beginStop();
+    bool hasConnections() const { return m_hub.connectionCount() > 0; }
     QString errorString() const { return m_errorString; }
     quint16 port() const;
     QString hubUrl() const;

@@ -653,6 +653,18 @@ void HubServer::stop()
     m_tcp = nullptr;
 }
 
+void HubServer::closeAllForRestart()
+{
+    if (m_tcp)
+        m_tcp->close();
+    const QList<HttpPeer *> peers = m_httpPeers.values();
+    for (HttpPeer *peer : peers)
+        peer->drop();
+    const QList<Session *> sessions = m_sessions.values();
+    for (Session *session : sessions)
+        session->close(std::nullopt, true, true, QStringLiteral("server stopping"));
+}
+
 bool HubServer::isListening() const
 {
     return m_tcp && m_tcp->isListening();

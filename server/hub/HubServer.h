@@ -92,6 +92,11 @@ public:
     // Port 0 picks a free port; port() tells which.
     bool start(const QHostAddress &host = QHostAddress::LocalHost, quint16 port = 50001);
     void stop(); // every connection ends (connectionClosed is emitted for each)
+    // The first half of a graceful stop: no new connections or HTTP requests, and every connection
+    // gets a Close message with allowReconnect (come back soon) and its close frame. They end as
+    // their clients answer; stop() ends what is left.
+    void closeAllForRestart();
+    std::size_t connectionCount() const { return std::size_t(m_sessions.size()); }
     bool isListening() const;
     quint16 port() const;
     QHostAddress host() const;

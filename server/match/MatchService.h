@@ -145,7 +145,7 @@ private:
 
     GameServer &m_server;
     MatchServiceOptions m_options;
-    std::unique_ptr<RealMatchClock> m_ownClock;
+    std::unique_ptr<MatchClock> m_ownClock;
     MatchClock *m_clock;
     std::chrono::milliseconds m_botJoinAfter;
     std::shared_ptr<BotFactory> m_bots;
