@@ -19,9 +19,10 @@ constexpr int kBusyTimeoutMs = 5000;
 // Log pages after which the log is copied into the file (SQLite's own automatic point).
 constexpr int kCheckpointPages = 1000;
 
+// Pages of log that take about this many bytes of its file (each page has a small frame header).
 int walPages(std::int64_t bytes, int pageSize)
 {
-    return int(std::max<std::int64_t>(kCheckpointPages, bytes / std::max(pageSize, 512)));
+    return int(std::max<std::int64_t>(64, bytes / (std::max(pageSize, 512) + 24)));
 }
 
 } // namespace
@@ -45,15 +46,11 @@ public:
         sqlite3_close(m_db);
     }
 
-    // A passive checkpoint, or (truncate) one that waits for the writers and leaves the log empty:
-    // under a steady stream of commits a passive one never catches up with the end of the log, so the
-    // log would only grow.
-    void request(bool truncate)
+    void request()
     {
         {
             const std::lock_guard lock(m_mutex);
             m_requested = true;
-            m_truncate = m_truncate || truncate;
         }
         m_wake.notify_one();
     }
@@ -67,14 +64,13 @@ private:
             if (m_stopping)
                 return; // closing the server's connection checkpoints what is left
             m_requested = false;
-            const bool truncate = std::exchange(m_truncate, false);
             lock.unlock();
-            checkpoint(truncate);
+            checkpoint();
             lock.lock();
         }
     }
 
-    void checkpoint(bool truncate)
+    void checkpoint()
     {
         if (!m_db) {
             const QByteArray file = m_path.toUtf8();
@@ -96,12 +92,9 @@ private:
                 return;
             }
         }
-        const int rc = sqlite3_wal_checkpoint_v2(
-            m_db, nullptr, truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY)
             qCWarning(lcServer) << "checkpoint failed:" << sqlite3_errmsg(m_db);
-        else if (truncate && rc == SQLITE_BUSY)
-            qCWarning(lcServer) << "the write-ahead log could not be emptied: a reader held it";
     }
 
     const QString m_path;
@@ -109,7 +102,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;
-    bool m_truncate = false;
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -146,10 +138,13 @@ Database::Database(const QString &path, std::int64_t walLimitBytes) : m_path(pat
                 m_db,
                 [](void *self, sqlite3 *, const char *, int pages) {
                     auto *db = static_cast<Database *>(self);
+                    // Under a steady stream of commits a passive checkpoint never reaches the end of
+                    // the log, so the log never starts over: past half its limit the server's thread
+                    // copies and empties it itself, between two commits.
                     if (pages >= db->m_walLimitPages)
-                        db->m_checkpointer->request(true);
+                        db->truncateLog();
                     else if (pages >= kCheckpointPages)
-                        db->m_checkpointer->request(false);
+                        db->m_checkpointer->request();
                     return SQLITE_OK;
                 },
                 this);

@@ -7,8 +7,8 @@
 // every value from outside travels as a bound parameter. Failures throw DatabaseError; the request
 // dispatcher and the login turn it into a "FAILED" answer after the transaction has been rolled back.
 //
-// The write-ahead log stays bounded under any load: past half its limit a checkpoint that waits for
-// the writers copies it into the file and empties it, and it is emptied at open and close too.
+// The write-ahead log stays bounded under any load: past half its limit the server's thread copies it
+// into the file and empties it, and it is emptied at open and close too.
 //
 // Not thread-safe: the server uses it from its one thread. Only the WAL checkpoints (copying the log
 // into the file, with its fsyncs) run on a thread of their own, so that a slow disk does not hold
@@ -171,7 +171,7 @@ private:
     sqlite3 *m_db = nullptr;
     std::unique_ptr<Checkpointer> m_checkpointer; // set while the file is in WAL mode
     int m_transactionDepth = 0;
-    int m_walLimitPages = 0; // a log this long is emptied
+    int m_walLimitPages = 0;                                            // a log this long is emptied
     std::unordered_map<std::string_view, CachedStatement> m_statements; // by SQL literal
 };
 

@@ -303,6 +303,7 @@ net::ReturnTokenData GameServer::loginAnswer(std::int64_t userId)
 
 void GameServer::onConnectionClosed(const QString &connectionId)
 {
+    m_dispatcher.forget(connectionId);
     const auto userId = m_sessions.detach(connectionId);
     if (!userId)
         return;

@@ -59,6 +59,16 @@
 
 namespace pavonex::server {
 
+// The requests one connection may make: a bucket of `burst` requests that refills at `perSecond`.
+// What comes with the bucket empty is answered "FAILED"; a connection refused `closeAfter` times
+// before its bucket is full again is closed.
+struct RequestLimit
+{
+    double perSecond = 100;
+    int burst = 1000;
+    int closeAfter = 10000;
+};
+
 struct GameServerOptions
 {
     QString dataDir; // database and served files; created when missing
@@ -73,6 +83,7 @@ struct GameServerOptions
     bool featureModules = true; // install the modules of FeatureModules.cpp at start
     // Match clocks that move only when the control surface says so (tests of a server process).
     bool manualMatchClock = false;
+    RequestLimit requestLimit;
     // The most the write-ahead log may grow to under any write load.
     std::int64_t walLimitBytes = Database::kDefaultWalLimit;
     HubServerOptions hub;

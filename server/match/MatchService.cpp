@@ -80,7 +80,10 @@ MatchService::MatchService(GameServer &server, MatchServiceOptions options)
     : m_server(server), m_options(std::move(options)), m_store(server.database())
 {
     if (!m_options.clock) {
-        m_ownClock = std::make_unique<RealMatchClock>();
+        if (server.options().manualMatchClock)
+            m_ownClock = std::make_unique<ManualMatchClock>();
+        else
+            m_ownClock = std::make_unique<RealMatchClock>();
         m_clock = m_ownClock.get();
     } else {
         m_clock = m_options.clock;
@@ -430,11 +433,11 @@ Match *MatchService::createMatch(const MatchPlayer &player1, const MatchPlayer &
     setup.startPosition = std::move(startPosition);
     MatchState initial;
     initial.totalAtTurnStart = {clock->total.count(), clock->total.count()};
-    setup.id = m_store.recordStart(kind, timeType, player1, player2,
-                                   player1IsRed ? player1.userId : player2.userId, setup.goldCost, setup.seed,
-                                   setup.startPosition ? std::optional<std::string>(setup.startPosition->fen())
-                                                       : std::nullopt,
-                                   initial, now);
+    setup.id = m_store.recordStart(
+        kind, timeType, player1, player2, player1IsRed ? player1.userId : player2.userId, setup.goldCost,
+        setup.seed,
+        setup.startPosition ? std::optional<std::string>(setup.startPosition->fen()) : std::nullopt, initial,
+        now);
 
     Match &match = addRunning(std::move(setup));
     qCInfo(lcServer) << "match" << match.id() << "started:" << player1.userId << "vs" << player2.userId
@@ -536,14 +539,15 @@ void MatchService::scheduleClockSave()
 {
     if (m_clockSave != 0 || m_options.clockSaveInterval.count() <= 0)
         return;
-    m_clockSave = m_clock->schedule(m_options.clockSaveInterval, [this, alive = std::weak_ptr<bool>(m_alive)]() {
-        if (!alive.lock())
-            return;
-        m_clockSave = 0;
-        keepClocks();
-        if (!runningSummaries().empty())
-            scheduleClockSave();
-    });
+    m_clockSave =
+        m_clock->schedule(m_options.clockSaveInterval, [this, alive = std::weak_ptr<bool>(m_alive)]() {
+            if (!alive.lock())
+                return;
+            m_clockSave = 0;
+            keepClocks();
+            if (!runningSummaries().empty())
+                scheduleClockSave();
+        });
 }
 
 void MatchService::keepClocks()
