@@ -24,6 +24,7 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+class QWebSocket;
 class QWebSocketServer;
 
 namespace pavonex::hub {
@@ -46,6 +47,12 @@ struct HubServerOptions
     std::size_t maxHttpHeadSize = 16 * 1024;
     std::size_t maxHttpBodySize = 1024 * 1024;
     std::size_t maxWebSocketMessageSize = 4 * 1024 * 1024; // several records may share one
+    // Back-pressure towards a client that does not read: while more than maxQueuedBytes wait to be
+    // sent to a connection, its requests are not read (its own sends stall in TCP); it is dropped
+    // when more than hardQueuedBytes wait, or when it stays over maxQueuedBytes for overLimitTimeout.
+    std::size_t maxQueuedBytes = 1024 * 1024;
+    std::size_t hardQueuedBytes = 8 * 1024 * 1024;
+    std::chrono::milliseconds overLimitTimeout{10000};
 };
 
 class HubServer : public QObject
@@ -118,6 +125,8 @@ public:
     bool abortConnection(const QString &connectionId);
 
     QList<ConnectionInfo> connections() const; // open ones (past the handshake)
+    // Bytes waiting to be sent to a connection (0 for none).
+    std::size_t queuedBytes(const QString &connectionId) const;
     std::optional<ConnectionInfo> connection(const QString &connectionId) const;
 
 signals:
@@ -145,6 +154,8 @@ private:
     void sessionEnded(Session *session, bool wasOpen, bool clean, const QString &detail);
     bool isHubPath(const QString &path) const;
     Session *openSession(const QString &connectionId) const;
+    // The TCP socket under a new WebSocket, among those handed to the WebSocket layer.
+    QTcpSocket *takeHandedOver(const QWebSocket *webSocket);
 
     Options m_options;
     QTcpServer *m_tcp = nullptr;
@@ -153,9 +164,10 @@ private:
     std::unique_ptr<hub::MessageParser> m_parser;
     RequestHandler m_requestHandler;
     std::vector<HttpHandler> m_httpHandlers;
-    QHash<QString, IssuedToken> m_tokens; // by secret token
-    QHash<QString, Session *> m_sessions; // by connection id, from the upgrade to the end
-    QSet<HttpPeer *> m_httpPeers;         // TCP connections not yet answered or upgraded
+    QHash<QString, IssuedToken> m_tokens;     // by secret token
+    QHash<QString, Session *> m_sessions;     // by connection id, from the upgrade to the end
+    QSet<HttpPeer *> m_httpPeers;             // TCP connections not yet answered or upgraded
+    QList<QPointer<QTcpSocket>> m_handedOver; // upgrades the WebSocket layer has not made sockets of yet
     QString m_errorString;
 };
 
