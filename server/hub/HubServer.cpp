@@ -14,6 +14,8 @@
 
 #include <exception>
 
+#include <sys/socket.h>
+
 Q_LOGGING_CATEGORY(lcServerHub, "pavonex.server.hub")
 
 namespace pavonex::server {
@@ -503,8 +505,9 @@ public:
         connect(socket, &QTcpSocket::disconnected, this, [this] { m_socket->deleteLater(); });
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            qCWarning(lcServerHub) << "HTTP request from" << m_socket->peerAddress().toString()
-                                   << "not complete in time; dropped";
+            if (!m_done)
+                qCWarning(lcServerHub) << "HTTP request from" << m_socket->peerAddress().toString()
+                                       << "not complete in time; dropped";
             m_socket->abort();
         });
         m_timer.start(server->m_options.httpRequestTimeout);
@@ -522,15 +525,42 @@ public:
         m_socket->deleteLater();
     }
 
+    // One answer per connection ("Connection: close"). The sending side is shut once the answer is
+    // out, and whatever else the client sends (pipelined requests) is read and dropped until it
+    // closes too, so that a close with unread data (a reset) cannot destroy the answer on its way.
     void answer(const HttpReply &reply)
     {
         m_done = true;
         m_timer.stop();
         m_socket->write(serializeReply(reply));
-        m_socket->disconnectFromHost();
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpPeer::shutSendingSideWhenSent);
+        shutSendingSideWhenSent();
+        discardInput();
+        m_timer.start(kLingerAfterAnswer);
     }
 
 private:
+    static constexpr milliseconds kLingerAfterAnswer{2000};
+
+    void shutSendingSideWhenSent()
+    {
+        if (m_sendingShut || m_socket->bytesToWrite() > 0 ||
+            m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_sendingShut = true;
+        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+    }
+
+    void discardInput()
+    {
+        if (!m_socket->readAll().isEmpty() && !m_toldDiscarded) {
+            m_toldDiscarded = true;
+            qCWarning(lcServerHub)
+                << "HTTP client" << m_socket->peerAddress().toString()
+                << "sent more after its request: not answered (one request per connection)";
+        }
+    }
+
     // Leaves the server's books; after this the peer touches the server no more.
     void forget()
     {
@@ -549,18 +579,20 @@ private:
     void onReadyRead()
     {
         if (m_done || !m_server) {
-            m_socket->readAll();
+            discardInput();
             return;
         }
         const auto &options = m_server->m_options;
         if (!m_headRead) {
             const QByteArray peeked = m_socket->peek(qint64(options.maxHttpHeadSize) + 4);
             const qsizetype end = peeked.indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (peeked.size() > qsizetype(options.maxHttpHeadSize))
-                    refuse(431, "request head too large");
+            if (const char *why = headOverLimits(QByteArrayView(peeked).first(end < 0 ? peeked.size() : end),
+                                                 end >= 0, options)) {
+                refuse(431, why);
                 return;
             }
+            if (end < 0)
+                return;
             auto request = parseRequestHead(QByteArrayView(peeked).first(end + 4));
             if (!request) {
                 refuse(400, "malformed request head");
@@ -606,11 +638,37 @@ private:
         m_server->handleHttpRequest(this, m_request);
     }
 
+    // Why a head (all of it, or the part received so far) is refused with 431, or nothing.
+    static const char *headOverLimits(QByteArrayView head, bool complete, const HubServerOptions &options)
+    {
+        if (!complete && std::size_t(head.size()) > options.maxHttpHeadSize)
+            return "request head too large";
+        std::size_t lines = 0;
+        qsizetype start = 0;
+        while (start <= head.size()) {
+            qsizetype end = head.indexOf('\n', start);
+            const bool lastSoFar = end < 0;
+            if (lastSoFar)
+                end = head.size();
+            if (std::size_t(end - start) > options.maxHttpLineSize)
+                return lines == 0 ? "request line too long" : "header line too long";
+            if (lastSoFar)
+                break;
+            ++lines;
+            start = end + 1;
+        }
+        if (lines > options.maxHttpHeaderLines)
+            return "too many header lines";
+        return nullptr;
+    }
+
     HubServer *m_server;
     QTcpSocket *m_socket;
     QTimer m_timer;
     bool m_headRead = false;
     bool m_done = false;
+    bool m_sendingShut = false;
+    bool m_toldDiscarded = false;
     HttpRequest m_request;
     qint64 m_bodyLength = 0;
 };

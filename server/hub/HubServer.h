@@ -45,6 +45,10 @@ struct HubServerOptions
     std::chrono::milliseconds httpRequestTimeout{10000};
     std::size_t maxRecordSize = 32 * 1024;
     std::size_t maxHttpHeadSize = 16 * 1024;
+    // The longest line of a request head and the most header lines (the WebSocket layer's own
+    // limits, so that an upgrade it would drop gets its answer here).
+    std::size_t maxHttpLineSize = 8000;
+    std::size_t maxHttpHeaderLines = 100;
     std::size_t maxHttpBodySize = 1024 * 1024;
     std::size_t maxWebSocketMessageSize = 4 * 1024 * 1024; // several records may share one
     // Back-pressure towards a client that does not read: while more than maxQueuedBytes wait to be
