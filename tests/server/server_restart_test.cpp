@@ -5,12 +5,14 @@
 #include "match_Support.h"
 #include "process_Support.h"
 
+#include "server/bot/BotClient.h"
 #include "server/game/Database.h"
 #include "server/match/Rating.h"
 #include "server/rules/Position.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QWebSocket>
 
@@ -289,4 +291,48 @@ TEST(ServerRestart, SigtermTellsEveryClientToComeBackKeepsTheMatchAndEmptiesTheL
     EXPECT_EQ(answer->CurrentMatch->TotalBlackTime, kTotal - 7500);
     EXPECT_EQ(answer->CurrentMatch->TurnTimeRemaining, kTurn - 7500);
     EXPECT_EQ(answer->CurrentMatch->MoveRecord->size(), 1u);
+}
+
+TEST(ServerRestart, BotsRideOutAKillAndARestartAndFinishTheirMatch)
+{
+    // The restarted server must come back on the same port: the bots know only its address.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    QTemporaryDir data;
+    auto server = std::make_unique<ServerProcess>();
+    ASSERT_TRUE(server->start(data.path(), {QStringLiteral("--port"), port}))
+        << server->output().toStdString();
+
+    std::vector<std::unique_ptr<bot::BotClient>> bots;
+    for (int i = 0; i < 2; ++i) {
+        bot::BotClientOptions options;
+        options.hubUrl = server->baseUrl() + QStringLiteral("/main");
+        options.matches = 1;
+        options.searchDepth = 1;
+        options.seed = std::uint64_t(7 + i);
+        options.reconnectDelays = {50ms, 100ms, 200ms, 400ms, 800ms, 1600ms};
+        bots.push_back(std::make_unique<bot::BotClient>(options));
+        bots.back()->start();
+    }
+    const auto movesSoFar = [&] { return bots[0]->stats().moves + bots[1]->stats().moves; };
+    ASSERT_TRUE(waitUntil([&] { return movesSoFar() >= 6; }, 20000));
+
+    server->kill();
+    EXPECT_EQ(server->waitExit(), -1);
+    server = std::make_unique<ServerProcess>();
+    ASSERT_TRUE(server->start(data.path(), {QStringLiteral("--port"), port}))
+        << server->output().toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return bots[0]->isFinished() && bots[1]->isFinished(); }, 60000))
+        << "moves so far: " << movesSoFar();
+    for (const auto &b : bots) {
+        const bot::BotClientStats &stats = b->stats();
+        EXPECT_EQ(stats.matches, 1);
+        EXPECT_EQ(stats.resumed, 1);
+        EXPECT_GE(stats.reconnects, 1);
+        EXPECT_EQ(stats.errors, 0) << (stats.errorTexts.empty() ? "" : stats.errorTexts.front());
+        EXPECT_EQ(stats.duplicated, 0);
+    }
 }
