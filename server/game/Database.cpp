@@ -215,6 +215,11 @@ bool Database::truncateLog()
 {
     int logFrames = -1;
     const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        // The background checkpoint is copying the log just now: the next commit tries again.
+        qCDebug(lcServer) << "the write-ahead log was not emptied yet: a checkpoint runs";
+        return false;
+    }
     if (rc != SQLITE_OK) {
         qCWarning(lcServer) << "the write-ahead log was not emptied:" << sqlite3_errmsg(m_db);
         return false;
