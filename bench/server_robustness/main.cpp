@@ -114,6 +114,7 @@ public:
     bool start(const QString &dataDir, quint16 port, const QStringList &extra = {})
     {
         m_said.clear();
+        m_base.clear();
         m_process = std::make_unique<QProcess>();
         m_process->setStandardErrorFile(QProcess::nullDevice());
         m_started.start();
@@ -158,6 +159,8 @@ public:
         QNetworkRequest request{QUrl(m_base + path)};
         QNetworkReply *reply = m_network.get(request);
         spinUntil([&] { return reply->isFinished(); }, 10s);
+        if (reply->error() != QNetworkReply::NoError)
+            std::fprintf(stderr, "GET %s: %s\n", qPrintable(path), qPrintable(reply->errorString()));
         const QJsonDocument answer = QJsonDocument::fromJson(reply->readAll());
         reply->deleteLater();
         return answer;
