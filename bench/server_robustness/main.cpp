@@ -13,6 +13,7 @@
 // Each figure is printed beside its goal. pavonex-server and pavonex-bot are taken from ../server/
 // next to this program.
 
+#include "bench/support/SpinUntil.h"
 #include "server/game/Database.h"
 
 #include <QCommandLineParser>
@@ -58,18 +59,7 @@ QString program(const char *name)
 
 bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
 {
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
+    return pavonex::bench::spinUntil(done, limit, 5ms);
 }
 
 void spinFor(std::chrono::milliseconds time)
@@ -118,21 +108,21 @@ public:
         m_process = std::make_unique<QProcess>();
         m_process->setStandardErrorFile(QProcess::nullDevice());
         m_started.start();
-        m_process->start(program("pavonex-server"), QStringList{QStringLiteral("--port"), QString::number(port),
-                                                                QStringLiteral("--data"), dataDir,
-                                                                QStringLiteral("--bot-wait"), QStringLiteral("0"),
-                                                                QStringLiteral("--control")} +
-                                                        extra);
+        m_process->start(program("pavonex-server"),
+                         QStringList{QStringLiteral("--port"), QString::number(port),
+                                     QStringLiteral("--data"), dataDir, QStringLiteral("--bot-wait"),
+                                     QStringLiteral("0"), QStringLiteral("--control")} +
+                             extra);
         static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)/main"));
         return spinUntil(
-            [&] {
-                m_said += m_process->readAllStandardOutput();
-                const auto match = listening.match(QString::fromUtf8(m_said));
-                if (match.hasMatch())
-                    m_base = match.captured(1);
-                return !m_base.isEmpty() || m_process->state() == QProcess::NotRunning;
-            },
-            20s) &&
+                   [&] {
+                       m_said += m_process->readAllStandardOutput();
+                       const auto match = listening.match(QString::fromUtf8(m_said));
+                       if (match.hasMatch())
+                           m_base = match.captured(1);
+                       return !m_base.isEmpty() || m_process->state() == QProcess::NotRunning;
+                   },
+                   20s) &&
                !m_base.isEmpty();
     }
     double msSinceStart() const { return double(m_started.nsecsElapsed()) / 1e6; }
@@ -285,11 +275,13 @@ int walFigure(int seconds)
     }
     spinFor(500ms);
     const qint64 walAfter = walBytes(data.path());
-    std::printf("wal: %d daily counters with a new text each in 10 s: %d answers; log %.2f MB before, %.2f MB "
-                "after (it grew 99.5 MB at 1 000/s before the fix)\n",
-                sent, flooder.responses(), mib(walBefore), mib(walAfter));
+    std::printf(
+        "wal: %d daily counters with a new text each in 10 s: %d answers; log %.2f MB before, %.2f MB "
+        "after (it grew 99.5 MB at 1 000/s before the fix)\n",
+        sent, flooder.responses(), mib(walBefore), mib(walAfter));
     const auto [stopMs, code] = server.terminate();
-    std::printf("wal: stopped in %.0f ms (exit %d), log left %.2f MB\n", stopMs, code, mib(walBytes(data.path())));
+    std::printf("wal: stopped in %.0f ms (exit %d), log left %.2f MB\n", stopMs, code,
+                mib(walBytes(data.path())));
     return 0;
 }
 
@@ -375,17 +367,19 @@ int deafFigure(int seconds)
             std::printf("deaf: %s requests sent by the deaf client, %s by the server after %s ms\n",
                         said.value(0).constData(), said.value(1) == "1" ? "closed" : "not closed",
                         said.value(2).constData());
-            std::printf("deaf: server RSS %.1f MB before, at most %.1f MB during %d s (growth %.1f MB; goal: at "
-                        "most 8 MB) - %s\n",
-                        rssBefore, rssMax, seconds, rssMax - rssBefore, rssMax - rssBefore <= 8 ? "met" : "NOT met");
+            std::printf(
+                "deaf: server RSS %.1f MB before, at most %.1f MB during %d s (growth %.1f MB; goal: at "
+                "most 8 MB) - %s\n",
+                rssBefore, rssMax, seconds, rssMax - rssBefore, rssMax - rssBefore <= 8 ? "met" : "NOT met");
         } else {
-            std::printf("deaf: without the deaf client: %zu polite answers, p99 %.2f ms\n", polite.latencyUs().size(),
-                        p99[0]);
+            std::printf("deaf: without the deaf client: %zu polite answers, p99 %.2f ms\n",
+                        polite.latencyUs().size(), p99[0]);
         }
         server.terminate();
     }
-    std::printf("deaf: polite p99 %.2f ms with the deaf client vs %.2f ms without (%.2fx; goal: within 1.5x) - %s\n",
-                p99[1], p99[0], p99[0] > 0 ? p99[1] / p99[0] : 0.0, p99[1] <= 1.5 * p99[0] ? "met" : "NOT met");
+    std::printf(
+        "deaf: polite p99 %.2f ms with the deaf client vs %.2f ms without (%.2fx; goal: within 1.5x) - %s\n",
+        p99[1], p99[0], p99[0] > 0 ? p99[1] / p99[0] : 0.0, p99[1] <= 1.5 * p99[0] ? "met" : "NOT met");
     return 0;
 }
 
@@ -400,7 +394,8 @@ struct Running
 Running runningNow(Server &server)
 {
     Running now;
-    const QJsonArray games = server.get(QStringLiteral("/control-match/list")).object().value("Games").toArray();
+    const QJsonArray games =
+        server.get(QStringLiteral("/control-match/list")).object().value("Games").toArray();
     for (const QJsonValue &game : games)
         now.matches.insert(qint64(game.toObject().value("Id").toDouble()));
     const QJsonArray users = server.get(QStringLiteral("/control/users")).array();
@@ -426,7 +421,8 @@ int restartFigure(int bots, int thinkMs)
                        {QStringLiteral("--hub"), hub, QStringLiteral("--matches"), QStringLiteral("1000000"),
                         QStringLiteral("--think-ms"), QString::number(thinkMs), QStringLiteral("--seconds"),
                         QStringLiteral("40"), QStringLiteral("--seed"), QString::number(7 + i),
-                        QStringLiteral("--clients"), QString::number(std::min(kPerProcess, bots - i * kPerProcess)),
+                        QStringLiteral("--clients"),
+                        QString::number(std::min(kPerProcess, bots - i * kPerProcess)),
                         QStringLiteral("--stats-json")});
         players.push_back(std::move(process));
     }
@@ -453,18 +449,21 @@ int restartFigure(int bots, int thinkMs)
     int lost = 0;
     for (const qint64 id : before.matches)
         lost += !resumed.matches.contains(id);
-    std::printf("restart: %lld matches running at the kill -9; the new server listened %.0f ms after its start with "
-                "%lld of them, lost %d\n",
-                static_cast<long long>(before.matches.size()), listeningMs,
-                static_cast<long long>(resumed.matches.size()), lost);
-    std::printf("restart: every player back in his match %.0f ms after the restart (goal: at most 5 s) - %s\n",
-                backMs, allBack && backMs <= 5000 && lost == 0 ? "met" : "NOT met");
+    std::printf(
+        "restart: %lld matches running at the kill -9; the new server listened %.0f ms after its start with "
+        "%lld of them, lost %d\n",
+        static_cast<long long>(before.matches.size()), listeningMs,
+        static_cast<long long>(resumed.matches.size()), lost);
+    std::printf(
+        "restart: every player back in his match %.0f ms after the restart (goal: at most 5 s) - %s\n",
+        backMs, allBack && backMs <= 5000 && lost == 0 ? "met" : "NOT met");
 
     spinFor(3s);
     const Running atStop = runningNow(server);
     const auto [stopMs, code] = server.terminate();
     std::printf("stop: SIGTERM with %lld running matches: exited %d after %.0f ms (goal: at most 2 s) - %s\n",
-                static_cast<long long>(atStop.matches.size()), code, stopMs, stopMs <= 2000 && code == 0 ? "met" : "NOT met");
+                static_cast<long long>(atStop.matches.size()), code, stopMs,
+                stopMs <= 2000 && code == 0 ? "met" : "NOT met");
     if (!server.start(data.path(), port))
         return 1;
     const Running afterStop = runningNow(server);
@@ -489,8 +488,9 @@ int restartFigure(int bots, int thinkMs)
             duplicated += stats.value("duplicated").toInt();
         }
     }
-    std::printf("bots: %d reconnects, %d matches resumed, %d own moves never confirmed, %d duplicated, %d errors\n",
-                reconnects, resumedByBots, unconfirmed, duplicated, errors);
+    std::printf(
+        "bots: %d reconnects, %d matches resumed, %d own moves never confirmed, %d duplicated, %d errors\n",
+        reconnects, resumedByBots, unconfirmed, duplicated, errors);
     server.terminate();
     return 0;
 }
@@ -503,14 +503,16 @@ int main(int argc, char *argv[])
     g_here = QCoreApplication::applicationDirPath();
     QLoggingCategory::setFilterRules(QStringLiteral("pavonex.*.debug=false\npavonex.*.info=false"));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Robustness figures of the game server: wal, deaf, restart."));
+    parser.setApplicationDescription(
+        QStringLiteral("Robustness figures of the game server: wal, deaf, restart."));
     parser.addHelpOption();
     const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("Length of a run."),
                                      QStringLiteral("S"), QStringLiteral("60"));
     const QCommandLineOption bots(QStringLiteral("bots"), QStringLiteral("Players of the restart run."),
                                   QStringLiteral("N"), QStringLiteral("200"));
-    const QCommandLineOption think(QStringLiteral("think-ms"), QStringLiteral("The bots' pause before a move."),
-                                   QStringLiteral("MS"), QStringLiteral("300"));
+    const QCommandLineOption think(QStringLiteral("think-ms"),
+                                   QStringLiteral("The bots' pause before a move."), QStringLiteral("MS"),
+                                   QStringLiteral("300"));
     parser.addOptions({seconds, bots, think});
     parser.addPositionalArgument(QStringLiteral("figure"), QStringLiteral("wal, deaf or restart"));
     parser.process(app);

@@ -149,10 +149,11 @@ std::int64_t MatchStore::recordStart(EGameKind kind, std::int32_t timeType, cons
                                      const QDateTime &now)
 {
     return m_db.transaction([&] {
-        m_db.query("INSERT INTO matches (game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
-                   " created_at, seed, start_fen) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-            .bindAll(int(kind), timeType, player1.userId, player2.userId, redPlayerId, goldCost, storedTime(now),
-                     std::int64_t(seed),
+        m_db.query(
+                "INSERT INTO matches (game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
+                " created_at, seed, start_fen) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+            .bindAll(int(kind), timeType, player1.userId, player2.userId, redPlayerId, goldCost,
+                     storedTime(now), std::int64_t(seed),
                      startFen ? std::optional<QString>(QString::fromStdString(*startFen)) : std::nullopt)
             .run();
         const std::int64_t id = m_db.lastInsertId();
@@ -184,9 +185,10 @@ void MatchStore::recordStates(const std::vector<std::pair<std::int64_t, MatchSta
 std::vector<StoredMatch> MatchStore::unfinished()
 {
     std::vector<StoredMatch> matches;
-    auto q = m_db.query("SELECT id, game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
-                        " created_at, seed, start_fen, red_left_ms, black_left_ms, turn_used_ms, draw_offer_by,"
-                        " red_offer_ply, black_offer_ply FROM matches WHERE ended_at IS NULL ORDER BY id");
+    auto q =
+        m_db.query("SELECT id, game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
+                   " created_at, seed, start_fen, red_left_ms, black_left_ms, turn_used_ms, draw_offer_by,"
+                   " red_offer_ply, black_offer_ply FROM matches WHERE ended_at IS NULL ORDER BY id");
     while (q.next()) {
         StoredMatch m;
         m.id = q.integer(0);
@@ -207,7 +209,8 @@ std::vector<StoredMatch> MatchStore::unfinished()
         matches.push_back(std::move(m));
     }
     for (StoredMatch &m : matches) {
-        auto moves = m_db.query("SELECT from_square, to_square FROM match_moves WHERE match_id = ?1 ORDER BY ply");
+        auto moves =
+            m_db.query("SELECT from_square, to_square FROM match_moves WHERE match_id = ?1 ORDER BY ply");
         moves.bind(1, m.id);
         while (moves.next())
             m.moves.emplace_back(rules::Square(moves.integer(0)), rules::Square(moves.integer(1)));
