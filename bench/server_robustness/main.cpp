@@ -144,10 +144,10 @@ public:
                 m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1};
     }
 
-    QJsonDocument get(const QString &path)
+    QJsonDocument get(const QString &path, const QByteArray &method = "GET")
     {
         QNetworkRequest request{QUrl(m_base + path)};
-        QNetworkReply *reply = m_network.get(request);
+        QNetworkReply *reply = m_network.sendCustomRequest(request, method);
         spinUntil([&] { return reply->isFinished(); }, 10s);
         if (reply->error() != QNetworkReply::NoError)
             std::fprintf(stderr, "GET %s: %s\n", qPrintable(path), qPrintable(reply->errorString()));
@@ -287,8 +287,9 @@ int walFigure(int seconds)
 
 // ---------------------------------------------------------------------------------------------
 
-// Child mode: a client that sends requests as fast as it can and never reads.
-int deafClient(const QString &base, int seconds)
+// Child mode: a client that never reads. Rate 0: daily counters as fast as it can; else that many
+// requests for the highlighted matches (answers of some kilobytes) a second, under the request limit.
+int deafClient(const QString &base, int seconds, int rate)
 {
     const QUrl url(base);
     QTcpSocket socket;
@@ -321,7 +322,13 @@ int deafClient(const QString &base, int seconds)
     bool closed = false;
     QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
     while (clock.elapsed() < seconds * 1000 && !closed) {
-        if (socket.bytesToWrite() < 256 * 1024) {
+        if (rate > 0) {
+            QByteArray batch;
+            for (const qint64 due = clock.elapsed() * rate / 1000; sent < due;)
+                batch += clientRequest("GET_IMPORTANT_GAMES", "", ++sent);
+            if (!batch.isEmpty())
+                socket.write(frame(batch));
+        } else if (socket.bytesToWrite() < 256 * 1024) {
             QByteArray batch;
             for (int i = 0; i < 50; ++i)
                 batch += clientRequest("DAILY_COUNTER", "BANNER_NEWS", ++sent);
@@ -335,21 +342,38 @@ int deafClient(const QString &base, int seconds)
 
 int deafFigure(int seconds)
 {
-    double p99[2] = {0, 0};
-    for (int withDeaf = 0; withDeaf < 2; ++withDeaf) {
+    // Without a deaf client, with one that floods, with one that keeps under the request limit.
+    const int rates[] = {-1, 0, 90};
+    double p99[3] = {0, 0, 0};
+    for (int run = 0; run < 3; ++run) {
+        const int rate = rates[run];
         QTemporaryDir data;
         Server server;
         if (!server.start(data.path(), freePort()))
             return 1;
+        // Twenty matches between guests, so the highlighted matches make answers of some kilobytes.
+        std::vector<std::unique_ptr<Polite>> guests;
+        for (int i = 0; i < 40; ++i) {
+            guests.push_back(std::make_unique<Polite>());
+            if (!guests.back()->open(server.base()))
+                return 1;
+        }
+        const QJsonArray users = server.get(QStringLiteral("/control/users")).array();
+        for (qsizetype i = 0; i + 1 < users.size(); i += 2)
+            server.get(QStringLiteral("/control-match/start?player1=%1&player2=%2")
+                           .arg(users[i].toObject().value("UserId").toInteger())
+                           .arg(users[i + 1].toObject().value("UserId").toInteger()),
+                       "POST");
         Polite polite;
         if (!polite.open(server.base()))
             return 1;
         spinFor(300ms);
         const double rssBefore = rssMib(server.pid()).value_or(0);
         QProcess deaf;
-        if (withDeaf) {
+        if (rate >= 0) {
             deaf.start(QCoreApplication::applicationFilePath(),
-                       {QStringLiteral("deaf-client"), server.base(), QString::number(seconds)});
+                       {QStringLiteral("deaf-client"), server.base(), QString::number(seconds),
+                        QString::number(rate)});
             deaf.waitForStarted();
         }
         double rssMax = rssBefore;
@@ -360,26 +384,30 @@ int deafFigure(int seconds)
             spinFor(10ms);
             rssMax = std::max(rssMax, rssMib(server.pid()).value_or(0));
         }
-        p99[withDeaf] = p99ms(polite.latencyUs());
-        if (withDeaf) {
+        p99[run] = p99ms(polite.latencyUs());
+        if (rate < 0) {
+            std::printf("deaf: without a deaf client: %zu polite answers, p99 %.2f ms\n",
+                        polite.latencyUs().size(), p99[0]);
+        } else {
             deaf.waitForFinished(10000);
             const QList<QByteArray> said = deaf.readAllStandardOutput().trimmed().split(' ');
-            std::printf("deaf: %s requests sent by the deaf client, %s by the server after %s ms\n",
-                        said.value(0).constData(), said.value(1) == "1" ? "closed" : "not closed",
-                        said.value(2).constData());
+            std::printf("deaf: %s: %s requests sent, %s\n",
+                        rate == 0 ? "flooding daily counters" : "90 highlighted-match requests/s",
+                        said.value(0).constData(),
+                        said.value(1) == "1"
+                            ? ("closed by the server after " + said.value(2) + " ms").constData()
+                            : "still connected at the end");
             std::printf(
                 "deaf: server RSS %.1f MB before, at most %.1f MB during %d s (growth %.1f MB; goal: at "
                 "most 8 MB) - %s\n",
                 rssBefore, rssMax, seconds, rssMax - rssBefore, rssMax - rssBefore <= 8 ? "met" : "NOT met");
-        } else {
-            std::printf("deaf: without the deaf client: %zu polite answers, p99 %.2f ms\n",
-                        polite.latencyUs().size(), p99[0]);
+            std::printf(
+                "deaf: polite p99 %.2f ms with it vs %.2f ms without (%.2fx; goal: within 1.5x) - %s\n",
+                p99[run], p99[0], p99[0] > 0 ? p99[run] / p99[0] : 0.0,
+                p99[run] <= 1.5 * p99[0] ? "met" : "NOT met");
         }
         server.terminate();
     }
-    std::printf(
-        "deaf: polite p99 %.2f ms with the deaf client vs %.2f ms without (%.2fx; goal: within 1.5x) - %s\n",
-        p99[1], p99[0], p99[0] > 0 ? p99[1] / p99[0] : 0.0, p99[1] <= 1.5 * p99[0] ? "met" : "NOT met");
     return 0;
 }
 
@@ -519,7 +547,7 @@ int main(int argc, char *argv[])
     const QStringList args = parser.positionalArguments();
     const QString figure = args.value(0);
     if (figure == u"deaf-client")
-        return deafClient(args.value(1), args.value(2).toInt());
+        return deafClient(args.value(1), args.value(2).toInt(), args.value(3).toInt());
     if (figure == u"wal")
         return walFigure(parser.value(seconds).toInt());
     if (figure == u"deaf")
