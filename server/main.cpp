@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
@@ -39,6 +40,7 @@ struct ServerSettings
     bool control = false;
     bool manualClock = false;
     std::chrono::milliseconds botWait{10000};
+    QString partnerKey;
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -113,8 +115,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     const QCommandLineOption manualClockOption(
         QStringLiteral("manual-clock"),
         QStringLiteral("Match clocks move only by POST /control-match/clock (tests; with --control)."));
-    parser.addOptions(
-        {portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption, manualClockOption});
+    const QCommandLineOption partnerKeyOption(
+        QStringLiteral("partner-key"),
+        QStringLiteral("The identity API's partner key, 12 printable ASCII characters (default: the local "
+                       "key the client also defaults to; or PAVONEX_PARTNER_KEY)."),
+        QStringLiteral("KEY"));
+    parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
+                       manualClockOption, partnerKeyOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -141,6 +148,15 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         return std::nullopt;
     }
     settings.botWait = std::chrono::milliseconds(botWait);
+    settings.partnerKey = parser.isSet(partnerKeyOption) ? parser.value(partnerKeyOption)
+                                                         : qEnvironmentVariable("PAVONEX_PARTNER_KEY");
+    if (!settings.partnerKey.isEmpty()) {
+        static const QRegularExpression printable(QStringLiteral("^[\\x21-\\x7e]{12}$"));
+        if (!printable.match(settings.partnerKey).hasMatch()) {
+            err << "pavonex-server: the partner key wants 12 printable ASCII characters\n";
+            return std::nullopt;
+        }
+    }
     return settings;
 }
 
@@ -176,6 +192,8 @@ int main(int argc, char *argv[])
         err << "pavonex-server: cannot watch the stop signals\n";
         return 1;
     }
+    if (!settings->partnerKey.isEmpty())
+        options.partnerKey = settings->partnerKey;
     pavonex::server::GameServer game(options);
     if (!game.start()) {
         err << "pavonex-server: cannot serve on " << settings->hostText << ":" << settings->port << ": "

@@ -86,6 +86,10 @@ struct GameServerOptions
     RequestLimit requestLimit;
     // The most the write-ahead log may grow to under any write load.
     std::int64_t walLimitBytes = Database::kDefaultWalLimit;
+    // The identity API's partner: the number and the shared key that request tokens are made with
+    // (the client's settings hold the same defaults).
+    int partnerNumber = 8;
+    QString partnerKey = QStringLiteral("pavonexlocal");
     HubServerOptions hub;
     std::function<QDateTime()> clock; // UTC now; the system clock when empty
 };

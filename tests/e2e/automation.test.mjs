@@ -179,3 +179,27 @@ test('--help lists the options without a display, and an unknown option is an er
   assert.equal(badValue.status, 2);
   assert.match(badValue.stderr, /--stake/);
 });
+
+test('typing goes through the input method: Vietnamese text, replacing what was there, passwords as stars', async (t) => {
+  const client = await startClient(null, { args: ['--hub', 'http://127.0.0.1:9/main'] });
+  t.after(() => client.stop());
+  await client.wait({ for: 'element', path: 'LoginScene/startPanel/btnPLXID' });
+  await client.tap('LoginScene/startPanel/btnPLXID');
+  await client.wait({ for: 'element', path: 'LoginScene/loginPanel/username' });
+
+  await client.type('LoginScene/loginPanel/username', 'first');
+  const typed = await client.type('LoginScene/loginPanel/username', 'Hòa Bình');
+  assert.equal(typed.text, 'Hòa Bình');
+  assert.equal((await client.element('LoginScene/loginPanel/username')).text, 'Hòa Bình');
+
+  const secret = 'mật-khẩu-42';
+  const password = await client.type('LoginScene/loginPanel/password', secret);
+  assert.equal(password.text, '*'.repeat(secret.length));
+  const tree = JSON.stringify(await client.tree());
+  assert.ok(!tree.includes(secret), 'the password shows only as stars');
+  assert.ok(!JSON.stringify(await client.log(0)).includes(secret));
+
+  // A field that is not shown takes nothing.
+  const hidden = await client.call('POST', '/text', { path: 'LoginScene/registerPanel/username', text: 'x' });
+  assert.equal(hidden.status, 409);
+});
