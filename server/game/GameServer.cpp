@@ -118,6 +118,10 @@ bool GameServer::start()
 
 void GameServer::stop()
 {
+    // Whatever way the server stops, the running matches go on at the next start where they stood.
+    if (m_started && m_db)
+        for (auto &module : m_modules)
+            module->stopping();
     m_hub.stop();
 }
 
