@@ -336,3 +336,31 @@ TEST(ServerRestart, BotsRideOutAKillAndARestartAndFinishTheirMatch)
         EXPECT_EQ(stats.duplicated, 0);
     }
 }
+
+TEST(ServerRestart, AnyStopOfTheServerKeepsTheClocksToTheMillisecond)
+{
+    ServerFixture fixture([](GameServerOptions &o) {
+        o.manualMatchClock = true;
+        o.botWait = 0ms;
+    });
+    const auto clock = [&] {
+        auto *service = dynamic_cast<MatchService *>(fixture->matchDirectory());
+        return service ? dynamic_cast<ManualMatchClock *>(&service->clock()) : nullptr;
+    };
+    ASSERT_TRUE(clock());
+    const QString guest = QStringLiteral("anon=anon&code=&version=9");
+    Player a(fixture.hubUrl(guest));
+    Player b(fixture.hubUrl(guest));
+    const Paired paired = pairPlayers(a, b);
+    ASSERT_TRUE(paired.red);
+    ASSERT_EQ(moveResult(*paired.red, 1, 9, 2, 7), "SUCCESS");
+    clock()->advance(7500ms); // between two of the periodic clock saves
+
+    fixture.restart();
+    Player back(fixture.hubUrl(
+        QStringLiteral("gtoken=%1&code=&version=9").arg(QString::fromStdString(paired.black->token))));
+    const auto answer = back.client.loginAnswer();
+    ASSERT_TRUE(answer && answer->CurrentMatch);
+    EXPECT_EQ(answer->CurrentMatch->TotalBlackTime, kTotal - 7500);
+    EXPECT_EQ(answer->CurrentMatch->TurnTimeRemaining, kTurn - 7500);
+}
