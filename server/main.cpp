@@ -5,6 +5,7 @@
 #include "server/game/GameServer.h"
 #include "server/hub/ControlSurface.h"
 #include "server/match/MatchControl.h"
+#include "server/social/SocialControl.h"
 #include "server/rules/PerftCommand.h"
 
 #include <QCommandLineParser>
@@ -54,7 +55,7 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral(
             "Pavonex local game server: the hub at http://HOST:PORT/main and its HTTP routes.\n\n") +
         pavonex::server::controlSurfaceHelp() + pavonex::server::gameControlHelp() +
-        pavonex::server::matchControlHelp());
+        pavonex::server::matchControlHelp() + pavonex::server::socialControlHelp());
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port for HTTP and WebSocket (0 picks a free one)."),

@@ -2,6 +2,7 @@
 
 #include "server/bots/ServerBot.h"
 #include "server/match/MatchService.h"
+#include "server/social/SocialService.h"
 
 namespace pavonex::server {
 
@@ -16,6 +17,8 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     bots.thinkTime = matches.timings.botThinkTime;
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
+    // Friends and challenges seat their friendly matches through the match module installed above.
+    modules.push_back(std::make_unique<SocialModule>());
     return modules;
 }
 
