@@ -5,8 +5,8 @@
 #include "server/game/GameServer.h"
 #include "server/hub/ControlSurface.h"
 #include "server/match/MatchControl.h"
-#include "server/social/SocialControl.h"
 #include "server/rules/PerftCommand.h"
+#include "server/social/SocialControl.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -128,8 +128,8 @@ std::vector<net::DomainFriend> FriendStore::friendsOf(std::int64_t userId)
                                " ORDER BY u.display_name, u.id");
     accepted.bind(1, userId);
     while (accepted.next())
-        friends.emplace_back(accepted.integer(0), kAccepted, accepted.text(1).toStdString(), accepted.integer(2),
-                             accepted.integer(3), std::int32_t(accepted.integer(4)));
+        friends.emplace_back(accepted.integer(0), kAccepted, accepted.text(1).toStdString(),
+                             accepted.integer(2), accepted.integer(3), std::int32_t(accepted.integer(4)));
     auto asked = m_db.query("SELECT u.id, u.display_name, u.gold, u.gem, u.avatar_id FROM friend_links l"
                             " JOIN users u ON u.id = l.from_id WHERE l.to_id = ?1 AND l.state = 'asked'"
                             " ORDER BY l.since, l.rowid");
@@ -172,8 +172,8 @@ void FriendStore::refreshSearchIndex()
                                  " FROM user_search_dirty d LEFT JOIN users u ON u.id = d.user_id");
         std::vector<std::pair<std::int64_t, std::optional<QString>>> names;
         while (marked.next())
-            names.emplace_back(marked.integer(0), marked.integer(2) ? std::nullopt
-                                                                    : std::optional<QString>(marked.text(1)));
+            names.emplace_back(marked.integer(0),
+                               marked.integer(2) ? std::nullopt : std::optional<QString>(marked.text(1)));
         for (const auto &[id, name] : names) {
             if (name)
                 m_db.query("INSERT OR REPLACE INTO user_search (user_id, folded) VALUES (?1, ?2)")

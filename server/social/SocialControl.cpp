@@ -67,10 +67,11 @@ HubServer::HttpHandler socialControlRoutes(SocialService &service)
 
 QString socialControlHelp()
 {
-    return QStringLiteral("Social control routes (same conditions):\n"
-                          "  POST /control-social/befriend?user1=N&user2=M   make two users friends\n"
-                          "  POST /control-social/block?user=N&other=M       user blocks other\n"
-                          "  GET  /control-social/invitation?user=N          the challenge waiting for a user\n");
+    return QStringLiteral(
+        "Social control routes (same conditions):\n"
+        "  POST /control-social/befriend?user1=N&user2=M   make two users friends\n"
+        "  POST /control-social/block?user=N&other=M       user blocks other\n"
+        "  GET  /control-social/invitation?user=N          the challenge waiting for a user\n");
 }
 
 } // namespace pavonex::server

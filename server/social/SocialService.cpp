@@ -27,16 +27,21 @@ SocialService::SocialService(GameServer &server) : m_server(server), m_store(ser
     d.registerHandler<net::AddFriendRequestData>(
         OperationCode::ADD_FRIEND, [this](const Request &r, const auto &data) { onAddFriend(r, data); });
     d.registerHandler<net::AcceptFriendData>(
-        OperationCode::ACCEPT_FRIEND, [this](const Request &r, const auto &data) { onAcceptFriend(r, data); });
+        OperationCode::ACCEPT_FRIEND,
+        [this](const Request &r, const auto &data) { onAcceptFriend(r, data); });
     d.registerHandler<net::IntegerMessageData>(
-        OperationCode::REMOVE_FRIEND, [this](const Request &r, const auto &data) { onRemoveFriend(r, data); });
+        OperationCode::REMOVE_FRIEND,
+        [this](const Request &r, const auto &data) { onRemoveFriend(r, data); });
     d.registerHandler(OperationCode::LIST_FRIENDS, [this](const Request &r) { onListFriends(r); });
-    d.registerHandler<net::RequestMatchData>(OperationCode::REQUEST_FRIENDLY_MATCH,
-                                             [this](const Request &r, const auto &data) { onRequestMatch(r, data); });
+    d.registerHandler<net::RequestMatchData>(
+        OperationCode::REQUEST_FRIENDLY_MATCH,
+        [this](const Request &r, const auto &data) { onRequestMatch(r, data); });
     d.registerHandler<net::AcceptFriendlyMatchData>(
-        OperationCode::ACCEPT_FRIENDLY_MATCH, [this](const Request &r, const auto &data) { onAcceptMatch(r, data); });
+        OperationCode::ACCEPT_FRIENDLY_MATCH,
+        [this](const Request &r, const auto &data) { onAcceptMatch(r, data); });
     d.registerHandler<net::GetListMessageData>(
-        OperationCode::GET_LEADERBOARD, [this](const Request &r, const auto &data) { onLeaderboard(r, data); });
+        OperationCode::GET_LEADERBOARD,
+        [this](const Request &r, const auto &data) { onLeaderboard(r, data); });
 
     // The server keeps these callbacks for its whole life; they do nothing once the service is gone.
     const std::weak_ptr<bool> alive = m_alive;
@@ -52,10 +57,10 @@ SocialService::SocialService(GameServer &server) : m_server(server), m_store(ser
             dropInvitationsOf(userId);
     });
     if (server.options().control) {
-        server.hub().addHttpHandler(
-            [alive, routes = socialControlRoutes(*this)](const HttpRequest &request) -> std::optional<HttpReply> {
-                return alive.lock() ? routes(request) : std::nullopt;
-            });
+        server.hub().addHttpHandler([alive, routes = socialControlRoutes(*this)](
+                                        const HttpRequest &request) -> std::optional<HttpReply> {
+            return alive.lock() ? routes(request) : std::nullopt;
+        });
     }
 }
 
@@ -186,8 +191,8 @@ bool SocialService::isIdle(std::int64_t userId) const
     if (m_server.sessions().status(userId) != net::PlayerStatus::Waiting)
         return false;
     MatchService *service = matches();
-    return !service || (!service->matchOf(userId) && !service->isSearching(userId) &&
-                        !service->watchedMatch(userId));
+    return !service ||
+           (!service->matchOf(userId) && !service->isSearching(userId) && !service->watchedMatch(userId));
 }
 
 bool SocialService::isLive(const Invitation &invitation) const
@@ -248,7 +253,8 @@ void SocialService::onRequestMatch(const Request &request, const net::RequestMat
 {
     const std::int64_t me = request.userId();
     MatchService *service = matches();
-    const bool knownGame = data.GameType == net::GameTypes::CO_UP || data.GameType == net::GameTypes::CO_TUONG;
+    const bool knownGame =
+        data.GameType == net::GameTypes::CO_UP || data.GameType == net::GameTypes::CO_TUONG;
     if (!service || data.FriendId == me || !knownGame || !stakeLevel(data.TimeType) ||
         !levelOpen(data.GameType, data.TimeType) || !isIdle(me) ||
         m_store.relation(me, data.FriendId) != Relation::Friends) {
@@ -275,23 +281,24 @@ void SocialService::onRequestMatch(const Request &request, const net::RequestMat
 
     Invitation invitation{me, data.FriendId, data.GameType, data.TimeType, 0};
     const std::weak_ptr<bool> alive = m_alive;
-    invitation.timer = service->clock().schedule(kInvitationLifetime, [this, alive, me, invitee = data.FriendId] {
-        if (!alive.lock())
-            return;
-        const auto found = std::find_if(m_invitations.begin(), m_invitations.end(), [&](const Invitation &i) {
-            return i.inviter == me && i.invitee == invitee;
+    invitation.timer =
+        service->clock().schedule(kInvitationLifetime, [this, alive, me, invitee = data.FriendId] {
+            if (!alive.lock())
+                return;
+            const auto found =
+                std::find_if(m_invitations.begin(), m_invitations.end(),
+                             [&](const Invitation &i) { return i.inviter == me && i.invitee == invitee; });
+            if (found != m_invitations.end()) {
+                found->timer = 0;
+                m_invitations.erase(found);
+            }
         });
-        if (found != m_invitations.end()) {
-            found->timer = 0;
-            m_invitations.erase(found);
-        }
-    });
     m_invitations.push_back(invitation);
     request.respond(ResultCode::SUCCESS);
 
     net::NotifyRequestMatchData notice;
-    notice.Friend = net::DomainFriend(me, net::FriendStatus::ACCEPTED, challenger->DisplayName, challenger->Gold,
-                                      challenger->Gem, challenger->AvatarId);
+    notice.Friend = net::DomainFriend(me, net::FriendStatus::ACCEPTED, challenger->DisplayName,
+                                      challenger->Gold, challenger->Gem, challenger->AvatarId);
     notice.Friend->OnlineStatus = net::PlayerStatus::Waiting;
     notice.GameType = data.GameType;
     notice.TimeType = data.TimeType;
@@ -340,7 +347,8 @@ void SocialService::onAcceptMatch(const Request &request, const net::AcceptFrien
 
 void SocialService::onLeaderboard(const Request &request, const net::GetListMessageData &data)
 {
-    const bool knownType = data.Type == net::LeaderboardTypes::ELO || data.Type == net::LeaderboardTypes::GOLD;
+    const bool knownType =
+        data.Type == net::LeaderboardTypes::ELO || data.Type == net::LeaderboardTypes::GOLD;
     if (!knownType || data.Page < 0 || data.Page >= kMaxLeaderboardPages || data.ItemPerPage < 1 ||
         data.ItemPerPage > kMaxItemsPerPage) {
         request.respond(ResultCode::INVALID);

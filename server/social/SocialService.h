@@ -31,8 +31,8 @@
 //   - "ACCEPT_FRIENDLY_MATCH": "FAILED" when no live invitation from that friend waits for this player
 //     or its game and stake differ from the answer's; a refusal answers "SUCCESS" and sends
 //     "NOTIFY_REJECT_MATCH" with this player's name to the challenger; an acceptance re-checks the gold
-//     ("NOT_ENOUGH_MONEY") and that this player is neither playing nor watching ("BUSY"), answers "SUCCESS" and
-//     seats both in a real match of the match service, which sends "NOTIFY_MATCHMAKING_DONE" to both.
+//     ("NOT_ENOUGH_MONEY") and that this player is neither playing nor watching ("BUSY"), answers "SUCCESS"
+//     and seats both in a real match of the match service, which sends "NOTIFY_MATCHMAKING_DONE" to both.
 //   - "GET_LEADERBOARD": "INVALID" for a type other than ELO/GOLD, a negative page, more than
 //     kMaxLeaderboardPages pages deep, or items per page outside 1 to kMaxItemsPerPage.
 

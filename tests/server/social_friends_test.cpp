@@ -44,8 +44,8 @@ protected:
         player.client.request(OperationCode::LIST_FRIENDS);
         const auto message = player.waitResponse(OperationCode::LIST_FRIENDS, from);
         EXPECT_TRUE(message && message->Data);
-        const auto list = message && message->Data ? net::readRecord<net::ListFriendData>(*message->Data)
-                                                   : std::nullopt;
+        const auto list =
+            message && message->Data ? net::readRecord<net::ListFriendData>(*message->Data) : std::nullopt;
         return list && list->Friends ? *list->Friends : std::vector<net::DomainFriend>();
     }
 
@@ -65,8 +65,8 @@ TEST_F(FriendsTest, FriendRequestFollowsTheRelationBetweenThePlayers)
         Before before;
         const char *target; // nullptr: Lan
         std::string_view code;
-        int myFriends;       // accepted rows in my list afterwards
-        int herPending;      // requests waiting for her afterwards
+        int myFriends;  // accepted rows in my list afterwards
+        int herPending; // requests waiting for her afterwards
     };
     const Case cases[] = {
         {"a first request", Before::Nothing, nullptr, ResultCode::SUCCESS, 0, 1},
@@ -116,7 +116,8 @@ TEST_F(FriendsTest, AskedPlayerIsToldAndCountsTheRequest)
     const std::size_t mark = other->notifyMark();
     ASSERT_EQ(addFriend(*me, "Lan"), ResultCode::SUCCESS);
     EXPECT_TRUE(other->client.waitNotify(OperationCode::NOTIFY_ASK_FRIEND, mark));
-    const auto profile = other->waitNotifyPayload<net::NotifyUpdateProfile>(OperationCode::NOTIFY_UPDATE_PROFILE, mark);
+    const auto profile =
+        other->waitNotifyPayload<net::NotifyUpdateProfile>(OperationCode::NOTIFY_UPDATE_PROFILE, mark);
     ASSERT_TRUE(profile && profile->OtherInfo);
     EXPECT_EQ(profile->OtherInfo->FriendRequests, 1);
     ASSERT_TRUE(profile->User);
@@ -175,7 +176,7 @@ TEST_F(FriendsTest, ListShowsLiveStatusAndTheMatchOfAPlayingFriend)
     auto fourth = fixture.guest(QStringLiteral("Bao"));
     for (Player *friendOfMine : {other.get(), third.get(), fourth.get()})
         fixture.friends().makeFriends(me->userId, friendOfMine->userId);
-    fixture.friends().block(fourth->userId, me->userId);        // Bao blocked me: no longer listed
+    fixture.friends().block(fourth->userId, me->userId);         // Bao blocked me: no longer listed
     fixture.friends().makeFriends(third->userId, other->userId); // not mine
     Match *match = fixture.service().startMatch(third->userId, other->userId, EGameKind::CoTuong, 0, true);
     ASSERT_TRUE(match);
@@ -203,13 +204,16 @@ TEST_F(FriendsTest, RemoveEndsAFriendshipOnly)
     fixture.friends().makeFriends(me->userId, other->userId);
     EXPECT_EQ(me->call(OperationCode::REMOVE_FRIEND), ResultCode::FAILED) << "no payload names no friend";
     EXPECT_EQ(me->call(OperationCode::REMOVE_FRIEND, net::IntegerMessageData(-1)), ResultCode::FAILED);
-    EXPECT_EQ(me->call(OperationCode::REMOVE_FRIEND, net::IntegerMessageData(other->userId)), ResultCode::SUCCESS);
+    EXPECT_EQ(me->call(OperationCode::REMOVE_FRIEND, net::IntegerMessageData(other->userId)),
+              ResultCode::SUCCESS);
     EXPECT_TRUE(listOf(*me).empty());
     EXPECT_TRUE(listOf(*other).empty());
-    EXPECT_EQ(me->call(OperationCode::REMOVE_FRIEND, net::IntegerMessageData(other->userId)), ResultCode::FAILED);
+    EXPECT_EQ(me->call(OperationCode::REMOVE_FRIEND, net::IntegerMessageData(other->userId)),
+              ResultCode::FAILED);
     // A pending request is not a friendship to remove.
     fixture.friends().ask(other->userId, me->userId);
-    EXPECT_EQ(me->call(OperationCode::REMOVE_FRIEND, net::IntegerMessageData(other->userId)), ResultCode::FAILED);
+    EXPECT_EQ(me->call(OperationCode::REMOVE_FRIEND, net::IntegerMessageData(other->userId)),
+              ResultCode::FAILED);
     EXPECT_EQ(fixture.friends().pendingRequests(me->userId), 1);
 }
 
@@ -224,8 +228,8 @@ protected:
         if (!message || !message->Data)
             return {"no answer", {}};
         const auto data = net::readRecord<net::SearchUserData>(*message->Data);
-        return {message->ErrorCode.value_or(""), data && data->Users ? namesOf(*data->Users)
-                                                                     : std::vector<std::string>{"unread"}};
+        return {message->ErrorCode.value_or(""),
+                data && data->Users ? namesOf(*data->Users) : std::vector<std::string>{"unread"}};
     }
 
     SocialFixture fixture;
@@ -235,7 +239,8 @@ TEST_F(SearchTest, PrefixWithoutCaseOrAccentsNeverTheSearcher)
 {
     auto searcher = fixture.guest(QStringLiteral("Dũng Searcher"));
     std::vector<std::unique_ptr<Player>> others;
-    for (const char *name : {"Dũng", "DUNG2", "dungeon", "\u0110\u1ee9c", "\u0110\u00f4ng", "100%", "a_b", "aXb", "O'Neil", "Trang"})
+    for (const char *name : {"Dũng", "DUNG2", "dungeon", "\u0110\u1ee9c", "\u0110\u00f4ng", "100%", "a_b",
+                             "aXb", "O'Neil", "Trang"})
         others.push_back(fixture.guest(QString::fromUtf8(name)));
     // A rename after the first login is found under the new name only.
     fixture.rename(others.back()->userId, QStringLiteral("Trâm"));
