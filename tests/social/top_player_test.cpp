@@ -39,20 +39,28 @@ protected:
             out << qobject_cast<TopPlayerItem *>(item)->nameText->text();
         return out;
     }
-    TopPlayerItem *row(int index) const { return qobject_cast<TopPlayerItem *>(board->content->itemAt(index)); }
+    TopPlayerItem *row(int index) const
+    {
+        return qobject_cast<TopPlayerItem *>(board->content->itemAt(index));
+    }
     bool open()
     {
         return fixture.roundTrip(
             [&] {
                 if (!board)
-                    board = qobject_cast<TopPlayerController *>(fixture.openPopup(QStringLiteral("TopPlayerPopup")));
+                    board = qobject_cast<TopPlayerController *>(
+                        fixture.openPopup(QStringLiteral("TopPlayerPopup")));
                 else
                     board->setActive(true);
             },
             net::OperationCode::GET_LEADERBOARD);
     }
     // Any answer asked after this point comes after every earlier one.
-    void settle() { ASSERT_TRUE(fixture.roundTrip([&] { fixture.link().ListFriend(); }, net::OperationCode::LIST_FRIENDS)); }
+    void settle()
+    {
+        ASSERT_TRUE(
+            fixture.roundTrip([&] { fixture.link().ListFriend(); }, net::OperationCode::LIST_FRIENDS));
+    }
 
     ClientFixture fixture;
     std::vector<OtherPlayer> players;

@@ -127,7 +127,7 @@ Rectangle {
         ElementButton {
             element: row.element ? row.element.btnChallenger : null
             label: "THÁCH ĐẤU"
-            implicitWidth: 260
+            implicitWidth: 300
             labelSize: Theme.fontSmall
         }
     }

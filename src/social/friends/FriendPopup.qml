@@ -187,8 +187,7 @@ Item {
                         Repeater {
                             model: parent.content ? parent.content.items : null
                             delegate: FriendCell {
-                                required property var element
-                                required property int index
+                                element: model.element
                                 rowIndex: index
                                 width: lists.width
                             }
@@ -275,14 +274,13 @@ Item {
                     Repeater {
                         model: popup.element ? popup.element.stakeToggles : null
                         delegate: ElementButton {
-                            required property var element
-                            required property int index
+                            element: model.element
                             label: popup.element ? popup.element.stakeTitles[index] : ""
                             labelSize: Theme.fontCaption
                             implicitWidth: (challengeContent.width - 2 * 16) / 3
                             implicitHeight: 88
                             fillColor: element && element.isOn ? Theme.buttonSecondary : Theme.buttonQuiet
-                            labelColor: element && element.isOn ? Theme.buttonText : Theme.textMuted
+                            labelColor: element && element.isOn ? Theme.buttonText : Theme.textLight
                         }
                     }
                 }

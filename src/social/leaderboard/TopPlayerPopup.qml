@@ -37,7 +37,7 @@ Item {
             text: "BẢNG XẾP HẠNG"
             color: Theme.gold
             font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontTitle
+            font.pixelSize: Theme.fontHeading
             font.bold: true
         }
 
@@ -156,10 +156,11 @@ Item {
             }
         }
 
-        ListView {
+        Flickable {
             id: rows
             objectName: "content"
             property var element: popup.element ? popup.element.content : null
+            readonly property int count: element ? element.count : 0
             anchors.top: headings.bottom
             anchors.topMargin: Theme.gap
             anchors.left: parent.left
@@ -169,17 +170,22 @@ Item {
             anchors.rightMargin: Theme.margin
             anchors.bottomMargin: Theme.margin
             clip: true
-            spacing: 8
+            contentHeight: places.implicitHeight
             boundsBehavior: Flickable.StopAtBounds
-            model: element ? element.items : null
-            // Every row exists at once, so each can be found and pressed without scrolling first.
-            cacheBuffer: 20 * 160
+
+            Column {
+            id: places
+            width: rows.width
+            spacing: 8
+
+            Repeater {
+            model: rows.element ? rows.element.items : null
 
             delegate: Rectangle {
                 id: place
-                required property var element
+                property var element: model.element
                 objectName: element ? element.objectName : ""
-                width: rows.width
+                width: places.width
                 height: 144
                 radius: 20
                 // The two backgrounds: first place on the odd one.
@@ -265,6 +271,8 @@ Item {
                     anchors.fill: parent
                     onClicked: if (place.element) place.element.click()
                 }
+            }
+            }
             }
         }
 
