@@ -166,6 +166,9 @@ bool FriendStore::isPlayer(std::int64_t userId)
 
 void FriendStore::refreshSearchIndex()
 {
+    // Usually nothing is marked: a read, without a write transaction of its own.
+    if (!m_db.query("SELECT 1 FROM user_search_dirty LIMIT 1").next())
+        return;
     m_db.transaction([&] {
         auto marked = m_db.query("SELECT d.user_id, u.display_name, u.id IS NULL"
                                  " OR u.id IN (SELECT user_id FROM bot_accounts)"
