@@ -123,20 +123,21 @@ void FriendStore::block(std::int64_t a, std::int64_t b)
 std::vector<net::DomainFriend> FriendStore::friendsOf(std::int64_t userId)
 {
     std::vector<net::DomainFriend> friends;
+    const auto take = [&](Database::Query &rows, std::uint8_t status) {
+        while (rows.next())
+            friends.emplace_back(rows.integer(0), status, rows.text(1).toStdString(), rows.integer(2),
+                                 rows.integer(3), std::int32_t(rows.integer(4)));
+    };
     auto accepted = m_db.query("SELECT u.id, u.display_name, u.gold, u.gem, u.avatar_id FROM friend_links l"
                                " JOIN users u ON u.id = l.to_id WHERE l.from_id = ?1 AND l.state = 'friends'"
                                " ORDER BY u.display_name, u.id");
     accepted.bind(1, userId);
-    while (accepted.next())
-        friends.emplace_back(accepted.integer(0), kAccepted, accepted.text(1).toStdString(),
-                             accepted.integer(2), accepted.integer(3), std::int32_t(accepted.integer(4)));
+    take(accepted, kAccepted);
     auto asked = m_db.query("SELECT u.id, u.display_name, u.gold, u.gem, u.avatar_id FROM friend_links l"
                             " JOIN users u ON u.id = l.from_id WHERE l.to_id = ?1 AND l.state = 'asked'"
                             " ORDER BY l.since, l.rowid");
     asked.bind(1, userId);
-    while (asked.next())
-        friends.emplace_back(asked.integer(0), kAsked, asked.text(1).toStdString(), asked.integer(2),
-                             asked.integer(3), std::int32_t(asked.integer(4)));
+    take(asked, kAsked);
     return friends;
 }
 

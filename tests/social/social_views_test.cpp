@@ -25,8 +25,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
 
 using namespace pavonex;
@@ -100,33 +98,21 @@ protected:
             QCoreApplication::processEvents();
         }
     }
-    QQuickItem *item(const QString &name) const
+    // The first visible item of that name under root, depth first.
+    static QQuickItem *findIn(QQuickItem *root, const QString &name)
     {
-        QQuickItem *found = nullptr;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-            if (!found && at->objectName() == name && at->isVisible())
-                found = at;
-            for (QQuickItem *child : at->childItems())
-                visit(child);
-        };
-        visit(window->contentItem());
-        return found;
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name && root->isVisible())
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = findIn(child, name))
+                return found;
+        return nullptr;
     }
+    QQuickItem *item(const QString &name) const { return findIn(window->contentItem(), name); }
     // The visible item of that name inside the visible item of another name.
-    QQuickItem *itemIn(const QString &outer, const QString &name) const
-    {
-        QQuickItem *container = item(outer);
-        QQuickItem *found = nullptr;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-            if (!found && at->objectName() == name && at->isVisible())
-                found = at;
-            for (QQuickItem *child : at->childItems())
-                visit(child);
-        };
-        if (container)
-            visit(container);
-        return found;
-    }
+    QQuickItem *itemIn(const QString &outer, const QString &name) const { return findIn(item(outer), name); }
     void tap(QQuickItem *target)
     {
         ASSERT_TRUE(target);
