@@ -15,7 +15,11 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
+<<<<<<< HEAD
 #include "social/SocialResources.h"
+=======
+#include "services/sound/SoundsManager.h"
+>>>>>>> main
 
 #include <QFont>
 #include <QGuiApplication>
@@ -101,6 +105,8 @@ int main(int argc, char *argv[])
         return 1;
 
     const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main());
+    // The one sound manager: the music starts with the program and plays across screen changes.
+    sound::SoundsManager::instance();
 
     std::unique_ptr<app::automation::AutomationServer> automation;
     if (options.automationPort) {
