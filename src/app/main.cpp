@@ -15,11 +15,8 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
-<<<<<<< HEAD
-#include "social/SocialResources.h"
-=======
 #include "services/sound/SoundsManager.h"
->>>>>>> main
+#include "social/SocialResources.h"
 
 #include <QFont>
 #include <QGuiApplication>
