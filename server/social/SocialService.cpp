@@ -261,7 +261,8 @@ void SocialService::onRequestMatch(const Request &request, const net::RequestMat
         request.respond(ResultCode::FAILED);
         return;
     }
-    if (!isIdle(data.FriendId) || invitationFor(data.FriendId)) {
+    const auto waiting = invitationFor(data.FriendId);
+    if (!isIdle(data.FriendId) || (waiting && waiting->inviter != me)) {
         request.respond(ResultCode::BUSY);
         return;
     }

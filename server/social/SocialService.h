@@ -23,9 +23,9 @@
 //   - "REQUEST_FRIENDLY_MATCH": "FAILED" for oneself, a player who is not a friend, a game other than
 //     CoUp/CoTuong, a stake level that does not exist or is closed, or a challenger who is not idle;
 //     "BUSY" when the friend is not idle (offline, searching, playing, watching) or already holds an
-//     invitation; "NOT_ENOUGH_MONEY" when either player has less than the level's least gold. On
-//     "SUCCESS" the friend gets "NOTIFY_REQUEST_MATCH"; a newer challenge replaces the challenger's
-//     older one.
+//     invitation from someone else; "NOT_ENOUGH_MONEY" when either player has less than the level's
+//     least gold. On "SUCCESS" the friend gets "NOTIFY_REQUEST_MATCH"; a newer challenge replaces the
+//     challenger's older one (to the same friend too).
 //   - An invitation ends when it is answered, after kInvitationLifetime, when either player goes
 //     offline, or as soon as the challenger is no longer idle (he started a search or a match).
 //   - "ACCEPT_FRIENDLY_MATCH": "FAILED" when no live invitation from that friend waits for this player

@@ -295,5 +295,21 @@ TEST_F(ChallengeTest, NewerChallengeReplacesTheOlderOne)
     EXPECT_TRUE(fixture.service().matchOf(third->userId));
 }
 
+TEST_F(ChallengeTest, ChallengingTheSameFriendAgainRenewsTheInvitation)
+{
+    const std::size_t mark = invitee->notifyMark();
+    ASSERT_EQ(inviter->call(OperationCode::REQUEST_FRIENDLY_MATCH, challenge(invitee->userId)),
+              ResultCode::SUCCESS);
+    ASSERT_EQ(inviter->call(OperationCode::REQUEST_FRIENDLY_MATCH, challenge(invitee->userId, 0, 0)),
+              ResultCode::SUCCESS);
+    ASSERT_TRUE(
+        waitUntil([&] { return invitee->countNotifies(OperationCode::NOTIFY_REQUEST_MATCH, mark) == 2; }));
+    // Only the newer game stands.
+    EXPECT_EQ(invitee->call(OperationCode::ACCEPT_FRIENDLY_MATCH, reply(inviter->userId, true)),
+              ResultCode::FAILED);
+    EXPECT_EQ(invitee->call(OperationCode::ACCEPT_FRIENDLY_MATCH, reply(inviter->userId, true, 0, 0)),
+              ResultCode::SUCCESS);
+}
+
 } // namespace
 } // namespace pavonex::server::testing
