@@ -1,8 +1,10 @@
 #include "server/game/FeatureModules.h"
 
 #include "server/bots/ServerBot.h"
+#include "server/identity/IdentityModule.h"
 #include "server/match/MatchService.h"
 #include "server/social/SocialService.h"
+#include "server/tracking/TrackingModule.h"
 
 namespace pavonex::server {
 
@@ -17,6 +19,8 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     bots.thinkTime = matches.timings.botThinkTime;
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
+    modules.push_back(std::make_unique<IdentityModule>());
+    modules.push_back(std::make_unique<TrackingModule>());
     // Friends and challenges seat their friendly matches through the match module installed above.
     modules.push_back(std::make_unique<SocialModule>());
     return modules;
