@@ -2,6 +2,7 @@
 
 #include "server/bots/ServerBot.h"
 #include "server/identity/IdentityModule.h"
+#include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
 #include "server/social/SocialService.h"
 #include "server/tracking/TrackingModule.h"
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     bots.thinkTime = matches.timings.botThinkTime;
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
+    modules.push_back(std::make_unique<LobbyModule>());
     modules.push_back(std::make_unique<IdentityModule>());
     modules.push_back(std::make_unique<TrackingModule>());
     // Friends and challenges seat their friendly matches through the match module installed above.
