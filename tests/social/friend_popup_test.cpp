@@ -3,6 +3,7 @@
 
 #include "social/social_ClientSupport.h"
 
+#include "lobby/HomeScene.h"
 #include "server/social/FriendStore.h"
 
 #include "social/friends/FriendPopup.h"
@@ -18,16 +19,6 @@ using social::FriendCell;
 using social::FriendPopup;
 
 namespace {
-
-// Stands where the lobby's bottom bar stands and counts the redraws of its friend-request badge.
-class BadgeRecorder : public ui::UiElement
-{
-    Q_OBJECT
-public:
-    explicit BadgeRecorder(ui::UiElement *parent) : ui::UiElement(parent, QStringLiteral("bottomBar")) {}
-    Q_INVOKABLE void ResetFriendRequest() { ++resets; }
-    int resets = 0;
-};
 
 class FriendPopupTest : public ::testing::Test
 {
@@ -214,13 +205,17 @@ TEST_F(FriendPopupTest, ListTabsSplitFriendsAndRequestsWithTheChallengeForIdleFr
 
 TEST_F(FriendPopupTest, AnsweringARequestLowersTheCountAndRebuildsTheTab)
 {
-    auto *badge = new BadgeRecorder(fixture.lobby());
+    auto *lobby = qobject_cast<lobby::HomeScene *>(fixture.lobby());
+    ASSERT_TRUE(lobby);
+    lobby::BottomBar *bar = lobby->bottomBar;
     OtherPlayer first = fixture.guest(QStringLiteral("First"));
     OtherPlayer second = fixture.guest(QStringLiteral("Second"));
     server::FriendStore store(fixture.server->database());
     store.ask(first.id, fixture.myId());
     store.ask(second.id, fixture.myId());
     fixture.link().OtherUser.FriendRequests = 2;
+    bar->ResetFriendRequest();
+    ASSERT_TRUE(bar->friendBadge->isActive());
 
     ASSERT_TRUE(openTab(popup->pendingTabBtn));
     QList<FriendCell *> pending = live(popup->pendingFriendCells());
@@ -228,7 +223,7 @@ TEST_F(FriendPopupTest, AnsweringARequestLowersTheCountAndRebuildsTheTab)
     // The answer comes, then the list it asks for redraws the tab.
     ASSERT_TRUE(fixture.roundTrip([&] { pending[0]->btnAccept->click(); }, net::OperationCode::LIST_FRIENDS));
     EXPECT_EQ(fixture.link().OtherUser.FriendRequests, 1);
-    EXPECT_EQ(badge->resets, 1);
+    EXPECT_EQ(bar->inviteFriendCountText->text(), QStringLiteral("1")) << "the badge is redrawn";
     pending = live(popup->pendingFriendCells());
     ASSERT_EQ(pending.size(), 1);
     EXPECT_EQ(pending[0]->domainFriend().FriendId, second.id);
@@ -236,6 +231,7 @@ TEST_F(FriendPopupTest, AnsweringARequestLowersTheCountAndRebuildsTheTab)
 
     ASSERT_TRUE(fixture.roundTrip([&] { pending[0]->btnReject->click(); }, net::OperationCode::LIST_FRIENDS));
     EXPECT_EQ(fixture.link().OtherUser.FriendRequests, 0);
+    EXPECT_FALSE(bar->friendBadge->isActive());
     EXPECT_TRUE(live(popup->pendingFriendCells()).isEmpty());
     EXPECT_EQ(store.relation(fixture.myId(), second.id), server::Relation::None);
 
@@ -243,7 +239,7 @@ TEST_F(FriendPopupTest, AnsweringARequestLowersTheCountAndRebuildsTheTab)
     ASSERT_TRUE(fixture.roundTrip([&] { popup->OnAcceptFriend(second.id, true); },
                                   net::OperationCode::ACCEPT_FRIEND));
     EXPECT_EQ(fixture.link().OtherUser.FriendRequests, -1);
-    EXPECT_EQ(badge->resets, 3);
+    EXPECT_FALSE(bar->friendBadge->isActive());
 }
 
 TEST_F(FriendPopupTest, ChallengePopupSendsTheChosenGameAndStake)
@@ -311,5 +307,3 @@ TEST_F(FriendPopupTest, ChallengePopupSendsTheChosenGameAndStake)
 }
 
 } // namespace
-
-#include "friend_popup_test.moc"

@@ -35,11 +35,14 @@ ui::UiElement *ClientFixture::lobby() const
 
 ui::UiElement *ClientFixture::openPopup(const QString &resource)
 {
-    ui::UiElement *popup = ui::UiResources::instantiate(resource, lobby());
-    if (popup) {
-        popup->setActive(false);
-        popup->setActive(true);
-    }
+    // The lobby made its own, hidden, when it was created.
+    ui::UiElement *popup = nullptr;
+    for (ui::UiElement *made : lobby()->popups())
+        if (made->resource() == resource)
+            popup = made;
+    if (!popup)
+        return nullptr;
+    popup->setActive(true);
     return popup;
 }
 

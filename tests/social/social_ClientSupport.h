@@ -36,7 +36,7 @@ public:
     std::int64_t myId() { return link().User.Id; }
     // The lobby the client is in; the social popups are made under it, as the lobby makes them.
     ui::UiElement *lobby() const;
-    // A popup by resource name under the lobby, hidden, then shown.
+    // The lobby's popup of that resource name, shown as its bottom bar's button shows it.
     ui::UiElement *openPopup(const QString &resource);
 
     OtherPlayer guest(const QString &name);
