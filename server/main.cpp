@@ -8,6 +8,7 @@
 #include "server/hub/ControlSurface.h"
 #include "server/match/MatchControl.h"
 #include "server/rules/PerftCommand.h"
+#include "server/social/SocialControl.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -89,7 +90,7 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral(
             "Pavonex local game server: the hub at http://HOST:PORT/main and its HTTP routes.\n\n") +
         pavonex::server::controlSurfaceHelp() + pavonex::server::gameControlHelp() +
-        pavonex::server::matchControlHelp());
+        pavonex::server::matchControlHelp() + pavonex::server::socialControlHelp());
     parser.addHelpOption();
     const QCommandLineOption portOption(QStringLiteral("port"),
                                         QStringLiteral("Port for HTTP and WebSocket (0 picks a free one)."),

@@ -4,6 +4,7 @@
 #include "server/identity/IdentityModule.h"
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
+#include "server/social/SocialService.h"
 #include "server/tracking/TrackingModule.h"
 
 namespace pavonex::server {
@@ -22,6 +23,8 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     modules.push_back(std::make_unique<LobbyModule>());
     modules.push_back(std::make_unique<IdentityModule>());
     modules.push_back(std::make_unique<TrackingModule>());
+    // Friends and challenges seat their friendly matches through the match module installed above.
+    modules.push_back(std::make_unique<SocialModule>());
     return modules;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
+#include "social/SocialResources.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -38,6 +39,7 @@ void registerResources()
 {
     pavonex::popups::Extension::RegisterResources();
     pavonex::account::registerClientScenes();
+    pavonex::social::registerSocialResources();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)
