@@ -40,8 +40,8 @@ public:
     EconomyService(GameServer &server, EconomyOptions options)
         : m_server(server), m_store(server.database()), m_options(std::move(options))
     {
-        const QString keyHex = m_options.storePublicKeyHex.isEmpty() ? defaultStorePublicKeyHex()
-                                                                     : m_options.storePublicKeyHex;
+        const QString keyHex =
+            m_options.storePublicKeyHex.isEmpty() ? defaultStorePublicKeyHex() : m_options.storePublicKeyHex;
         if (const auto key = store::devStorePublicKeyFromHex(keyHex))
             m_storeKey = *key;
         else
@@ -54,16 +54,16 @@ public:
         m_expiryTimer.setSingleShot(true);
         QObject::connect(&m_expiryTimer, &QTimer::timeout, [this] { sweepThemes(); });
         registerHandlers();
-        server.addLoginAnswerHook([this, alive = std::weak_ptr<bool>(m_alive)](std::int64_t userId,
-                                                                              net::ReturnTokenData &answer) {
-            if (alive.lock())
-                fillLoginAnswer(userId, answer);
-        });
+        server.addLoginAnswerHook(
+            [this, alive = std::weak_ptr<bool>(m_alive)](std::int64_t userId, net::ReturnTokenData &answer) {
+                if (alive.lock())
+                    fillLoginAnswer(userId, answer);
+            });
         if (server.options().control)
-            server.hub().addHttpHandler(
-                [this, alive = std::weak_ptr<bool>(m_alive)](const HttpRequest &request) -> std::optional<HttpReply> {
-                    return alive.lock() ? control(request) : std::nullopt;
-                });
+            server.hub().addHttpHandler([this, alive = std::weak_ptr<bool>(m_alive)](
+                                            const HttpRequest &request) -> std::optional<HttpReply> {
+                return alive.lock() ? control(request) : std::nullopt;
+            });
         sweepThemes();
     }
 
@@ -92,24 +92,30 @@ private:
         Dispatcher &dispatcher = m_server.dispatcher();
         dispatcher.registerHandler<net::XpointExchangeData>(
             OperationCode::XPOINT_EXCHANGE2,
-            [this](const Request &request, const net::XpointExchangeData &data) { exchangeXPoints(request, data); });
+            [this](const Request &request, const net::XpointExchangeData &data) {
+                exchangeXPoints(request, data);
+            });
         dispatcher.registerHandler<net::IntegerMessageData>(
-            OperationCode::RENT_ITEM,
-            [this](const Request &request, const net::IntegerMessageData &data) { rent(request, data.Value); });
+            OperationCode::RENT_ITEM, [this](const Request &request, const net::IntegerMessageData &data) {
+                rent(request, data.Value);
+            });
         dispatcher.registerHandler<net::IntegerMessageData>(
-            OperationCode::SELECT_BOARD_THEME, [this](const Request &request, const net::IntegerMessageData &data) {
+            OperationCode::SELECT_BOARD_THEME,
+            [this](const Request &request, const net::IntegerMessageData &data) {
                 selectTheme(request, data.Value);
             });
         dispatcher.registerHandler<net::IosIapData>(
             OperationCode::IAP_IOS,
             [this](const Request &request, const net::IosIapData &data) { creditReceipt(request, data); });
         dispatcher.registerHandler<net::IntegerMessageData>(
-            OperationCode::EXCHANGE_GEM_TO_GOLD, [this](const Request &request, const net::IntegerMessageData &data) {
+            OperationCode::EXCHANGE_GEM_TO_GOLD,
+            [this](const Request &request, const net::IntegerMessageData &data) {
                 exchangeGems(request, data.Value);
             });
         dispatcher.registerHandler<net::IntegerMessageData>(
-            OperationCode::PLAY_WHEEL,
-            [this](const Request &request, const net::IntegerMessageData &data) { spin(request, data.Value); });
+            OperationCode::PLAY_WHEEL, [this](const Request &request, const net::IntegerMessageData &data) {
+                spin(request, data.Value);
+            });
     }
 
     void fillLoginAnswer(std::int64_t userId, net::ReturnTokenData &answer)
@@ -127,7 +133,8 @@ private:
     void pushMoney(std::int64_t userId, const Balances &before, const Balances &after, bool gold = true)
     {
         if (gold && after.gold != before.gold)
-            m_server.notifyUser(userId, OperationCode::NOTIFY_UPDATE_GOLD, moneyChange(after.gold, before.gold));
+            m_server.notifyUser(userId, OperationCode::NOTIFY_UPDATE_GOLD,
+                                moneyChange(after.gold, before.gold));
         if (after.gem != before.gem)
             m_server.notifyUser(userId, OperationCode::NOTIFY_UPDATE_GEM, moneyChange(after.gem, before.gem));
     }
@@ -166,8 +173,8 @@ private:
         }
         net::RentItemData data;
         data.ItemId = result.itemId;
-        data.ExpiredTime = net::DateTime::fromSystemTime(
-            std::chrono::system_clock::time_point(std::chrono::milliseconds(result.expiresAt.toMSecsSinceEpoch())));
+        data.ExpiredTime = net::DateTime::fromSystemTime(std::chrono::system_clock::time_point(
+            std::chrono::milliseconds(result.expiresAt.toMSecsSinceEpoch())));
         request.respond(ResultCode::SUCCESS, data);
         pushMoney(request.userId(), result.before, result.after);
         sweepThemes();
@@ -193,7 +200,7 @@ private:
         if (verified.error != store::ReceiptError::None) {
             qCWarning(lcServer) << "receipt of user" << request.userId() << "refused:"
                                 << (verified.error == store::ReceiptError::BadSignature ? "bad signature"
-                                                                                         : "malformed");
+                                                                                        : "malformed");
             request.respond(ResultCode::INVALID);
             return;
         }
@@ -209,7 +216,8 @@ private:
         const PurchaseResult result = m_store.creditPurchase(request.userId(), verified.purchase.purchaseId,
                                                              verified.purchase.productId, m_server.now());
         if (result.outcome == Outcome::AlreadyCredited) {
-            qCWarning(lcServer) << "receipt of user" << request.userId() << "replayed:" << verified.purchase.purchaseId;
+            qCWarning(lcServer) << "receipt of user" << request.userId()
+                                << "replayed:" << verified.purchase.purchaseId;
             request.respond(ResultCode::ALREADY_DID);
             return;
         }
@@ -217,8 +225,8 @@ private:
             request.respond(ResultCode::FAILED);
             return;
         }
-        qCDebug(lcServer) << "purchase" << verified.purchase.purchaseId << "credited" << result.gems << "gems to user"
-                          << request.userId();
+        qCDebug(lcServer) << "purchase" << verified.purchase.purchaseId << "credited" << result.gems
+                          << "gems to user" << request.userId();
         request.respond(ResultCode::SUCCESS);
         pushMoney(request.userId(), *before, result.after);
     }
@@ -270,7 +278,7 @@ private:
 
     std::optional<HttpReply> control(const HttpRequest &request)
     {
-        static const QString prefix = QStringLiteral("/control/economy/");
+        static const QString prefix = QStringLiteral("/control-economy/");
         if (!request.path.startsWith(prefix))
             return std::nullopt;
         if (!request.peer.isLoopback()) {
@@ -332,8 +340,8 @@ private:
         const qint64 userId = request.queryValue(u"id").value_or(QString()).toLongLong(&ok);
         if (!ok)
             return jsonError(QStringLiteral("id wants a user id"), 400);
-        auto q = m_server.database().query(
-            "SELECT purchase_id, product_id, gems FROM iap_purchases WHERE user_id = ?1 ORDER BY at, purchase_id");
+        auto q = m_server.database().query("SELECT purchase_id, product_id, gems FROM iap_purchases WHERE "
+                                           "user_id = ?1 ORDER BY at, purchase_id");
         q.bind(1, std::int64_t(userId));
         std::string body = "{\"Purchases\":[";
         bool first = true;
@@ -366,6 +374,16 @@ EconomyModule::~EconomyModule() = default;
 void EconomyModule::install(GameServer &server)
 {
     m_service = std::make_unique<EconomyService>(server, m_options);
+}
+
+economy::EconomyStore &EconomyModule::store()
+{
+    return m_service->store();
+}
+
+void EconomyModule::sweepThemes()
+{
+    m_service->sweepThemes();
 }
 
 QString defaultStorePublicKeyHex()

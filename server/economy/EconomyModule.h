@@ -25,10 +25,10 @@
 // record carries the right theme).
 //
 // Control routes (with the server's control option, loopback peers only):
-//   GET  /control/economy/xpoint           body {"Hash":H}: {"Points":N} (404 for no account)
-//   POST /control/economy/xpoint           body {"Hash":H,"Points":N}: creates or sets the account
-//   POST /control/economy/wheel?maintenance=true|false[&message=TEXT]
-//   GET  /control/economy/purchases?id=N   {"Purchases":[{"PurchaseId":…,"ProductId":…,"Gems":N},…]}
+//   GET  /control-economy/xpoint           body {"Hash":H}: {"Points":N} (404 for no account)
+//   POST /control-economy/xpoint           body {"Hash":H,"Points":N}: creates or sets the account
+//   POST /control-economy/wheel?maintenance=true|false[&message=TEXT]
+//   GET  /control-economy/purchases?id=N   {"Purchases":[{"PurchaseId":…,"ProductId":…,"Gems":N},…]}
 
 #include "server/economy/EconomyStore.h"
 #include "server/game/GameModule.h"
@@ -60,7 +60,10 @@ public:
     explicit EconomyModule(EconomyOptions options = {});
     ~EconomyModule() override;
     void install(GameServer &server) override;
-    EconomyService *service() const { return m_service.get(); }
+    // The module's tables (valid once installed).
+    economy::EconomyStore &store();
+    // Drops expired chosen themes now and sets the timer for the next expiry.
+    void sweepThemes();
 
 private:
     EconomyOptions m_options;

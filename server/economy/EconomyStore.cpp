@@ -80,7 +80,8 @@ EconomyStore::EconomyStore(Database &db) : m_db(db)
             " free_per_day INTEGER NOT NULL CHECK (free_per_day >= 0),"
             " gold_price INTEGER NOT NULL CHECK (gold_price >= 0),"
             " gem_price INTEGER NOT NULL CHECK (gem_price >= 0));"
-            "INSERT INTO wheel_modes (mode, free_per_day, gold_price, gem_price) VALUES (0, 1, 200, 0), (1, 1, 0, 2);"
+            "INSERT INTO wheel_modes (mode, free_per_day, gold_price, gem_price) VALUES (0, 1, 200, 0), (1, "
+            "1, 0, 2);"
             "CREATE TABLE wheel_prizes ("
             " mode INTEGER NOT NULL REFERENCES wheel_modes (mode),"
             " prize TEXT NOT NULL,"
@@ -94,7 +95,8 @@ EconomyStore::EconomyStore(Database &db) : m_db(db)
             " (0, 'PRIZE_07', 250, 15000, 0), (0, 'PRIZE_08', 150, 25000, 0), (0, 'PRIZE_09', 75, 50000, 0),"
             " (0, 'PRIZE_10', 25, 100000, 0),"
             " (1, 'PRIZE_01', 2500, 0, 0), (1, 'PRIZE_02', 1500, 0, 1), (1, 'PRIZE_05', 2500, 5000, 0),"
-            " (1, 'PRIZE_06', 1700, 10000, 0), (1, 'PRIZE_07', 900, 15000, 0), (1, 'PRIZE_08', 500, 25000, 0),"
+            " (1, 'PRIZE_06', 1700, 10000, 0), (1, 'PRIZE_07', 900, 15000, 0), (1, 'PRIZE_08', 500, 25000, "
+            "0),"
             " (1, 'PRIZE_09', 250, 50000, 0), (1, 'PRIZE_10', 100, 100000, 0), (1, 'PRIZE_SP01', 30, 0, 0),"
             " (1, 'PRIZE_SP02', 15, 0, 0), (1, 'PRIZE_SP03', 4, 0, 0), (1, 'PRIZE_SP04', 1, 0, 0);"
             "CREATE TABLE wheel_spins ("
@@ -107,7 +109,7 @@ EconomyStore::EconomyStore(Database &db) : m_db(db)
             " cost INTEGER NOT NULL,"
             " prize TEXT NOT NULL,"
             " gold_after INTEGER NOT NULL);"
-            "CREATE INDEX wheel_spins_by_day ON wheel_spins (user_id, day);"
+            "CREATE INDEX wheel_spins_by_day ON wheel_spins (user_id, day, mode, charge);"
             // Every change of a balance with what it paid for.
             "CREATE TABLE economy_ledger ("
             " id INTEGER PRIMARY KEY,"
@@ -143,7 +145,8 @@ std::vector<net::ItemPrice> EconomyStore::itemPrices()
     auto q = m_db.query("SELECT item_id, price, days FROM economy_item_prices ORDER BY position");
     std::vector<net::ItemPrice> prices;
     while (q.next())
-        prices.push_back({std::int32_t(q.integer(0)), std::int32_t(q.integer(1)), std::int32_t(q.integer(2))});
+        prices.push_back(
+            {std::int32_t(q.integer(0)), std::int32_t(q.integer(1)), std::int32_t(q.integer(2))});
     return prices;
 }
 
@@ -214,7 +217,8 @@ ExchangeResult EconomyStore::exchangeXPoints(std::int64_t userId, const QString 
 {
     return m_db.transaction([&] {
         ExchangeResult result;
-        auto offer = m_db.query("SELECT id, xpoint, gold + bonus FROM economy_exchange_offers WHERE position = ?1");
+        auto offer =
+            m_db.query("SELECT id, xpoint, gold + bonus FROM economy_exchange_offers WHERE position = ?1");
         offer.bind(1, offerIndex);
         if (!offer.next())
             return result;
@@ -290,7 +294,8 @@ Outcome EconomyStore::selectTheme(std::int64_t userId, std::int64_t themeId, con
 {
     return m_db.transaction([&] {
         if (themeId != 0) {
-            auto held = m_db.query("SELECT 1 FROM user_items WHERE user_id = ?1 AND item_id = ?2 AND expires_at > ?3");
+            auto held = m_db.query(
+                "SELECT 1 FROM user_items WHERE user_id = ?1 AND item_id = ?2 AND expires_at > ?3");
             held.bindAll(userId, themeId, storedTime(now));
             if (!held.next())
                 return Outcome::NotHeld;
@@ -300,7 +305,8 @@ Outcome EconomyStore::selectTheme(std::int64_t userId, std::int64_t themeId, con
     });
 }
 
-std::vector<std::int64_t> EconomyStore::dropExpiredThemes(const QDateTime &now, std::optional<std::int64_t> userId)
+std::vector<std::int64_t> EconomyStore::dropExpiredThemes(const QDateTime &now,
+                                                          std::optional<std::int64_t> userId)
 {
     return m_db.transaction([&] {
         auto q = m_db.query("UPDATE users SET board_theme_id = 0"
@@ -414,7 +420,8 @@ std::optional<WheelMode> EconomyStore::wheelMode(std::int32_t mode)
 
 std::vector<WheelPrize> EconomyStore::wheelPrizes(std::int32_t mode)
 {
-    auto q = m_db.query("SELECT prize, weight, gold, extra_spin FROM wheel_prizes WHERE mode = ?1 ORDER BY prize");
+    auto q =
+        m_db.query("SELECT prize, weight, gold, extra_spin FROM wheel_prizes WHERE mode = ?1 ORDER BY prize");
     q.bind(1, mode);
     std::vector<WheelPrize> prizes;
     while (q.next())
@@ -422,7 +429,8 @@ std::vector<WheelPrize> EconomyStore::wheelPrizes(std::int32_t mode)
     return prizes;
 }
 
-SpinResult EconomyStore::spin(std::int64_t userId, std::int32_t mode, const QDateTime &now, const WeightDraw &draw)
+SpinResult EconomyStore::spin(std::int64_t userId, std::int32_t mode, const QDateTime &now,
+                              const WeightDraw &draw)
 {
     return m_db.transaction([&] {
         SpinResult result;
@@ -436,16 +444,20 @@ SpinResult EconomyStore::spin(std::int64_t userId, std::int32_t mode, const QDat
             return result;
         result.before = *before;
 
-        // The charge: the day's free spins first, then extra turns won, then the price of the mode.
-        auto used = m_db.query("SELECT COUNT(*) FROM wheel_spins WHERE user_id = ?1 AND day = ?2 AND charge = 'free'");
-        used.bindAll(userId, dayOf(now));
+        // The charge: the day's free spins of the mode first, then extra turns won, then the price of the
+        // mode.
+        auto used = m_db.query("SELECT COUNT(*) FROM wheel_spins"
+                               " WHERE user_id = ?1 AND day = ?2 AND mode = ?3 AND charge = 'free'");
+        used.bindAll(userId, dayOf(now), mode);
         const std::int64_t freeUsed = used.next() ? used.integer(0) : 0;
         std::int64_t cost = 0;
         Balances afterCharge = *before;
         if (freeUsed < rules->freePerDay) {
             result.charge = SpinCharge::Free;
         } else {
-            m_db.query("UPDATE users SET wheel = wheel - 1 WHERE id = ?1 AND wheel > 0").bind(1, userId).run();
+            m_db.query("UPDATE users SET wheel = wheel - 1 WHERE id = ?1 AND wheel > 0")
+                .bind(1, userId)
+                .run();
             if (m_db.changes() == 1) {
                 result.charge = SpinCharge::Extra;
             } else {
@@ -486,8 +498,8 @@ SpinResult EconomyStore::spin(std::int64_t userId, std::int32_t mode, const QDat
         const char *chargeName = chargeNames[int(result.charge)];
         m_db.query("INSERT INTO wheel_spins (user_id, at, day, mode, charge, cost, prize, gold_after)"
                    " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)")
-            .bindAll(userId, storedTime(now), dayOf(now), mode, chargeName, cost, std::string_view(won->prize),
-                     after.gold)
+            .bindAll(userId, storedTime(now), dayOf(now), mode, chargeName, cost,
+                     std::string_view(won->prize), after.gold)
             .run();
         result.historyId = m_db.lastInsertId();
         const std::int64_t goldDelta = after.gold - before->gold;

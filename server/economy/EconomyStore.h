@@ -76,7 +76,7 @@ struct WheelPrize
 {
     std::string prize; // a PrizeName value
     std::int64_t weight = 0;
-    std::int64_t gold = 0;   // gold credited
+    std::int64_t gold = 0;  // gold credited
     bool extraSpin = false; // another turn
 };
 
@@ -117,7 +117,8 @@ public:
     Outcome selectTheme(std::int64_t userId, std::int64_t themeId, const QDateTime &now);
     // Sets the chosen theme back to the free board where its rental has expired (one user or all);
     // returns the users changed.
-    std::vector<std::int64_t> dropExpiredThemes(const QDateTime &now, std::optional<std::int64_t> userId = {});
+    std::vector<std::int64_t> dropExpiredThemes(const QDateTime &now,
+                                                std::optional<std::int64_t> userId = {});
     // The earliest expiry of a chosen theme after now.
     std::optional<QDateTime> nextThemeExpiry(const QDateTime &now);
 
@@ -142,7 +143,8 @@ public:
 
 private:
     // Adds the deltas to the user's balances when neither goes below zero; no value otherwise.
-    std::optional<Balances> changeBalances(std::int64_t userId, std::int64_t goldDelta, std::int64_t gemDelta);
+    std::optional<Balances> changeBalances(std::int64_t userId, std::int64_t goldDelta,
+                                           std::int64_t gemDelta);
     void record(std::int64_t userId, const QDateTime &now, std::string_view kind, std::int64_t goldDelta,
                 std::int64_t gemDelta, std::int64_t xpointDelta, const QString &reference);
     QString setting(std::string_view key, const QString &fallback);

@@ -9,8 +9,7 @@ namespace pavonex::store {
 
 namespace {
 
-constexpr QByteArray::Base64Options kBase64 =
-    QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+constexpr QByteArray::Base64Options kBase64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 const QString kPrefix = QStringLiteral("pvx1");
 const QString kStoreName = QStringLiteral("DevStore");
 
@@ -72,7 +71,8 @@ QString signDevReceipt(const DevPurchase &purchase, const DevStoreKeys &keys)
     if (!sodiumReady() || keys.secretKey.size() != crypto_sign_SECRETKEYBYTES)
         return {};
     crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char *>(bytes.constData()), std::size_t(bytes.size()),
+                         reinterpret_cast<const unsigned char *>(bytes.constData()),
+                         std::size_t(bytes.size()),
                          reinterpret_cast<const unsigned char *>(keys.secretKey.constData()));
     return kPrefix + u'.' + QString::fromLatin1(bytes.toBase64(kBase64)) + u'.' +
            QString::fromLatin1(signature.toBase64(kBase64));
