@@ -11,6 +11,7 @@
 
 #include "account/login/ClientScenes.h"
 #include "app/WindowClock.h"
+#include "economy/EconomyResources.h"
 #include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/log/DebugConsole.h"
@@ -52,6 +53,7 @@ void registerResources()
 {
     pavonex::popups::Extension::RegisterResources();
     pavonex::account::registerClientScenes();
+    pavonex::economy::registerEconomyResources();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)

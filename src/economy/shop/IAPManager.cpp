@@ -20,10 +20,10 @@ std::unique_ptr<IAPManager> &instanceSlot()
     return instance;
 }
 
-std::unique_ptr<store::StoreService> &installedStore()
+IAPManager::StoreFactory &installedStore()
 {
-    static std::unique_ptr<store::StoreService> service;
-    return service;
+    static IAPManager::StoreFactory factory;
+    return factory;
 }
 
 bool isSettled(const std::string &code)
@@ -38,13 +38,13 @@ IAPManager &IAPManager::Instance()
 {
     auto &slot = instanceSlot();
     if (!slot)
-        slot.reset(new IAPManager(std::move(installedStore())));
+        slot.reset(new IAPManager(installedStore() ? installedStore()() : nullptr));
     return *slot;
 }
 
-void IAPManager::InstallStore(std::unique_ptr<store::StoreService> service)
+void IAPManager::InstallStore(StoreFactory factory)
 {
-    installedStore() = std::move(service);
+    installedStore() = std::move(factory);
 }
 
 void IAPManager::Discard()

@@ -42,8 +42,9 @@ public:
 
     // The instance, made on first use with the installed store service (and starting it).
     static IAPManager &Instance();
-    // The store the next instance uses (the app installs the dev store; tests a store of theirs).
-    static void InstallStore(std::unique_ptr<store::StoreService> service);
+    // Makes the store the next instance uses (the app installs the dev store; tests a store of theirs).
+    using StoreFactory = std::function<std::unique_ptr<store::StoreService>()>;
+    static void InstallStore(StoreFactory factory);
     // Drops the instance (tests).
     static void Discard();
 

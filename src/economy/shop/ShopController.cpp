@@ -223,6 +223,7 @@ ShopController::ShopController(ui::UiElement *parent)
       btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack")))
 {
     instanceSlot() = this;
+    fillParent();
     btnTabFirst->label->setText(QStringLiteral("HUY CHƯƠNG"));
     btnTabSecond->label->setText(QStringLiteral("KIM NGUYÊN BẢO"));
     inputPassword->setContentKind(ui::InputFieldElement::ContentKind::Password);

@@ -12,6 +12,9 @@
 // The lobby it sits in is reached through its element: the lobby's `shopPage` property gives the
 // starting tab, its element "bottomBar" is hidden while the shop is shown.
 
+// Qt first: the moc, reading this header as C++17, then skips the C++20 parts of the records.
+#include <QObject>
+
 #include "net/link/ServerMessageEvent.h"
 #include "platform/ui/Elements.h"
 #include "platform/ui/ListElement.h"
