@@ -32,7 +32,8 @@ inline void askToBuy(const store::StoreProduct &product, std::function<void(bool
         answer(false);
         return;
     }
-    const QString gems = product.id.endsWith(QLatin1String("50KNB")) ? QStringLiteral("50") : QStringLiteral("20");
+    const QString gems =
+        product.id.endsWith(QLatin1String("50KNB")) ? QStringLiteral("50") : QStringLiteral("20");
     auto answered = std::make_shared<bool>(false);
     auto reply = [answered, answer](bool pay) {
         if (*answered)
@@ -54,8 +55,9 @@ inline void askToBuy(const store::StoreProduct &product, std::function<void(bool
 inline void registerEconomyResources()
 {
     using ui::UiResources;
-    UiResources::add<ShopController>(QStringLiteral("ShopPopup"),
-                                     UiResources::viewIn(QStringLiteral("economy/shop"), QStringLiteral("ShopPopup")));
+    UiResources::add<ShopController>(
+        QStringLiteral("ShopPopup"),
+        UiResources::viewIn(QStringLiteral("economy/shop"), QStringLiteral("ShopPopup")));
     UiResources::add<MinigamePopup>(
         QStringLiteral("MinigamePopup"),
         UiResources::viewIn(QStringLiteral("economy/wheel"), QStringLiteral("MinigamePopup")));

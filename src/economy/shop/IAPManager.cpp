@@ -180,7 +180,8 @@ void IAPManager::onResponse(const net::ServerMessage &message)
     m_awaiting.pop_front();
     const std::string code = message.ErrorCode.value_or(std::string());
     if (!isSettled(code)) {
-        qCWarning(lcEconomy).noquote() << "receipt not settled by the server (" + QString::fromStdString(code) +
+        qCWarning(lcEconomy).noquote() << "receipt not settled by the server (" +
+                                              QString::fromStdString(code) +
                                               "); sent again at the next lobby";
         return;
     }
@@ -198,8 +199,9 @@ void IAPManager::trackPayment(const store::StorePurchase &purchase)
     platform::Device &device = options.device ? *options.device : platform::Device::instance();
     if (device.platform() != platform::PlatformKind::IOS || revenue == 0)
         return;
-    net::SignalRController *link = m_link ? m_link : net::SignalRController::Instance();
-    platform::PreferenceStore &prefs = options.preferences ? *options.preferences : platform::PreferenceStore::instance();
+    net::SignalRController *link = m_link ? m_link.data() : net::SignalRController::Instance();
+    platform::PreferenceStore &prefs =
+        options.preferences ? *options.preferences : platform::PreferenceStore::instance();
     net::TrackingReport report;
     report.app = QStringLiteral("PAVONEX");
     report.action = QStringLiteral("PAYMENT");

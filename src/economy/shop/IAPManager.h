@@ -15,6 +15,7 @@
 #include "net/link/ServerMessageEvent.h"
 #include "platform/store/StoreService.h"
 
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -88,7 +89,7 @@ private:
     ListenerId m_nextListener = 1;
     std::map<QString, store::StorePurchase> m_unsettled;
     std::deque<QString> m_awaiting; // purchase ids of receipts sent on the current link, in order
-    net::SignalRController *m_link = nullptr;
+    QPointer<net::SignalRController> m_link;
     net::ServerMessageEvent::Subscription m_responses;
 };
 

@@ -63,8 +63,7 @@ const QString kThemeNames[ShopController::kThemeCount] = {
 // Rows
 
 ShopItem::ShopItem(ui::UiElement *parent)
-    : ui::UiElement(parent),
-      xpointText(new ui::TextElement(this, QStringLiteral("xpointText"))),
+    : ui::UiElement(parent), xpointText(new ui::TextElement(this, QStringLiteral("xpointText"))),
       goldText(new ui::TextElement(this, QStringLiteral("goldText"))),
       strikeText(new ui::TextElement(this, QStringLiteral("strikeText"))),
       totalText(new ui::TextElement(this, QStringLiteral("totalText"))),
@@ -105,8 +104,7 @@ void ShopItem::OnClickPay()
 }
 
 BanCoItem::BanCoItem(ui::UiElement *parent)
-    : ui::UiElement(parent),
-      btnBuy(new ui::ButtonElement(this, QStringLiteral("btnBuy"))),
+    : ui::UiElement(parent), btnBuy(new ui::ButtonElement(this, QStringLiteral("btnBuy"))),
       btnChoose(new ui::ButtonElement(this, QStringLiteral("btnChoose"))),
       btnTable(new ui::ButtonElement(this, QStringLiteral("btnTable"))),
       chosenMark(new ui::ImageElement(this, QStringLiteral("chosenMark"))),
@@ -201,7 +199,8 @@ ShopController::ShopController(ui::UiElement *parent)
       btnTabSecond(new ShopTabButton(this, QStringLiteral("btnTabSecond"))),
       loading(new ui::UiElement(this, QStringLiteral("loading"))),
       listShopItem(new ui::ListElement(panelVang, QStringLiteral("listShopItem"))),
-      listTableContentObject(new ui::ListElement(panelKimNguyenBao, QStringLiteral("listTableContentObject"))),
+      listTableContentObject(
+          new ui::ListElement(panelKimNguyenBao, QStringLiteral("listTableContentObject"))),
       focusImage(new ui::ImageElement(panelKimNguyenBao, QStringLiteral("focusImage"))),
       focusName(new ui::TextElement(panelKimNguyenBao, QStringLiteral("focusName"))),
       hirePanel(new ui::UiElement(this, QStringLiteral("hirePanel"))),
@@ -229,8 +228,10 @@ ShopController::ShopController(ui::UiElement *parent)
     inputPassword->setContentKind(ui::InputFieldElement::ContentKind::Password);
     inputUserName->setPlaceholder(QStringLiteral("Tên đăng nhập"));
     inputPassword->setPlaceholder(QStringLiteral("Mật khẩu"));
-    const QString dayTexts[] = {QStringLiteral("3 NGÀY"), QStringLiteral("7 NGÀY"), QStringLiteral("30 NGÀY")};
-    const QString dayNames[] = {QStringLiteral("btnDay3"), QStringLiteral("btnDay7"), QStringLiteral("btnDay30")};
+    const QString dayTexts[] = {QStringLiteral("3 NGÀY"), QStringLiteral("7 NGÀY"),
+                                QStringLiteral("30 NGÀY")};
+    const QString dayNames[] = {QStringLiteral("btnDay3"), QStringLiteral("btnDay7"),
+                                QStringLiteral("btnDay30")};
     for (int d = 0; d < 3; ++d) {
         auto *day = new DayButton(hirePanel, dayNames[d], dayTexts[d]);
         listDaysButton.append(day);
@@ -274,7 +275,12 @@ ShopController::ShopController(ui::UiElement *parent)
 
 ShopController::~ShopController()
 {
-    becameHidden();
+    // Only the subscriptions: the lobby around it may be going too.
+    m_responses.reset();
+    if (m_buySuccess)
+        IAPManager::Instance().RemoveListener(m_buySuccess);
+    if (m_buyFailed)
+        IAPManager::Instance().RemoveListener(m_buyFailed);
     if (instanceSlot() == this)
         instanceSlot() = nullptr;
 }
@@ -343,11 +349,13 @@ void ShopController::becameVisible()
     setBottomBarShown(false);
     if (net::SignalRController *current = link())
         m_responses = net::ServerMessageEvent::Subscription(
-            current->OnServerResponse, [this](const net::ServerMessage &message) { OnServerResponse(message); });
+            current->OnServerResponse,
+            [this](const net::ServerMessage &message) { OnServerResponse(message); });
     IAPManager &iap = IAPManager::Instance();
     if (!m_buySuccess)
-        m_buySuccess = iap.AddBuySuccess(
-            [this](const QString &productId, const QString &receipt) { return OnIAPBuySuccess(productId, receipt); });
+        m_buySuccess = iap.AddBuySuccess([this](const QString &productId, const QString &receipt) {
+            return OnIAPBuySuccess(productId, receipt);
+        });
     if (!m_buyFailed)
         m_buyFailed = iap.AddBuyFailed(
             [this](const QString &productId, const QString &reason) { OnIAPBuyFailed(productId, reason); });
@@ -374,7 +382,8 @@ void ShopController::OnClickChoosePanel(int index)
     panelVang->setActive(index == VANG);
     panelKimNguyenBao->setActive(index == KIM_NGUYEN_BAO);
     panelVatPham->setActive(index == VAT_PHAM);
-    btnTabFirst->label->setText(index == VAT_PHAM ? QStringLiteral("VẬT PHẨM") : QStringLiteral("HUY CHƯƠNG"));
+    btnTabFirst->label->setText(index == VAT_PHAM ? QStringLiteral("VẬT PHẨM")
+                                                  : QStringLiteral("HUY CHƯƠNG"));
     const bool firstSelected = index != KIM_NGUYEN_BAO;
     for (ShopTabButton *button : {btnTabFirst, btnTabSecond}) {
         const bool selected = (button == btnTabFirst) == firstSelected;
@@ -393,29 +402,31 @@ void ShopController::ExchangeFromGemToGold(int val, const QString &text)
         toast(QStringLiteral("Bạn cần link tài khoản để mua bán !"));
         return;
     }
-    popups::Extension::ShowAskPopup(this, popups::AskPopupType::YES_NO, text, {},
-                                    [self = QPointer<ShopController>(this), val] {
-                                        if (!self)
-                                            return;
-                                        net::SignalRController *current = self->link();
-                                        if (!current)
-                                            return;
-                                        const QString hash = preferences().GetString(kPlxHashKey);
-                                        current->XpointExchange(net::XpointExchangeData(val, hash.toStdString()));
-                                    });
+    popups::Extension::ShowAskPopup(
+        this, popups::AskPopupType::YES_NO, text, {}, [self = QPointer<ShopController>(this), val] {
+            if (!self)
+                return;
+            net::SignalRController *current = self->link();
+            if (!current)
+                return;
+            const QString hash = preferences().GetString(kPlxHashKey);
+            current->XpointExchange(net::XpointExchangeData(val, hash.toStdString()));
+        });
 }
 
 void ShopController::OnClickPurchase(int index)
 {
     loading->setActive(true);
-    IAPManager::Instance().BuyProduct(QString::fromLatin1(index == 0 ? IAPManager::PACK_20 : IAPManager::PACK_50));
+    IAPManager::Instance().BuyProduct(
+        QString::fromLatin1(index == 0 ? IAPManager::PACK_20 : IAPManager::PACK_50));
 }
 
 std::int32_t ShopController::price(int theme, int day) const
 {
     net::SignalRController *current = link();
     const std::size_t at = std::size_t(theme) * 3 + std::size_t(day);
-    if (!current || !current->ClientConfig.ItemPrices || theme < 0 || at >= current->ClientConfig.ItemPrices->size())
+    if (!current || !current->ClientConfig.ItemPrices || theme < 0 ||
+        at >= current->ClientConfig.ItemPrices->size())
         return 0;
     return (*current->ClientConfig.ItemPrices)[at].Price;
 }
@@ -576,8 +587,8 @@ void ShopController::OnServerResponse(const net::ServerMessage &message)
                 data = net::readRecord<net::RentItemData>(*message.Data, &problem);
             net::SignalRController *current = link();
             if (!data || !current) {
-                qCWarning(lcEconomy).noquote() << "RENT_ITEM answer without its rental dropped:"
-                                               << QString::fromStdString(problem);
+                qCWarning(lcEconomy).noquote()
+                    << "RENT_ITEM answer without its rental dropped:" << QString::fromStdString(problem);
                 return;
             }
             current->Items.push_back(net::DomainUserItem(data->ItemId, data->ExpiredTime));
@@ -601,8 +612,8 @@ void ShopController::OnServerResponse(const net::ServerMessage &message)
             data = net::readRecord<net::IntegerMessageData>(*message.Data, &problem);
         net::SignalRController *current = link();
         if (!data || !current) {
-            qCWarning(lcEconomy).noquote() << "SELECT_BOARD_THEME answer without its theme dropped:"
-                                           << QString::fromStdString(problem);
+            qCWarning(lcEconomy).noquote()
+                << "SELECT_BOARD_THEME answer without its theme dropped:" << QString::fromStdString(problem);
             return;
         }
         current->User.BoardThemeId = std::int32_t(data->Value);

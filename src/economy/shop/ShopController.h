@@ -163,8 +163,8 @@ public:
         QString message;
         QString userHash;
     };
-    using IdentityLogin =
-        std::function<void(const QString &user, const QString &password, std::function<void(IdentityAnswer)>)>;
+    using IdentityLogin = std::function<void(const QString &user, const QString &password,
+                                             std::function<void(IdentityAnswer)>)>;
     // Installed by the account subsystem; until then the link button says it is not available.
     static void SetIdentityLogin(IdentityLogin login);
 

@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -44,7 +45,8 @@ const PrizeText kPrizeTexts[] = {
     {PrizeName::PRIZE_100000, "100000 HUY CHƯƠNG", "100K"},
     {PrizeName::PRIZE_SP01, "PLX PLUS VIP 3\nHãy liên hệ với chúng tôi để nhận phần thưởng", "VIP 3"},
     {PrizeName::PRIZE_SP02, "PLX PLUS VIP 4\nHãy liên hệ với chúng tôi để nhận phần thưởng", "VIP 4"},
-    {PrizeName::PRIZE_SP03, "CABLE SẠC PISEN 2in1\nHãy liên hệ với chúng tôi để nhận phần thưởng", "CÁP\nSẠC"},
+    {PrizeName::PRIZE_SP03, "CABLE SẠC PISEN 2in1\nHãy liên hệ với chúng tôi để nhận phần thưởng",
+     "CÁP\nSẠC"},
     {PrizeName::PRIZE_SP04, "IPHONE X\nHãy liên hệ với chúng tôi để nhận phần thưởng", "IPHONE\nX"},
 };
 
@@ -63,21 +65,24 @@ QString id(std::string_view prize)
 }
 
 // Slots 0 and 8 miss, 3 and 7 give another turn; the rest shows what the mode's table can draw.
-const std::string_view kVersion1[] = {PrizeName::PRIZE_MISS,  PrizeName::PRIZE_1000,  PrizeName::PRIZE_2000,
-                                      PrizeName::PRIZE_MORE,  PrizeName::PRIZE_5000,  PrizeName::PRIZE_10000,
-                                      PrizeName::PRIZE_15000, PrizeName::PRIZE_MORE,  PrizeName::PRIZE_MISS,
-                                      PrizeName::PRIZE_25000, PrizeName::PRIZE_50000, PrizeName::PRIZE_100000};
-const std::string_view kVersion2[] = {PrizeName::PRIZE_MISS,   PrizeName::PRIZE_5000,  PrizeName::PRIZE_10000,
-                                      PrizeName::PRIZE_MORE,   PrizeName::PRIZE_15000, PrizeName::PRIZE_25000,
-                                      PrizeName::PRIZE_SP01,   PrizeName::PRIZE_MORE,  PrizeName::PRIZE_MISS,
-                                      PrizeName::PRIZE_50000,  PrizeName::PRIZE_100000, PrizeName::PRIZE_SP02,
-                                      PrizeName::PRIZE_SP03,   PrizeName::PRIZE_SP04};
+const std::string_view kVersion1[] = {
+    PrizeName::PRIZE_MISS, PrizeName::PRIZE_1000,  PrizeName::PRIZE_2000,  PrizeName::PRIZE_MORE,
+    PrizeName::PRIZE_5000, PrizeName::PRIZE_10000, PrizeName::PRIZE_15000, PrizeName::PRIZE_MORE,
+    PrizeName::PRIZE_MISS, PrizeName::PRIZE_25000, PrizeName::PRIZE_50000, PrizeName::PRIZE_100000};
+const std::string_view kVersion2[] = {PrizeName::PRIZE_MISS,  PrizeName::PRIZE_5000,   PrizeName::PRIZE_10000,
+                                      PrizeName::PRIZE_MORE,  PrizeName::PRIZE_15000,  PrizeName::PRIZE_25000,
+                                      PrizeName::PRIZE_SP01,  PrizeName::PRIZE_MORE,   PrizeName::PRIZE_MISS,
+                                      PrizeName::PRIZE_50000, PrizeName::PRIZE_100000, PrizeName::PRIZE_SP02,
+                                      PrizeName::PRIZE_SP03,  PrizeName::PRIZE_SP04};
 
 template <std::size_t N>
 void fill(ui::ListElement *list, const std::string_view (&layout)[N])
 {
     for (std::size_t i = 0; i < N; ++i) {
-        auto *item = new PrizeItem(list, id(layout[i]));
+        const QString prize = id(layout[i]);
+        list->setTemplate(
+            [prize](ui::UiElement *parent) -> ui::UiElement * { return new PrizeItem(parent, prize); });
+        auto *item = list->addItem<PrizeItem>();
         item->setObjectName(QStringLiteral("slot %1").arg(i));
         // Clockwise from the top; y points up.
         const double angle = std::numbers::pi / 2 - 2 * std::numbers::pi * double(i) / double(N);
@@ -94,7 +99,8 @@ QString GetPrizeString(const QString &prize)
     return entry ? QString::fromUtf8(entry->text) : QString();
 }
 
-PrizeItem::PrizeItem(ui::UiElement *parent, const QString &prizeName) : ui::UiElement(parent), m_prizeName(prizeName)
+PrizeItem::PrizeItem(ui::UiElement *parent, const QString &prizeName)
+    : ui::UiElement(parent), m_prizeName(prizeName)
 {}
 
 QString PrizeItem::label() const
@@ -175,8 +181,10 @@ void MinigamePopup::becameVisible()
     SetupMinigame(!current || current->ClientConfig.WheelMode == 0);
     if (current) {
         m_responses = net::ServerMessageEvent::Subscription(
-            current->OnServerResponse, [this](const net::ServerMessage &message) { OnServerResponse(message); });
-        m_notifies = net::ServerMessageEvent::Subscription(current->OnServerNotify, [](const net::ServerMessage &) {});
+            current->OnServerResponse,
+            [this](const net::ServerMessage &message) { OnServerResponse(message); });
+        m_notifies =
+            net::ServerMessageEvent::Subscription(current->OnServerNotify, [](const net::ServerMessage &) {});
     }
     moveChipTo(0);
     showButtons(true);
@@ -240,8 +248,8 @@ void MinigamePopup::OnServerResponse(const net::ServerMessage &message)
         if (message.Data)
             data = net::readRecord<net::PlayWheelData>(*message.Data, &problem);
         if (!data) {
-            qCWarning(lcEconomy).noquote() << "PLAY_WHEEL answer without its data dropped:"
-                                           << QString::fromStdString(problem);
+            qCWarning(lcEconomy).noquote()
+                << "PLAY_WHEEL answer without its data dropped:" << QString::fromStdString(problem);
             popups::Extension::ShowToast(this, QStringLiteral("Có lỗi xảy ra"));
             showButtons(true);
             return;
@@ -286,10 +294,17 @@ platform::Routine MinigamePopup::Spin(int target)
     showButtons(false);
     const int n = slotCount();
     const double s = speed;
+    // Each step is due a step time after the one before it, not after the frame that ran it: the
+    // run keeps its length at any frame rate.
+    double due = clock.time();
+    const auto step = [&clock, &due](double seconds) {
+        due += seconds;
+        return clock.wait(std::max(0.0, due - clock.time()));
+    };
     if (lastIndex != 0) {
         for (int i = lastIndex; i < n; ++i) {
             moveChipTo(i);
-            co_await clock.wait(s);
+            co_await step(s);
         }
     }
     const double steps[] = {s, s * 0.5, s / 3, s * 0.25, s / 3, s * 0.5, s, s * 2};
@@ -304,7 +319,7 @@ platform::Routine MinigamePopup::Spin(int target)
                 co_return;
             }
             moveChipTo(i);
-            co_await clock.wait(steps[lap - 1]);
+            co_await step(steps[lap - 1]);
         }
     }
 }
@@ -312,7 +327,8 @@ platform::Routine MinigamePopup::Spin(int target)
 platform::Routine MinigamePopup::IEShowPrize()
 {
     co_await clockScope().clock().wait(1);
-    const QString prize = wheelData ? QString::fromStdString(wheelData->Prize.value_or(std::string())) : QString();
+    const QString prize =
+        wheelData ? QString::fromStdString(wheelData->Prize.value_or(std::string())) : QString();
     popups::Extension::ShowAskPopup(this, popups::AskPopupType::OK,
                                     QStringLiteral("Bạn đã nhận được phần quà : ") + GetPrizeString(prize),
                                     [self = QPointer<MinigamePopup>(this)] {

@@ -21,9 +21,9 @@ enum class Kind {
     HttpAddress, // http(s) with a host, path allowed
     BaseAddress, // http(s) with a host; trailing slashes are dropped
     PartnerNumber,
-    PartnerKey, // 12 printable ASCII characters, secret
+    PartnerKey,  // 12 printable ASCII characters, secret
     SigningSeed, // 64 hexadecimal digits, secret
-    DevKey,     // 22 letters and digits
+    DevKey,      // 22 letters and digits
     ObjectName,
 };
 
@@ -52,7 +52,8 @@ const Setting kSettings[] = {
     {"attributionReceiver", "PAVONEX_ATTRIBUTION_RECEIVER", "--attribution-receiver", Kind::ObjectName,
      &AppSettings::attributionReceiver},
     {"supportUrl", "PAVONEX_SUPPORT_URL", "--support", Kind::HttpAddress, &AppSettings::supportPageUrl},
-    {"devStoreKey", "PAVONEX_DEV_STORE_KEY", "--dev-store-key", Kind::SigningSeed, &AppSettings::devStoreSeed},
+    {"devStoreKey", "PAVONEX_DEV_STORE_KEY", "--dev-store-key", Kind::SigningSeed,
+     &AppSettings::devStoreSeed},
 };
 
 bool isSecret(Kind kind)

@@ -129,8 +129,8 @@ void DevStore::loadPending()
     if (!document.isArray()) {
         // Kept aside for a person to look at, so the next purchase does not write over it.
         file.close();
-        const QString aside = m_file + QStringLiteral(".unreadable-") +
-                              QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString aside =
+            m_file + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         QFile::rename(m_file, aside);
         qCCritical(lcPlatform) << "dev store: pending purchases file does not read; moved to" << aside;
         return;

@@ -20,8 +20,8 @@ enum class ProductType { Consumable, NonConsumable };
 
 struct StoreProduct
 {
-    QString id;                    // the generic id purchases are started with
-    QHash<QString, QString> ids;   // per-store id by store name ("GooglePlay", "MacAppStore")
+    QString id;                  // the generic id purchases are started with
+    QHash<QString, QString> ids; // per-store id by store name ("GooglePlay", "MacAppStore")
     ProductType type = ProductType::Consumable;
     QString storeIdIn(const QString &storeName) const { return ids.value(storeName, id); }
 };
