@@ -61,7 +61,7 @@ Rectangle {
                 color: Theme.red
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontCaption
-                font.letterSpacing: -6
+                font.letterSpacing: -3
             }
         }
         Text {

@@ -58,6 +58,7 @@ Item {
                     element: modelData
                     width: (card.width - 3 * Theme.margin) / 2
                     opacity: 1
+                    labelSize: Theme.fontSmall
                     label: modelData ? modelData.label.text : ""
                     labelColor: modelData ? modelData.label.color : Theme.buttonText
                     fillColor: modelData && modelData.image.active ? Theme.gold : Theme.buttonQuiet

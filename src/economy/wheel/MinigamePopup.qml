@@ -51,6 +51,43 @@ Item {
             border.width: 6
         }
 
+        // The burst, under the slots: rays that turn out and fade, with a widening ring.
+        Item {
+            id: burst
+            objectName: "prizeEffect"
+            property var element: popup.element ? popup.element.prizeEffect : null
+            readonly property real p: element ? element.progress : 0
+            visible: element ? element.active : false
+            width: popup.slotSize * 2.6
+            height: width
+            x: wheel.width / 2 + (element ? element.anchoredPosition.x : 0) * popup.unit - width / 2
+            y: wheel.height / 2 - (element ? element.anchoredPosition.y : 0) * popup.unit - height / 2
+            opacity: 1 - p * p
+            Repeater {
+                model: 10
+                Rectangle {
+                    required property int index
+                    x: burst.width / 2 - width / 2
+                    y: burst.height / 2 - height
+                    width: 14
+                    height: burst.height * (0.18 + 0.32 * burst.p)
+                    radius: 7
+                    color: index % 2 ? Theme.gold : Theme.cinnabar
+                    transformOrigin: Item.Bottom
+                    rotation: index * 36 + burst.p * 90
+                }
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: burst.width * (0.3 + 0.7 * burst.p)
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.color: Theme.gold
+                border.width: 8
+            }
+        }
+
         Repeater {
             model: popup.element ? [popup.element.prizesVersion1, popup.element.prizesVersion2] : []
             Item {
@@ -114,43 +151,6 @@ Item {
                 color: "transparent"
                 border.color: Theme.cinnabar
                 border.width: 5
-            }
-        }
-
-        // The burst: rays that turn out and fade, with a widening ring.
-        Item {
-            id: burst
-            objectName: "prizeEffect"
-            property var element: popup.element ? popup.element.prizeEffect : null
-            readonly property real p: element ? element.progress : 0
-            visible: element ? element.active : false
-            width: popup.slotSize * 2.6
-            height: width
-            x: wheel.width / 2 + (element ? element.anchoredPosition.x : 0) * popup.unit - width / 2
-            y: wheel.height / 2 - (element ? element.anchoredPosition.y : 0) * popup.unit - height / 2
-            opacity: 1 - p * p
-            Repeater {
-                model: 10
-                Rectangle {
-                    required property int index
-                    x: burst.width / 2 - width / 2
-                    y: burst.height / 2 - height
-                    width: 14
-                    height: burst.height * (0.18 + 0.32 * burst.p)
-                    radius: 7
-                    color: index % 2 ? Theme.gold : Theme.cinnabar
-                    transformOrigin: Item.Bottom
-                    rotation: index * 36 + burst.p * 90
-                }
-            }
-            Rectangle {
-                anchors.centerIn: parent
-                width: burst.width * (0.3 + 0.7 * burst.p)
-                height: width
-                radius: width / 2
-                color: "transparent"
-                border.color: Theme.gold
-                border.width: 8
             }
         }
 
