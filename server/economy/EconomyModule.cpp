@@ -142,6 +142,9 @@ private:
     void exchangeXPoints(const Request &request, const net::XpointExchangeData &data)
     {
         const QString hash = QString::fromStdString(data.Hash.value_or(std::string()));
+        if (!hash.trimmed().isEmpty() && !m_store.xpoints(hash) && m_options.identityAccount &&
+            m_options.identityAccount(hash))
+            m_store.setXPoints(hash, m_options.startingXPoints);
         const ExchangeResult result =
             m_store.exchangeXPoints(request.userId(), hash, data.ProductIdx, m_server.now());
         switch (result.outcome) {

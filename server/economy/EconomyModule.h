@@ -6,7 +6,8 @@
 //
 // Answers, where the client leaves the codes to the server:
 //   XPOINT_EXCHANGE2   SUCCESS; NOT_ENOUGH_MONEY (too few partner points); TOKEN_INVALID (the hash is
-//                      no account of the partner side); FAILED (no such offer, a payload that does not read)
+//                      no account of the partner side); FAILED (no such offer, a payload that does not read).
+//                      The partner points are kept per identity account (by the digest of its hash).
 //   RENT_ITEM          SUCCESS with RentItemData; NOT_ENOUGH_MONEY; FAILED (no such price position)
 //   SELECT_BOARD_THEME SUCCESS with the chosen id; FAILED (not held, expired, unknown)
 //   IAP_IOS            SUCCESS (gems credited); ALREADY_DID (that purchase was credited before: nothing
@@ -36,6 +37,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,6 +50,10 @@ struct EconomyOptions
     QString storePublicKeyHex;
     // Partner-point accounts created at start when missing: identity hash and points.
     std::vector<std::pair<QString, std::int64_t>> seedXPoints;
+    // Whether a hash is an account of the identity side; such an account gets startingXPoints the
+    // first time it exchanges (the local server's accounts start with points to try the exchange).
+    std::function<bool(const QString &identityHash)> identityAccount;
+    std::int64_t startingXPoints = 1000;
     // The wheel's draw; the system CSPRNG when empty (tests give a fixed one).
     economy::EconomyStore::WeightDraw draw;
 };

@@ -2,7 +2,9 @@
 
 #include "server/bots/ServerBot.h"
 #include "server/economy/EconomyModule.h"
+#include "server/identity/IdentityModule.h"
 #include "server/match/MatchService.h"
+#include "server/tracking/TrackingModule.h"
 
 namespace pavonex::server {
 
@@ -17,7 +19,15 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     bots.thinkTime = matches.timings.botThinkTime;
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
-    modules.push_back(std::make_unique<EconomyModule>());
+    auto identity = std::make_unique<IdentityModule>();
+    // The partner points belong to the identity side's accounts.
+    EconomyOptions economy;
+    economy.identityAccount = [accounts = identity.get()](const QString &hash) {
+        return accounts->accountOfHash(hash).has_value();
+    };
+    modules.push_back(std::make_unique<EconomyModule>(std::move(economy)));
+    modules.push_back(std::move(identity));
+    modules.push_back(std::make_unique<TrackingModule>());
     return modules;
 }
 

@@ -10,8 +10,10 @@
 
 #include "economy/EconomyResources.h"
 #include "integration/link_Environment.h"
+#include "platform/settings/AppSettings.h"
 #include "server/economy/EconomyModule.h"
 #include "server/game/GameServer.h"
+#include "server/identity/IdentityModule.h"
 #include "services/popups/Toast.h"
 
 #include <QTemporaryDir>
@@ -69,11 +71,21 @@ public:
             return ticket ? *ticket : server::economy::secureDraw(total);
         };
         economyOptions.seedXPoints = {{kPartnerHash, 600}};
+        auto identity = std::make_unique<server::IdentityModule>();
+        economyOptions.identityAccount = [accounts = identity.get()](const QString &hash) {
+            return accounts->accountOfHash(hash).has_value();
+        };
         auto module = std::make_unique<server::EconomyModule>(economyOptions);
         economyModule = module.get();
         server->addModule(std::move(module));
+        server->addModule(std::move(identity));
         EXPECT_TRUE(server->start()) << server->errorString().toStdString();
         serverPort = server->port();
+        // The client's identity requests go to this server.
+        platform::AppSettings settings = platform::AppSettings::instance();
+        settings.identityProductionHost = server->baseUrl();
+        settings.identityDevHost = server->baseUrl();
+        platform::AppSettings::setInstance(settings);
     }
 
     // A client on the same data folder, as after a restart of the program: a new store and manager.

@@ -3,6 +3,9 @@
 
 #include "economy_Client.h"
 
+#include "account/identity/IdentityClient.h"
+#include "platform/clock/FrameClock.h"
+#include "platform/clock/Routine.h"
 #include "services/format/Utils.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +70,9 @@ TEST(Shop, StartingTabAndTabButtonsPerPlatform)
         EXPECT_EQ(shop->btnTabSecond->label->color(), firstSelected ? shop->enableColor : shop->disableColor);
         EXPECT_EQ(shop->btnTabFirst->label->text(), QString::fromUtf8(c.firstLabel));
         EXPECT_FALSE(client.lobby->bottomBar->isActive()) << "the shop hides the bottom bar";
-        if (c.tab == 1)
+        if (c.tab == 1) {
             EXPECT_EQ(shop->focusName->text(), ShopController::themeName(0));
+        }
         shop->btnBack->click();
         EXPECT_TRUE(client.lobby->bottomBar->isActive());
     }
@@ -163,6 +167,42 @@ TEST(Shop, LinkPanelChecksItsFieldsAndStoresTheHashOfASuccessfulLogin)
     }
     EXPECT_EQ(client.env->store().GetString("PlxHash"), "hash-of-an");
     ShopController::SetIdentityLogin({});
+}
+
+TEST(Shop, LinkingThroughTheIdentityServerLetsTheAccountsPointsBeExchanged)
+{
+    EconomyClient client;
+    ShopController *shop = client.openShop();
+    // An account of the identity server, registered as the entry screen would.
+    std::optional<account::IdentityOutcome> registered;
+    shop->clockScope().start(account::runIdentityRequest(
+        account::IdentityRequests().registrationUrl("linh.shop", "matkhau1", "matkhau1"),
+        [&](const account::IdentityOutcome &outcome) { registered = outcome; }));
+    ASSERT_TRUE(waitFor([&] { return registered.has_value(); }));
+    ASSERT_EQ(registered->kind, account::IdentityOutcome::Kind::Success) << registered->text.toStdString();
+
+    shop->OpenLinkAccountPopup();
+    shop->inputUserName->setText("linh.shop");
+    shop->inputPassword->setText("sai");
+    shop->btnLink->click();
+    ASSERT_TRUE(waitFor([&] { return !shop->linkAccountPanel->isActive(); }));
+    EXPECT_TRUE(client.env->store().GetString("PlxHash").isEmpty());
+
+    shop->OpenLinkAccountPopup();
+    shop->inputUserName->setText("linh.shop");
+    shop->inputPassword->setText("matkhau1");
+    shop->btnLink->click();
+    ASSERT_TRUE(waitFor([&] { return !shop->linkAccountPanel->isActive(); }));
+    EXPECT_EQ(EconomyClient::toasts(shop).last(), "Link tài khoản thành công !");
+    EXPECT_EQ(client.env->store().GetString("PlxHash"), registered->userHash);
+
+    // The identity account starts with its points: 1000 pay for offer 2 (1000 points).
+    const std::int64_t goldBefore = client.gold();
+    shop->listShopItem->itemAt(2)->findChild<ui::ButtonElement *>("btnPay")->click();
+    EconomyClient::dialog(shop)->yesBtn->click();
+    ASSERT_TRUE(waitFor([&] { return EconomyClient::toasts(shop).last() != "Link tài khoản thành công !"; }));
+    EXPECT_EQ(EconomyClient::toasts(shop).last(), "Đổi HUY CHƯƠNG thành công.");
+    EXPECT_EQ(client.gold(), goldBefore + 115000);
 }
 
 TEST(Shop, RentPanelPricesAndAFirstRentalIsAlsoChosen)

@@ -1,8 +1,11 @@
 #include "economy/shop/ShopController.h"
 
+#include "account/identity/IdentityClient.h"
 #include "economy/shop/IAPManager.h"
 #include "net/OperationCode.h"
 #include "net/link/SignalRController.h"
+#include "platform/clock/FrameClock.h"
+#include "platform/clock/Routine.h"
 #include "platform/device/Device.h"
 #include "platform/log/LogCategories.h"
 #include "platform/prefs/PreferenceStore.h"
@@ -509,15 +512,10 @@ void ShopController::LinkAccount()
         toast(QStringLiteral("Vui lòng nhập password"));
         return;
     }
-    if (!identityLogin()) {
-        toast(QStringLiteral("Link tài khoản chưa có trên bản này. Vui lòng quay lại sau !"));
-        linkAccountPanel->setActive(false);
-        return;
-    }
     if (m_linking)
         return;
     m_linking = true;
-    identityLogin()(user, password, [self = QPointer<ShopController>(this)](IdentityAnswer answer) {
+    auto done = [self = QPointer<ShopController>(this)](IdentityAnswer answer) {
         if (!self)
             return;
         self->m_linking = false;
@@ -531,7 +529,30 @@ void ShopController::LinkAccount()
             self->toast(answer.message);
         }
         self->linkAccountPanel->setActive(false);
-    });
+    };
+    if (identityLogin()) {
+        identityLogin()(user, password, done);
+        return;
+    }
+    // The identity server's login; its request ends with the shop.
+    clockScope().start(account::runIdentityRequest(account::IdentityRequests().loginUrl(user, password),
+                                                   [done](const account::IdentityOutcome &outcome) {
+                                                       IdentityAnswer answer;
+                                                       switch (outcome.kind) {
+                                                       case account::IdentityOutcome::Kind::Success:
+                                                           answer.status = QStringLiteral("success");
+                                                           answer.userHash = outcome.userHash;
+                                                           break;
+                                                       case account::IdentityOutcome::Kind::Refused:
+                                                           answer.status = QStringLiteral("refused");
+                                                           answer.message = outcome.text;
+                                                           break;
+                                                       case account::IdentityOutcome::Kind::Failed:
+                                                           answer.error = outcome.text;
+                                                           break;
+                                                       }
+                                                       done(answer);
+                                                   }));
 }
 
 void ShopController::OnClickBack()

@@ -165,7 +165,7 @@ public:
     };
     using IdentityLogin = std::function<void(const QString &user, const QString &password,
                                              std::function<void(IdentityAnswer)>)>;
-    // Installed by the account subsystem; until then the link button says it is not available.
+    // Replaces the identity server's login request (tests); empty: the identity client's request.
     static void SetIdentityLogin(IdentityLogin login);
 
     explicit ShopController(ui::UiElement *parent = nullptr);
