@@ -123,3 +123,38 @@ TEST(Store, AReceiptTheServerRefusesForGoodIsDroppedButAServerFaultIsKept)
     EXPECT_TRUE(client.devStorePtr->pending().empty());
     EXPECT_EQ(client.gem(), gems);
 }
+
+TEST(Store, OnlyAnIPhonePurchaseIsReportedAsPaymentOnceBeforeTheReceiptGoesOut)
+{
+    const struct
+    {
+        platform::PlatformKind platform;
+        int reports;
+    } cases[] = {{platform::PlatformKind::IOS, 1}, {platform::PlatformKind::Android, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.platform));
+        EconomyClient client(c.platform);
+        ShopController *shop = client.openShop(1);
+        const auto payments = [&] {
+            std::vector<net::TrackingReport> found;
+            for (const auto &report : client.env->reports)
+                if (report.action == "PAYMENT")
+                    found.push_back(report);
+            return found;
+        };
+        int paymentsAtSend = -1;
+        IAPManager::Instance().AddBuySuccess([&](const QString &, const QString &) {
+            paymentsAtSend = int(payments().size());
+            return false;
+        });
+        (c.platform == platform::PlatformKind::IOS ? shop->btnPack20b : shop->btnPack20)->click();
+        ASSERT_TRUE(waitFor([&] { return IAPManager::Instance().unsettled().empty(); }));
+        EXPECT_EQ(paymentsAtSend, c.reports);
+        ASSERT_EQ(int(payments().size()), c.reports);
+        if (c.reports) {
+            EXPECT_EQ(payments()[0].revenue, 23000);
+            EXPECT_EQ(payments()[0].uid, QString::number(client.userId()));
+            EXPECT_EQ(payments()[0].app, "PAVONEX");
+        }
+    }
+}

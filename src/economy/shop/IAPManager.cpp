@@ -129,7 +129,7 @@ void IAPManager::RemoveListener(ListenerId id)
 store::ProcessResult IAPManager::onPurchaseDelivered(const store::StorePurchase &purchase)
 {
     qCDebug(lcEconomy).noquote() << "Doing IAP Process " + purchase.productId;
-    const bool known = m_unsettled.count(purchase.purchaseId) > 0;
+    const bool known = m_unsettled.count(purchase.purchaseId) > 0 || purchase.deliveredBefore;
     m_unsettled[purchase.purchaseId] = purchase;
     // A purchase delivered again (at start) was tracked when it was paid.
     if (!known)

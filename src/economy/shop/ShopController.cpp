@@ -54,10 +54,11 @@ void onClick(ui::ButtonElement *button, QObject *context, std::function<void()> 
     QObject::connect(button, &ui::ButtonElement::clicked, context, std::move(handler));
 }
 
+// The names of the board pictures' materials, theme 1 to 9.
 const QString kThemeNames[ShopController::kThemeCount] = {
-    QStringLiteral("Gỗ Mộc"),    QStringLiteral("Cẩm Thạch"), QStringLiteral("Trúc Xanh"),
-    QStringLiteral("Hoàng Kim"), QStringLiteral("Lam Ngọc"),  QStringLiteral("Hồng Mai"),
-    QStringLiteral("Thạch Anh"), QStringLiteral("Đêm Sao"),   QStringLiteral("Long Phụng"),
+    QStringLiteral("Gỗ Phong"),     QStringLiteral("Gỗ Óc Chó"), QStringLiteral("Tre"),
+    QStringLiteral("Đá Hoa Cương"), QStringLiteral("Đá Phiến"),  QStringLiteral("Sa Thạch"),
+    QStringLiteral("Ngọc Bích"),    QStringLiteral("Bạch Ngọc"), QStringLiteral("Sơn Mài"),
 };
 
 } // namespace

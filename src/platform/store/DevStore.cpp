@@ -49,9 +49,11 @@ void DevStore::initialize(std::vector<StoreProduct> products, StoreListener *lis
     loadPending();
     listener->onInitialized();
     // What was delivered before and never confirmed comes again.
-    const std::vector<StorePurchase> again = m_pending;
-    for (const StorePurchase &purchase : again)
+    std::vector<StorePurchase> again = m_pending;
+    for (StorePurchase &purchase : again) {
+        purchase.deliveredBefore = true;
         deliver(purchase);
+    }
 }
 
 const StoreProduct *DevStore::product(const QString &productId) const

@@ -28,10 +28,11 @@ struct StoreProduct
 
 struct StorePurchase
 {
-    QString productId;      // the generic id
-    QString storeProductId; // the id in the store that sold it
-    QString purchaseId;     // unique per purchase
-    QString receipt;        // what the store signed; checked by the game server
+    QString productId;            // the generic id
+    QString storeProductId;       // the id in the store that sold it
+    QString purchaseId;           // unique per purchase
+    QString receipt;              // what the store signed; checked by the game server
+    bool deliveredBefore = false; // delivered again at start, not paid now
 };
 
 enum class PurchaseFailure { Unavailable, UserCancelled, ExistingPurchasePending, Unknown };
