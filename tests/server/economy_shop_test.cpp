@@ -5,6 +5,9 @@
 
 #include "net/OperationCode.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -265,4 +268,38 @@ TEST(EconomyShop, GemsExchangeForGoldAtTheRate)
         EXPECT_EQ(gem(*server, player.userId), done ? c.held - c.gems : c.held);
         EXPECT_EQ(gold(*server, player.userId), done ? 10 + c.gems * rate : 10);
     }
+}
+
+TEST(EconomyShop, ControlRouteSetsPartnerPointsOnlyToWholeNumbersFromZero)
+{
+    const struct
+    {
+        const char *body;
+        int status;
+    } cases[] = {
+        {R"({"Hash":"h-1","Points":7})", 200},
+        {R"({"Hash":"h-1","Points":0})", 200},
+        {R"({"Hash":"h-1","Points":-1})", 400},
+        {R"({"Hash":"h-1","Points":9223372036854775808})", 400},
+        {R"({"Hash":"h-1","Points":1.5})", 400},
+        {R"({"Hash":"h-1","Points":"5"})", 400},
+        {R"({"Points":5})", 400},
+        {R"({"Hash":"  ","Points":5})", 400},
+        {"not json", 400},
+    };
+    EconomyServer server;
+    const QString url = server->baseUrl() + QStringLiteral("/control-economy/xpoint");
+    std::int64_t expected = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        const auto reply = httpRequest("POST", url, c.body);
+        EXPECT_EQ(reply.status, c.status) << reply.body.toStdString();
+        if (c.status == 200)
+            expected = QJsonDocument::fromJson(c.body).object().value("Points").toInteger();
+        EXPECT_EQ(server.store().xpoints(QStringLiteral("h-1")).value_or(-1), expected)
+            << "refused: unchanged";
+    }
+    const auto read = httpRequest("GET", url, R"({"Hash":"h-1"})");
+    EXPECT_EQ(read.body, "{\"Points\":0}");
+    EXPECT_EQ(httpRequest("GET", url, R"({"Hash":"nobody"})").status, 404);
 }
