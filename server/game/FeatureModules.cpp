@@ -3,6 +3,7 @@
 #include "server/bots/ServerBot.h"
 #include "server/economy/EconomyModule.h"
 #include "server/identity/IdentityModule.h"
+#include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
 #include "server/tracking/TrackingModule.h"
 
@@ -19,6 +20,7 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     bots.thinkTime = matches.timings.botThinkTime;
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
+    modules.push_back(std::make_unique<LobbyModule>());
     auto identity = std::make_unique<IdentityModule>();
     // The partner points belong to the identity side's accounts.
     EconomyOptions economy;

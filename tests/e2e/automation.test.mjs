@@ -157,7 +157,7 @@ test('the log is read from a mark, and waits answer at once when they already ho
   assert.ok(none.lines.length <= 2, 'only lines written after the mark');
   const start = Date.now();
   await client.wait({ for: 'scene', name: 'HomeScene', timeout: 5 });
-  await client.wait({ for: 'text', text: 'Sảnh chờ', timeout: 5 });
+  await client.wait({ for: 'text', text: 'TRẬN ĐẤU NỔI BẬT', timeout: 5 });
   assert.ok(Date.now() - start < 5000);
 });
 

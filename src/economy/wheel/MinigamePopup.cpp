@@ -1,5 +1,6 @@
 #include "economy/wheel/MinigamePopup.h"
 
+#include "lobby/HomeScene.h"
 #include "net/OperationCode.h"
 #include "net/link/SignalRController.h"
 #include "net/records/WireConstants.h"
@@ -341,11 +342,13 @@ platform::Routine MinigamePopup::IEShowPrize()
 
 void MinigamePopup::redrawInfoBar()
 {
-    // The lobby's SetupUserInfo, when the lobby this popup sits in offers it.
+    // The lobby's SetupUserInfo (another host may offer it as an invokable method).
     ui::UiElement *lobby = parentElement();
     if (!lobby)
         return;
-    if (lobby->metaObject()->indexOfMethod("SetupUserInfo()") >= 0)
+    if (auto *home = qobject_cast<lobby::HomeScene *>(lobby))
+        home->SetupUserInfo();
+    else if (lobby->metaObject()->indexOfMethod("SetupUserInfo()") >= 0)
         QMetaObject::invokeMethod(lobby, "SetupUserInfo");
     else
         qCDebug(lcEconomy) << "the lobby has no SetupUserInfo to redraw its info bar";
