@@ -650,8 +650,7 @@ TEST_F(AccountLogin, ALoginWithinTwoSecondsCancelsTheInstallCheckOfThisRun)
     platform::FrameClock::main().tick(account::LoginScene::kInstallReportDelay + 0.1);
     QTest::qWait(100);
     EXPECT_FALSE(env->store().HasKey(account::kFirstRunTrackingKey));
-    auto rows =
-        server.game->database().query("SELECT COUNT(*) FROM tracking_reports WHERE event = 'INSTALL'");
+    auto rows = server.game->database().query("SELECT COUNT(*) FROM tracking_reports WHERE event = 'INSTALL'");
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.integer(0), 0);
 }
