@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Pavonex
 import "../platform/ui"
 
@@ -13,6 +14,8 @@ Item {
     readonly property var home: element && element.alive ? element : null
     readonly property var info: home ? home.userInfo : null
     readonly property var bar: home ? home.bottomBar : null
+    // Window pixels per canvas unit.
+    readonly property real windowScale: width > 0 && Window.width > 0 ? Window.width / width : 1
 
     // Picture names of the elements ("avatars/3", "quanco/kingRed") are files of the art; a remote
     // picture arrives as a local file address.
@@ -185,6 +188,9 @@ Item {
                         source: bannerItem.element ? bannerItem.element.image.source : ""
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
+                        // Decoded at the size it is drawn on the window, so a slide moves
+                        // small pictures and the lobby keeps little memory for them.
+                        sourceSize.width: Math.ceil(width * scene.windowScale)
                     }
                 }
                 MouseArea {
@@ -192,18 +198,22 @@ Item {
                     property real startX: 0
                     property real lastX: 0
                     property bool dragging: false
-                    onPressed: (mouse) => { startX = mouse.x; lastX = mouse.x; dragging = false }
+                    // In the strip's coordinates: the banner itself moves under the finger.
+                    function stripX(mouse) { return mapToItem(bannerArea, mouse.x, 0).x }
+                    onPressed: (mouse) => { startX = stripX(mouse); lastX = startX; dragging = false }
                     onPositionChanged: (mouse) => {
-                        if (!dragging && Math.abs(mouse.x - startX) > 24) {
+                        const x = stripX(mouse)
+                        if (!dragging && Math.abs(x - startX) > 24) {
                             dragging = true
                             bannerArea.element.dragBegin()
                         }
                         if (dragging) {
-                            bannerArea.element.dragBy(mouse.x - lastX)
-                            lastX = mouse.x
+                            bannerArea.element.dragBy(x - lastX)
+                            lastX = x
                         }
                     }
                     onReleased: if (dragging) bannerArea.element.dragEnd()
+                    onCanceled: if (dragging) bannerArea.element.dragEnd()
                     onClicked: if (!dragging && bannerItem.element) bannerItem.element.click()
                 }
             }

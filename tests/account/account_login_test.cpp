@@ -238,7 +238,8 @@ TEST_F(AccountLogin, RepeatedFailuresForANameAreSlowedDown)
         panel.username->setText(QStringLiteral("SLOW_one"));
         panel.password->setText(password);
         panel.OnBtnLoginClicked();
-        waitFor([&] { return toastTexts(&panel).size() > before || env->screenName() == u"HomeScene"; },
+        // The screen first: once the lobby is in, the entry screen and its panel are gone.
+        waitFor([&] { return env->screenName() == u"HomeScene" || toastTexts(&panel).size() > before; },
                 15000);
         return env->screenName() == u"HomeScene" ? QStringLiteral("in") : toastTexts(&panel).last();
     };
@@ -650,7 +651,8 @@ TEST_F(AccountLogin, ALoginWithinTwoSecondsCancelsTheInstallCheckOfThisRun)
     platform::FrameClock::main().tick(account::LoginScene::kInstallReportDelay + 0.1);
     QTest::qWait(100);
     EXPECT_FALSE(env->store().HasKey(account::kFirstRunTrackingKey));
-    auto rows = server.game->database().query("SELECT COUNT(*) FROM tracking_reports WHERE event = 'INSTALL'");
+    auto rows =
+        server.game->database().query("SELECT COUNT(*) FROM tracking_reports WHERE event = 'INSTALL'");
     ASSERT_TRUE(rows.next());
     EXPECT_EQ(rows.integer(0), 0);
 }

@@ -146,3 +146,16 @@ TEST(Spinner, TurnsClockwiseAtHalfATurnASecondWhileShownAndRestartsWithoutAJump)
                  *platform::FrameClock::main().secondsUntilDue() == 0)
         << "a hidden spinner asks for no frames";
 }
+
+TEST(Carousel, AFingerThatStopsBeforeLiftingStillSnapsTheWayItMoved)
+{
+    Strip strip(2);
+    strip.scroll.dragBegin();
+    strip.scroll.dragBy(-300);
+    strip.scroll.dragBy(-130);
+    strip.scroll.dragBy(0); // the last report of the finger, where it already was
+    strip.scroll.dragEnd();
+    EXPECT_EQ(strip.scroll.pageIndex, 1);
+    strip.tick(0.4);
+    EXPECT_NEAR(strip.scroll.position(), 1.0, 1e-3);
+}

@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -209,6 +210,23 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     EXPECT_EQ(lobby->userInfo->displayName->text(), QStringLiteral("Nguyễn Hòa"));
     ASSERT_TRUE(item("match 41"));
     screenshot("home");
+
+    // A finger drawn leftwards over the banner snaps the carousel one banner on.
+    QQuickItem *banner = item("banner 0");
+    ASSERT_TRUE(banner);
+    const QPoint from = banner->mapToScene(QPointF(banner->width() * 0.8, banner->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(step * window->width() / 25, 0)),
+                         QPointF(from - QPoint(step * window->width() / 25, 0)), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QCoreApplication::sendEvent(window, &move);
+        advance(0.02);
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(10 * window->width() / 25, 0));
+    advance(0.5);
+    EXPECT_EQ(lobby->banners->pageIndex, 1);
+    EXPECT_NEAR(lobby->banners->position(), 1.0, 1e-3);
 
     ASSERT_TRUE(tap("btnCoTuong"));
     ASSERT_TRUE(lobby->cotuongPopup->isActive());

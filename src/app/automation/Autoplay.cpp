@@ -196,9 +196,8 @@ void Autoplay::tapPath(const QString &path)
 
 void Autoplay::playLobby()
 {
-    if (!options_.playGame || lobbyStep_ >= 2)
+    if (!options_.playGame)
         return;
-    auto &game = net::GameStateManager::Instance();
     const bool coup = *options_.playGame == QLatin1String("coup");
     const ElementTree tree(window_, host_->activeScene());
     auto shown = [&tree](const QString &name) {
@@ -208,25 +207,23 @@ void Autoplay::playLobby()
         return QString();
     };
     const QString gameButton = shown(coup ? QStringLiteral("btnCoUp") : QStringLiteral("btnCoTuong"));
-    if (lobbyStep_ == 0 && gameButton.isEmpty() && shown(QStringLiteral("titleText")).size()) {
-        // A lobby without the game buttons: choose the game and go to the match screen at once.
-        game.GameType = std::uint8_t(coup ? net::GameTypes::CO_UP : net::GameTypes::CO_TUONG);
-        game.TimeType = std::uint8_t(options_.stake);
-        lobbyStep_ = 2;
-        host_->load(QStringLiteral("PlayChessScene"));
-        return;
-    }
-    if (lobbyStep_ == 0 && !gameButton.isEmpty()) {
+    // The game's choice may already be open (back from a match); else open it.
+    const QString stake = shown(QStringLiteral("level %1").arg(options_.stake));
+    if (lobbyStep_ == 0 && stake.isEmpty() && !gameButton.isEmpty()) {
         tapPath(gameButton);
         lobbyStep_ = 1;
         return;
     }
-    if (lobbyStep_ == 1) {
-        const QString stake = shown(QStringLiteral("level %1").arg(options_.stake));
-        if (!stake.isEmpty()) {
-            tapPath(stake);
-            lobbyStep_ = 2;
-        }
+    if (lobbyStep_ <= 1 && !stake.isEmpty()) {
+        tapPath(stake);
+        lobbyStep_ = 2;
+        return;
+    }
+    // A level played for the first time is explained first: play it.
+    if (lobbyStep_ == 2) {
+        const QString done = shown(QStringLiteral("btnDone"));
+        if (!done.isEmpty())
+            tapPath(done);
     }
 }
 

@@ -79,7 +79,8 @@ void UI_InfiniteScroll::dragBegin()
 
 void UI_InfiniteScroll::dragBy(qreal units)
 {
-    if (!draggable())
+    // A move without movement changes no position (and must not make the last step 0).
+    if (!draggable() || units == 0)
         return;
     setScrollPosition(p_ - units / ((items_.size() - 1) * itemOffset));
 }
