@@ -19,6 +19,7 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
+#include "social/profile/ProfilePopup.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -52,6 +53,7 @@ void registerResources()
 {
     pavonex::popups::Extension::RegisterResources();
     pavonex::account::registerClientScenes();
+    pavonex::social::registerProfileResources();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)
