@@ -1,16 +1,12 @@
 // The phone client as a desktop window: the root window with the scene host, driven by the frame
-// clock, which sleeps while nothing is due.
-//
-// Besides the settings' own options (see AppSettings):
-//   --scene NAME           the first screen (default "LoginScene")
-//   --screenshot PATH      save the window as a PNG after the first frame (or after the delay)
-//                          and quit; with QT_QPA_PLATFORM=offscreen it needs no display
-//   --screenshot-delay S   real seconds to wait before the screenshot
-//   --autoplay             press play-now on the entry screen at start (a guest login without a
-//                          hand on the window, for benchmarks and demos)
+// clock, which sleeps while nothing is due. The options are listed in app/ClientOptions.h and by
+// --help.
 
 #include "account/login/ClientScenes.h"
+#include "app/ClientOptions.h"
 #include "app/WindowClock.h"
+#include "app/automation/AutomationServer.h"
+#include "app/automation/Autoplay.h"
 #include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/log/DebugConsole.h"
@@ -30,23 +26,11 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <cstdio>
-#include <optional>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
 
 namespace {
-
-// The value after `name` on the command line, or after `name=`.
-std::optional<QString> option(const QStringList &arguments, const QString &name)
-{
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == name && i + 1 < arguments.size())
-            return arguments[i + 1];
-        if (arguments[i].startsWith(name + u'='))
-            return arguments[i].mid(name.size() + 1);
-    }
-    return std::nullopt;
-}
 
 // Every named screen and interface resource of the client.
 void registerResources()
@@ -67,21 +51,39 @@ void screenshotAndQuit(QQuickWindow *window, const QString &path)
     QCoreApplication::quit();
 }
 
+QStringList rawArguments(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    using namespace pavonex;
+    // Read before the application exists: --help and mistakes need no display.
+    const app::ClientOptions options = app::ClientOptions::parse(rawArguments(argc, argv));
+    if (options.outcome == app::ClientOptions::Outcome::Help) {
+        std::fputs(qPrintable(options.message), stdout);
+        return 0;
+    }
+    if (options.outcome == app::ClientOptions::Outcome::Error) {
+        std::fprintf(stderr, "pavonex: %s (see --help)\n", qPrintable(options.message));
+        return 2;
+    }
+
+    QGuiApplication application(argc, argv);
     // Every log line goes to stderr and stays in memory for the in-app debug console.
-    pavonex::platform::LogSink::install();
+    platform::LogSink::install();
     QGuiApplication::setApplicationName(QStringLiteral("pavonex"));
     QGuiApplication::setOrganizationName(QStringLiteral("Pavonex"));
     QGuiApplication::setApplicationVersion(QStringLiteral(PAVONEX_VERSION));
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
-    using namespace pavonex;
     platform::AppSettings::setInstance(platform::AppSettings::loadForThisProgram());
-    const QStringList arguments = QCoreApplication::arguments();
 
     registerResources();
     scenes::SceneHost sceneHost;
@@ -100,18 +102,30 @@ int main(int argc, char *argv[])
 
     const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main());
 
-    const QString firstScene =
-        option(arguments, QStringLiteral("--scene")).value_or(QStringLiteral("LoginScene"));
-    if (ui::UiResources::contains(firstScene))
-        sceneHost.load(firstScene);
-    if (arguments.contains(QStringLiteral("--autoplay")) && sceneHost.activeScene())
-        QMetaObject::invokeMethod(sceneHost.activeScene(), "OnBtnPlaynowClicked");
+    std::unique_ptr<app::automation::AutomationServer> automation;
+    if (options.automationPort) {
+        automation = std::make_unique<app::automation::AutomationServer>(window, &sceneHost);
+        if (!automation->listen(quint16(*options.automationPort))) {
+            std::fprintf(stderr, "pavonex: the automation surface could not listen on port %d\n",
+                         *options.automationPort);
+            return 2;
+        }
+        std::printf("pavonex automation on http://127.0.0.1:%u\n", unsigned(automation->port()));
+        std::fflush(stdout);
+    }
+    // The autoplay modes tap the window through the same path as the automation surface.
+    app::automation::Autoplay autoplay(window, &sceneHost, options);
 
-    if (const auto path = option(arguments, QStringLiteral("--screenshot"))) {
-        const double delay = option(arguments, QStringLiteral("--screenshot-delay")).value_or("0").toDouble();
+    if (ui::UiResources::contains(options.scene))
+        sceneHost.load(options.scene);
+    else
+        std::fprintf(stderr, "pavonex: no screen named %s\n", qPrintable(options.scene));
+    autoplay.start();
+
+    if (options.screenshotPath) {
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,
-            [window, path = *path, delay] {
+            [window, path = *options.screenshotPath, delay = options.screenshotDelay] {
                 QTimer::singleShot(int(delay * 1000), window,
                                    [window, path] { screenshotAndQuit(window, path); });
             },
@@ -120,6 +134,7 @@ int main(int argc, char *argv[])
     const int exitCode = QGuiApplication::exec();
     // The link and its connection go while the event loop's machinery still exists: the
     // connection's close handshake starts timers, which cannot run once the application is gone.
+    automation.reset();
     net::SignalRController::Discard();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return exitCode;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 using namespace pavonex::net;
 
@@ -115,8 +116,13 @@ TEST(RecordsWrite, Numbers)
         {0.1, "0.1"},
         {-1234.5, "-1234.5"},
         {599999.999, "599999.999"},
-        {9007199254740993.0, "9007199254740992"},
-        {1e20, "100000000000000000000"},
+        {9007199254740991.0, "9007199254740991"},
+        {-9007199254740991.0, "-9007199254740991"},
+        {9007199254740993.0, "9.007199254740992e+15"},
+        {4503599627370495.5, "4503599627370495.5"},
+        {9223372036854775807.0, "9.223372036854776e+18"},
+        {33333327823222294482.2, "3.3333327823222292e+19"},
+        {1e20, "1e+20"},
         {1e21, "1e+21"},
         {1e-7, "0.0000001"},
         {1.5e-8, "1.5e-08"},
@@ -127,8 +133,12 @@ TEST(RecordsWrite, Numbers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(writeRecord(NotifyUpdateClockInfo{c.value, 0, 0}),
-                  std::string(R"({"RedClock":)") + c.json + R"(,"BlackClock":0,"TurnTime":0})");
+        const std::string written = writeRecord(NotifyUpdateClockInfo{c.value, 0, 0});
+        EXPECT_EQ(written, std::string(R"({"RedClock":)") + c.json + R"(,"BlackClock":0,"TurnTime":0})");
+        // What we write we can read: the same double comes back (NaN and infinities as the default 0).
+        const std::optional<NotifyUpdateClockInfo> back = readRecord<NotifyUpdateClockInfo>(written);
+        ASSERT_TRUE(back) << written;
+        EXPECT_EQ(back->RedClock, std::isfinite(c.value) ? c.value : 0.0);
     }
     EXPECT_EQ(writeRecord(UpdateMoneyData{std::numeric_limits<std::int64_t>::max(),
                                           std::numeric_limits<std::int64_t>::min()}),

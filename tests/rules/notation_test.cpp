@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QScopeGuard>
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -68,6 +69,19 @@ const std::vector<ParseCase> kParseCases = {
     {"letter_as_origin_file", "Ra967HNFFFF", std::nullopt},
     {"minus_sign_as_destination_rank", "R796-HNFFFF", std::nullopt},
     {"blank_as_origin_rank", "R7 67HNFFFF", std::nullopt},
+    // Positions count characters, not UTF-8 bytes.
+    {"nine_characters_one_outside_ascii_give_no_move", "R7967HNF\u00e9", std::nullopt},
+    {"side_character_outside_ascii_is_black", "\u00e97967HNFFFF",
+     move(PieceColor::Black, {7, 9}, {6, 7}, PieceRole::Horse, PieceRole::None, false, false, false)},
+    {"flag_outside_ascii_leaves_the_later_flags_in_place", "R7967HN\u00e9TT",
+     move(PieceColor::Red, {7, 9}, {6, 7}, PieceRole::Horse, PieceRole::None, false, true, true)},
+    {"full_width_digit_is_not_a_coordinate", "R7\uff1767HNFFFF", std::nullopt},
+    {"character_beyond_the_bmp_takes_two_positions", "R7967HNF\U0001F600",
+     move(PieceColor::Red, {7, 9}, {6, 7}, PieceRole::Horse, PieceRole::None, false, false, false)},
+    {"byte_that_is_not_utf8_is_one_character",
+     "\xc3"
+     "7967HNFFFF",
+     move(PieceColor::Black, {7, 9}, {6, 7}, PieceRole::Horse, PieceRole::None, false, false, false)},
 };
 
 class MoveInfoParse : public ::testing::TestWithParam<ParseCase>
@@ -142,7 +156,9 @@ TEST(MoveInfoParse, ArbitraryTextsNeverGiveAMoveOffTheDigits)
             ch = alphabet[rng() % alphabet.size()];
         }
         const auto m = MoveInfo::Parse(text);
-        const bool readable = text.size() == 8 || text.size() >= 10;
+        // Bytes that are not UTF-8 count as one character each.
+        const auto characters = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).size();
+        const bool readable = characters == 8 || characters >= 10;
         if (!readable) {
             EXPECT_FALSE(m.has_value()) << text;
         }

@@ -103,36 +103,44 @@ std::string MoveInfo::ToString() const
 
 std::optional<MoveInfo> MoveInfo::Parse(std::string_view moveStr)
 {
+    // Positions count the characters of the text, not its UTF-8 bytes: one character outside ASCII
+    // must not shift the positions after it. Bytes that are not UTF-8 each count as one character.
+    const QString text = QString::fromUtf8(moveStr.data(), static_cast<qsizetype>(moveStr.size()));
     const auto fail = [&](const char *why) -> std::optional<MoveInfo> {
         qCDebug(lcMoveNotation).noquote()
-            << QStringLiteral("Cannot parse move \"%1\": %2")
-                   .arg(QString::fromUtf8(moveStr.data(), static_cast<qsizetype>(moveStr.size())),
-                        QString::fromLatin1(why));
+            << QStringLiteral("Cannot parse move \"%1\": %2").arg(text, QString::fromLatin1(why));
         return std::nullopt;
     };
-    if (moveStr.size() < kShortestText) {
+    const auto length = static_cast<std::size_t>(text.size());
+    if (length < kShortestText) {
         return fail("text too short");
     }
-    if (moveStr.size() > kShortestText && moveStr.size() < kTextWithCheckFlags) {
+    if (length > kShortestText && length < kTextWithCheckFlags) {
         return fail("mate flag missing");
     }
-    const auto fromX = digitValue(moveStr[1]);
-    const auto fromY = digitValue(moveStr[2]);
-    const auto toX = digitValue(moveStr[3]);
-    const auto toY = digitValue(moveStr[4]);
+    // Every letter and digit the notation gives a meaning is ASCII; any other character reads as NUL,
+    // which is neither.
+    const auto at = [&](qsizetype position) {
+        const char16_t unit = text[position].unicode();
+        return unit < 0x80 ? static_cast<char>(unit) : '\0';
+    };
+    const auto fromX = digitValue(at(1));
+    const auto fromY = digitValue(at(2));
+    const auto toX = digitValue(at(3));
+    const auto toY = digitValue(at(4));
     if (!fromX || !fromY || !toX || !toY) {
         return fail("coordinate is not a digit");
     }
     MoveInfo move;
-    move.Color = moveStr[0] == 'R' ? PieceColor::Red : PieceColor::Black;
+    move.Color = at(0) == 'R' ? PieceColor::Red : PieceColor::Black;
     move.FromCoord = ChessCoordinate(static_cast<std::int8_t>(*fromX), static_cast<std::int8_t>(*fromY));
     move.ToCoord = ChessCoordinate(static_cast<std::int8_t>(*toX), static_cast<std::int8_t>(*toY));
-    move.MovedRole = AbbrevationToRole(moveStr[5]);
-    move.CapturedRole = AbbrevationToRole(moveStr[6]);
-    move.IsCapturedHidden = moveStr[7] == 'T';
-    if (moveStr.size() > kShortestText) {
-        move.IsCheck = moveStr[8] == 'T';
-        move.IsCheckMated = moveStr[9] == 'T';
+    move.MovedRole = AbbrevationToRole(at(5));
+    move.CapturedRole = AbbrevationToRole(at(6));
+    move.IsCapturedHidden = at(7) == 'T';
+    if (length > kShortestText) {
+        move.IsCheck = at(8) == 'T';
+        move.IsCheckMated = at(9) == 'T';
     }
     return move;
 }

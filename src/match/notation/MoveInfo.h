@@ -17,8 +17,10 @@ using net::ChessCoordinate;
 //   8 check, 9 mate, 10 lock mate; flags are "T" or "F".
 // Example: "R7967HNFFFF" is Red's horse from (7, 9) to (6, 7), no capture, no check.
 //
-// The parser reads the text byte by byte: 8 characters give a move without check flags, 9 give no
-// move, 10 or more read the check and mate flags, and the lock-mate flag is never read.
+// The parser counts and indexes characters (UTF-16 units of the UTF-8 text, so a character beyond
+// U+FFFF takes two positions and a byte that is not UTF-8 one): 8 characters give a move without check
+// flags, 9 give no move, 10 or more read the check and mate flags, and the lock-mate flag is never read.
+// Only ASCII characters carry meaning; any other reads like a character the notation does not use.
 struct MoveInfo
 {
     PieceColor Color = PieceColor::Red;

@@ -408,21 +408,24 @@ void writeInteger(std::string &out, std::int64_t number)
 }
 
 // The shortest text that reads back as the same double, in the plain notation readers expect for clock
-// values (600000, not 6e+05); scientific only for very large or very small magnitudes.
+// values (600000, not 6e+05). Whole numbers from 2^53 up are written with an exponent: as plain digits
+// they would read as integers, and past the 64-bit range many readers (ours included) refuse them.
+// Scientific notation also for magnitudes below 1e-7.
 void writeDouble(std::string &out, double number)
 {
     if (!std::isfinite(number)) {
         out += "null"; // JSON has no infinities or NaN
         return;
     }
+    constexpr double kExactIntegers = 9007199254740992.0; // 2^53: every double beyond is a whole number
     const double magnitude = std::fabs(number);
-    if (number == std::trunc(number) && magnitude < 9007199254740992.0) {
+    if (number == std::trunc(number) && magnitude < kExactIntegers) {
         writeInteger(out, static_cast<std::int64_t>(number));
         return;
     }
     char buffer[400];
-    const auto format =
-        magnitude >= 1e-7 && magnitude < 1e21 ? std::chars_format::fixed : std::chars_format::scientific;
+    const auto format = magnitude >= 1e-7 && magnitude < kExactIntegers ? std::chars_format::fixed
+                                                                        : std::chars_format::scientific;
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, number, format);
     out.append(buffer, result.ptr);
 }

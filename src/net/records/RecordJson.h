@@ -4,8 +4,9 @@
 // record listed in Records.h, driven by the field list each record declares (RecordFields.h).
 //
 // Writing: an object with every field in declared order; a text, array or nested record without value as
-// null; integers and bytes as numbers; doubles as the shortest number that reads back to the same value
-// (null for infinities and NaN, which JSON cannot hold); date-times as ISO 8601 text. Texts are written as
+// null; integers and bytes as numbers; doubles as the shortest number that reads back to the same value,
+// with an exponent for whole numbers from 2^53 up so that they read back as doubles (null for infinities
+// and NaN, which JSON cannot hold); date-times as ISO 8601 text. Texts are written as
 // raw UTF-8 with '"', '\' and control characters escaped; bytes that are not valid UTF-8 become U+FFFD,
 // so the output is always valid JSON.
 //

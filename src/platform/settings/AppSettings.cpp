@@ -230,6 +230,20 @@ void AppSettings::setInstance(const AppSettings &settings)
     installed() = settings;
 }
 
+QList<AppSettings::Option> AppSettings::commandLineOptions()
+{
+    QList<Option> options;
+    options.append(
+        {QStringLiteral("config"), QStringLiteral("JSON file of settings (default: pavonex.json in "
+                                                  "the app config folder).")});
+    for (const Setting &setting : kSettings) {
+        options.append({QString::fromLatin1(setting.option).mid(2),
+                        QStringLiteral("Setting \"%1\" (environment %2).")
+                            .arg(QLatin1String(setting.jsonKey), QLatin1String(setting.environment))});
+    }
+    return options;
+}
+
 QStringList AppSettings::describe() const
 {
     QStringList lines;

@@ -46,6 +46,15 @@ struct AppSettings
     static const AppSettings &instance();
     static void setInstance(const AppSettings &settings);
 
+    // The command-line options of the settings ("hub", "identity", ...), each with a line of help
+    // that names its config-file key and environment variable; for the program's --help.
+    struct Option
+    {
+        QString name;
+        QString help;
+    };
+    static QList<Option> commandLineOptions();
+
     // One line per setting for the log, the partner key masked.
     QStringList describe() const;
 };
