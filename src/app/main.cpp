@@ -15,6 +15,7 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
+#include "services/sound/SoundsManager.h"
 #include "social/profile/ProfilePopup.h"
 
 #include <QFont>
@@ -101,6 +102,8 @@ int main(int argc, char *argv[])
         return 1;
 
     const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main());
+    // The one sound manager: the music starts with the program and plays across screen changes.
+    sound::SoundsManager::instance();
 
     std::unique_ptr<app::automation::AutomationServer> automation;
     if (options.automationPort) {

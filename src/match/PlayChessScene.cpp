@@ -10,6 +10,7 @@
 #include "platform/scenes/SceneHost.h"
 #include "platform/vibration/Vibration.h"
 #include "services/popups/Extension.h"
+#include "services/sound/SoundsManager.h"
 
 #include <QPointer>
 
@@ -159,6 +160,11 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
     connect(btnSetting, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnSettingClicked);
     connect(btnChat, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnChatClicked);
     connect(playerTop->avatarButton, &ui::ButtonElement::clicked, this, [this] { OnShowProfile(false); });
+    // The last seconds of the player's own turn tick.
+    connect(playerBottom, &PlayerInfo::lastSecondTick, this, [this] {
+        if (!GameStateManager::Instance().IsWatcher)
+            playSound(sound::SoundsManager::Clip::LowTimeTick);
+    });
     connect(playerBottom->avatarButton, &ui::ButtonElement::clicked, this, [this] { OnShowProfile(true); });
 
     if (net::SignalRController *controller = link()) {
@@ -327,7 +333,7 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
         state.SimpleDomainMatchInfo.reset();
     } else {
         BatDau();
-        playSound(QStringLiteral("BatDau"));
+        playSound(sound::SoundsManager::Clip::BatDau);
     }
     emit phaseChanged();
 }
@@ -576,9 +582,9 @@ void PlayChessScene::Thua()
     effects->ShowEffect(ChessEffect::YouLose);
 }
 
-void PlayChessScene::playSound(const QString &name)
+void PlayChessScene::playSound(sound::SoundsManager::Clip clip)
 {
-    soundsPlayed_.append(name);
+    sound::SoundsManager::instance().Play(clip);
 }
 
 void PlayChessScene::toast(const QString &text)
@@ -792,7 +798,7 @@ void PlayChessScene::onChessMove(const net::ServerMessage &message)
     bool checkShown = false;
     if (m.IsCheck) {
         ChieuTuong();
-        playSound(QStringLiteral("ChieuTuong"));
+        playSound(sound::SoundsManager::Clip::ChieuTuong);
         checkShown = true;
     }
     if (m.CapturedRole != PieceRole::None) {
@@ -800,11 +806,11 @@ void PlayChessScene::onChessMove(const net::ServerMessage &message)
         (state.IsYourTurn ? bottomCapturedChesses : topCapturedChesses)->InsertChessItem(info);
         if (state.IsYourTurn && !checkShown)
             AnQuan();
-        playSound(QStringLiteral("AnQuan"));
+        playSound(sound::SoundsManager::Clip::AnQuan);
     }
     if (m.IsCheckMated)
-        playSound(QStringLiteral("ChieuTuong"));
-    playSound(QStringLiteral("DiQuan"));
+        playSound(sound::SoundsManager::Clip::ChieuTuong);
+    playSound(sound::SoundsManager::Clip::DiQuan);
 
     if (state.IsWatcher || !state.IsYourTurn) {
         drawMove(m, true);
@@ -851,15 +857,15 @@ void PlayChessScene::onMatchEnd(const net::ServerMessage &message)
     QString result;
     if (end->Type == int(EEndType::Draw)) {
         Hoa();
-        playSound(QStringLiteral("Hoa"));
+        playSound(sound::SoundsManager::Clip::Hoa);
         result = QStringLiteral("HÒA");
     } else if (end->Winner == me) {
         Thang();
-        playSound(QStringLiteral("ChienThang"));
+        playSound(sound::SoundsManager::Clip::ChienThang);
         result = QStringLiteral("CHIẾN THẮNG");
     } else if (end->Loser == me) {
         Thua();
-        playSound(QStringLiteral("Thua"));
+        playSound(sound::SoundsManager::Clip::Thua);
         result = QStringLiteral("THUA CUỘC");
     } else {
         const bool redWon = m_matchInfo && end->Winner == m_matchInfo->RedPlayerId;

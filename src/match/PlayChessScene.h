@@ -15,6 +15,7 @@
 #include "platform/scenes/IScene.h"
 #include "platform/ui/Elements.h"
 #include "platform/ui/ListElement.h"
+#include "services/sound/SoundsManager.h"
 #include "social/chat/ChatController.h"
 
 #include <optional>
@@ -130,8 +131,6 @@ public:
     const std::optional<net::DomainMatch> &matchInfo() const { return m_matchInfo; }
     // Whether the screen was opened to resume a running match.
     bool resumed() const { return resumed_; }
-    // The sounds asked for, in order (what a player heard).
-    const QStringList &soundsPlayed() const { return soundsPlayed_; }
 
     Grid *const grid;
     ui::ImageElement *const board;
@@ -180,7 +179,7 @@ private:
     void onWatchAnswer(const net::ServerMessage &message);
     void findGameFailed(const QString &text);
     void toast(const QString &text);
-    void playSound(const QString &name);
+    void playSound(sound::SoundsManager::Clip clip);
     void loadScene(const QString &name);
     void watchConnection();
     platform::Routine ShowGameOverPopup();
@@ -192,7 +191,6 @@ private:
     net::ServerMessageEvent::Subscription responseSubscription_;
     qreal boardRatio_ = 0.84;
     qreal topPanelOffset_ = 0;
-    QStringList soundsPlayed_;
     bool resumed_ = false;
 };
 

@@ -17,7 +17,7 @@ PlayerInfo::PlayerInfo(ui::UiElement *parent, const QString &name)
 {
     lastTime->setActive(false);
     loadingRoundTime->setActive(false);
-    avatar->setSource(QStringLiteral("avatars/0"));
+    avatar->setSource(QStringLiteral("avatars/default"));
     totalTime->setText(TimeText(0));
 }
 

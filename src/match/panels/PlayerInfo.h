@@ -29,7 +29,7 @@ class PlayerInfo : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *avatarButton MEMBER avatarButton CONSTANT)
     Q_PROPERTY(bool counting READ isCounting NOTIFY countingChanged)
 public:
-    static constexpr int kAvatarCount = 12;
+    static constexpr int kAvatarCount = 16;
 
     PlayerInfo(ui::UiElement *parent, const QString &name);
     ~PlayerInfo() override;

@@ -21,20 +21,21 @@ Item {
     z: moving ? 10 : (element && element.gridState === 1 ? 5 : 0)
     scale: element ? element.scale : 1
 
-    // The origin of the last move: a soft square with corner marks.
-    Item {
+    // The origin of the last move.
+    Image {
         objectName: "lastMove"
         anchors.fill: parent
         visible: cell.element ? cell.element.lastMove.active : false
-        Rectangle {
-            anchors.centerIn: parent
-            width: parent.width * 0.5
-            height: width
-            radius: width / 2
-            color: "#00000000"
-            border.color: "#c0f5c542"
-            border.width: 6
-        }
+        source: "qrc:/assets/marks/lastMove.svg"
+        sourceSize: Qt.size(width, height)
+    }
+
+    // The piece whose moves are shown.
+    Image {
+        anchors.fill: parent
+        visible: cell.element ? cell.element.gridState === 1 : false
+        source: "qrc:/assets/marks/selected.svg"
+        sourceSize: Qt.size(width, height)
     }
 
     Item {
@@ -52,31 +53,22 @@ Item {
         }
     }
 
-    // The destination of the last move: a gold ring around the piece.
-    Rectangle {
+    // The destination of the last move.
+    Image {
         objectName: "highlight"
-        anchors.centerIn: parent
-        width: parent.width * 0.98
-        height: width
-        radius: width / 2
+        anchors.fill: parent
         visible: cell.element ? cell.element.highlight.active : false
-        color: "#00000000"
-        border.color: Theme.gold
-        border.width: 7
+        source: "qrc:/assets/marks/highlight.svg"
+        sourceSize: Qt.size(width, height)
     }
 
-    // A legal destination: a jade dot, or a ring around a piece that can be taken.
-    Rectangle {
+    // A legal destination.
+    Image {
         objectName: "cursor"
-        anchors.centerIn: parent
-        readonly property bool onPiece: piece.visible
-        width: onPiece ? parent.width * 0.98 : parent.width * 0.3
-        height: width
-        radius: width / 2
+        anchors.fill: parent
         visible: cell.element ? cell.element.cursor.active : false
-        color: onPiece ? "#00000000" : "#d04f8a5b"
-        border.color: onPiece ? Theme.positive : "#ffffff"
-        border.width: onPiece ? 9 : 3
+        source: "qrc:/assets/marks/cursor.svg"
+        sourceSize: Qt.size(width, height)
     }
 
     MouseArea {

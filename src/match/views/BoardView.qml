@@ -17,14 +17,6 @@ Item {
         color: "#d9b27a"
         border.color: "#5b3a22"
         border.width: 10
-        Image {
-            id: boardArt
-            anchors.fill: parent
-            anchors.margins: frame.border.width
-            source: boardView.scene ? "qrc:/assets/" + boardView.scene.board.source + ".svg" : ""
-            sourceSize: Qt.size(width, height)
-            fillMode: Image.Stretch
-        }
     }
 
     Item {
@@ -36,7 +28,17 @@ Item {
         height: gh
         anchors.centerIn: parent
         scale: Math.min((boardView.width * 0.95) / gw, (boardView.height * 0.95) / gh)
-        visible: boardView.grid ? boardView.grid.active : false
+
+        // The board picture is the grid's own rectangle: its lines meet at the cells' centres.
+        Image {
+            id: boardArt
+            objectName: "board"
+            anchors.fill: parent
+            source: boardView.scene ? "qrc:/assets/" + boardView.scene.board.source + ".svg" : ""
+            sourceSize: Qt.size(width, height)
+            fillMode: Image.Stretch
+            smooth: true
+        }
 
         Canvas {
             id: lines

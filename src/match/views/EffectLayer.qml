@@ -9,16 +9,6 @@ Item {
     property var element: null
     objectName: element ? element.objectName : ""
 
-    readonly property var banners: ({
-        "batdau": ["BẮT ĐẦU", Theme.gold],
-        "chieutuong": ["CHIẾU TƯỚNG!", Theme.cinnabar],
-        "anquan": ["ĂN QUÂN", Theme.positive],
-        "hoa": ["HÒA", Theme.paper],
-        "thang": ["CHIẾN THẮNG", Theme.gold],
-        "thua": ["THUA CUỘC", Theme.textMuted],
-        "sansang": ["SẴN SÀNG", Theme.paper]
-    })
-
     Repeater {
         model: ["batdau", "chieutuong", "anquan", "hoa", "thang", "thua", "sansang"]
         delegate: Item {
@@ -33,23 +23,16 @@ Item {
 
             Rectangle {
                 id: band
-                anchors.centerIn: parent
-                width: parent.width
-                height: 260
-                color: "#c0200f08"
-                border.color: layer.banners[effect.modelData][1]
-                border.width: 6
+                anchors.fill: parent
+                color: "#70000000"
             }
-            Text {
+            Image {
                 id: word
-                anchors.centerIn: band
-                text: layer.banners[effect.modelData][0]
-                color: layer.banners[effect.modelData][1]
-                style: Text.Outline
-                styleColor: "#2b1a0e"
-                font.family: Theme.fontFamily
-                font.pixelSize: 132
-                font.bold: true
+                anchors.centerIn: parent
+                width: Math.min(parent.width * 0.9, 1000)
+                height: width / 3
+                source: "qrc:/assets/effects/" + effect.modelData + ".svg"
+                sourceSize: Qt.size(width, height)
             }
             ParallelAnimation {
                 id: pop

@@ -66,7 +66,7 @@ class ChatController : public ui::UiElement
     Q_PROPERTY(QObject *emojis READ emojisModel CONSTANT)
     Q_PROPERTY(int currentMessageIndex READ currentMessageIndexValue NOTIFY currentMessageIndexChanged)
 public:
-    static constexpr int kEmojiCount = 12;
+    static constexpr int kEmojiCount = 19;
 
     explicit ChatController(ui::UiElement *parent);
     ~ChatController() override;

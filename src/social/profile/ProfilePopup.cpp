@@ -36,7 +36,7 @@ ProfilePopup::ProfilePopup(ui::UiElement *parent)
       coUpImage(new ui::ImageElement(coUpBtn, QStringLiteral("image"))),
       btnClose(new ui::ButtonElement(this, QStringLiteral("btnClose")))
 {
-    avatar->setSource(QStringLiteral("avatars/0"));
+    avatar->setSource(QStringLiteral("avatars/default"));
     connect(coTuongBtn, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnCoTuongClicked);
     connect(coUpBtn, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnCoUpClicked);
     connect(btnClose, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnCloseClicked);

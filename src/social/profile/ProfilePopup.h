@@ -34,7 +34,7 @@ class ProfilePopup : public ui::UiElement, public popups::IProfilePopup
     Q_PROPERTY(pavonex::ui::ImageElement *coUpImage MEMBER coUpImage CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnClose MEMBER btnClose CONSTANT)
 public:
-    static constexpr int kAvatarCount = 12;
+    static constexpr int kAvatarCount = 16;
 
     explicit ProfilePopup(ui::UiElement *parent = nullptr);
 
