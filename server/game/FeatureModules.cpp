@@ -2,6 +2,7 @@
 
 #include "server/bots/ServerBot.h"
 #include "server/match/MatchService.h"
+#include "server/profile/ProfileModule.h"
 
 namespace pavonex::server {
 
@@ -16,6 +17,7 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     bots.thinkTime = matches.timings.botThinkTime;
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
+    modules.push_back(std::make_unique<ProfileModule>());
     return modules;
 }
 

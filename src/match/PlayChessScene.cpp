@@ -136,6 +136,8 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
     moveList->setTemplate<ui::TextElement>();
     playerTop->setActive(false);
     playerBottom->setActive(false);
+    // Only the player's own handset buzzes for the player's own turn.
+    playerTop->isMe = false;
     popupAskForDraw->title->setText(QStringLiteral("Đối phương muốn cầu hoà. Bạn có đồng ý?"));
     popupSurrender->title->setText(QStringLiteral("Bạn có chắc muốn đầu hàng?"));
     popupQuitGame->title->setText(QStringLiteral("Bạn có muốn rời khỏi trận đấu?"));

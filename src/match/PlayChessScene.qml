@@ -49,10 +49,11 @@ Item {
                 anchors.left: parent.left
                 anchors.leftMargin: Theme.margin
                 anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: 200
+                implicitWidth: 220
                 implicitHeight: 96
                 element: scene.element ? scene.element.btnBack : null
-                label: "‹ THOÁT"
+                label: "THOÁT"
+                labelSize: Theme.fontCaption
                 fillColor: Theme.buttonQuiet
             }
             Text {
@@ -94,7 +95,7 @@ Item {
                     height: 190
                     element: scene.element ? scene.element.playerTop : null
                     tray: scene.element ? scene.element.topCapturedChesses : null
-                    top: true
+                    atTop: true
                     transform: Translate { y: scene.element ? -scene.element.topPanelOffset : 0 }
                 }
 
@@ -124,30 +125,30 @@ Item {
             height: 110
             spacing: 20
             ElementButton {
-                implicitWidth: 230
+                implicitWidth: 245
                 element: scene.element ? scene.element.btnSurrender : null
                 label: "ĐẦU HÀNG"
-                labelSize: Theme.fontSmall
+                labelSize: Theme.fontCaption
             }
             ElementButton {
-                implicitWidth: 230
+                implicitWidth: 245
                 element: scene.element ? scene.element.btnDraw : null
                 label: "CẦU HOÀ"
-                labelSize: Theme.fontSmall
+                labelSize: Theme.fontCaption
                 fillColor: Theme.buttonSecondary
             }
             ElementButton {
-                implicitWidth: 230
+                implicitWidth: 245
                 element: scene.element ? scene.element.btnChat : null
                 label: "CHAT"
-                labelSize: Theme.fontSmall
+                labelSize: Theme.fontCaption
                 fillColor: Theme.buttonQuiet
             }
             ElementButton {
-                implicitWidth: 230
+                implicitWidth: 245
                 element: scene.element ? scene.element.btnMoveList : null
                 label: "NƯỚC ĐI"
-                labelSize: Theme.fontSmall
+                labelSize: Theme.fontCaption
                 fillColor: scene.element && scene.element.btnMoveList.isOn ? Theme.buttonPrimary : Theme.buttonQuiet
             }
         }

@@ -23,7 +23,8 @@ std::pair<int, int> placeOf(const match::Grid &grid, const match::GridPiece &cel
 {
     const double d = grid.itemSize;
     const int c = int(std::lround((cell.anchoredPosition().x() + grid.width / 2) / d - 0.5));
-    const int r = int(std::lround((grid.height / 2 - cell.anchoredPosition().y()) / (d / grid.aspectRatio) - 0.5));
+    const int r =
+        int(std::lround((grid.height / 2 - cell.anchoredPosition().y()) / (d / grid.aspectRatio) - 0.5));
     return {c, r};
 }
 
@@ -51,13 +52,15 @@ TEST_F(Board, EachViewerSeesTheBoardFromTheirSideWithCellsFiledByBoardCoordinate
         // Creation order is display row by display row: the first cell is the top-left one.
         const match::GridPiece *first = grid.gridPieces.front();
         EXPECT_EQ(placeOf(grid, *first), std::make_pair(0, 0));
-        EXPECT_EQ(std::make_pair(first->boardPosition.X, first->boardPosition.Y), c.red ? std::make_pair(0, 0) : std::make_pair(8, 9));
+        EXPECT_EQ(std::make_pair(first->boardPosition.X, first->boardPosition.Y),
+                  c.red ? std::make_pair(0, 0) : std::make_pair(8, 9));
         const match::GridPiece *bl = cell(c.bottomLeft.first, c.bottomLeft.second);
         const match::GridPiece *tr = cell(c.topRight.first, c.topRight.second);
         ASSERT_TRUE(bl && tr);
         EXPECT_EQ(placeOf(grid, *bl), std::make_pair(0, 9));
         EXPECT_EQ(placeOf(grid, *tr), std::make_pair(8, 0));
-        EXPECT_EQ(bl->objectName(), QStringLiteral("%1 - %2").arg(c.bottomLeft.first).arg(c.bottomLeft.second));
+        EXPECT_EQ(bl->objectName(),
+                  QStringLiteral("%1 - %2").arg(c.bottomLeft.first).arg(c.bottomLeft.second));
         // rows[9] is Red's back rank whoever views.
         for (int x = 0; x < 9; ++x) {
             ASSERT_TRUE(grid.rows[9].gridPieces[std::size_t(x)]);
@@ -122,8 +125,15 @@ TEST(PieceArt, NamesFoldersAndIdentityReadBack)
         int theme;
         const char *folder;
     };
-    for (const Theme &t : {Theme{0, "quanco/"}, {10, "quanco/"}, {-3, "quanco/"}, {1, "quanco/0/"}, {3, "quanco/0/"},
-                           {4, "quanco/1/"}, {6, "quanco/1/"}, {7, "quanco/2/"}, {9, "quanco/2/"}})
+    for (const Theme &t : {Theme{0, "quanco/"},
+                           {10, "quanco/"},
+                           {-3, "quanco/"},
+                           {1, "quanco/0/"},
+                           {3, "quanco/0/"},
+                           {4, "quanco/1/"},
+                           {6, "quanco/1/"},
+                           {7, "quanco/2/"},
+                           {9, "quanco/2/"}})
         EXPECT_EQ(ResourceLoader::FolderForTheme(t.theme), t.folder) << t.theme;
     struct Name
     {
@@ -131,13 +141,15 @@ TEST(PieceArt, NamesFoldersAndIdentityReadBack)
         PieceColor color;
         PieceRole role;
     };
-    for (const Name &n : {Name{"xanh-8", PieceColor::Black, PieceRole::None}, {"do-8", PieceColor::Red, PieceRole::None},
+    for (const Name &n : {Name{"xanh-8", PieceColor::Black, PieceRole::None},
+                          {"do-8", PieceColor::Red, PieceRole::None},
                           {"kingBlack", PieceColor::Black, PieceRole::General},
                           {"guardRed", PieceColor::Red, PieceRole::Advisor},
                           {"cannonBlack", PieceColor::Black, PieceRole::Cannon},
                           {"bishopRed", PieceColor::Red, PieceRole::Elephant},
                           {"knightBlack", PieceColor::Black, PieceRole::Horse},
-                          {"rookRed", PieceColor::Red, PieceRole::Chariot}, {"pawnBlack", PieceColor::Black, PieceRole::Pawn},
+                          {"rookRed", PieceColor::Red, PieceRole::Chariot},
+                          {"pawnBlack", PieceColor::Black, PieceRole::Pawn},
                           {"mystery", PieceColor::None, PieceRole::None}}) {
         EXPECT_EQ(ResourceLoader::ColorOfName(n.name), n.color) << n.name;
         EXPECT_EQ(ResourceLoader::RoleOfName(n.name), n.role) << n.name;
@@ -169,7 +181,8 @@ TEST_F(Board, TwoTapsAskForMovesMarkThemAndSendTheMoveAfterTheSlide)
     EXPECT_EQ(asked->Y, 9);
     // Nothing is marked until the answer.
     EXPECT_EQ(s->grid->GetSelectedGridPiece(), nullptr);
-    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(validMoves(1, 9, {{0, 7}, {2, 7}})));
+    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS",
+            net::writeRecord(validMoves(1, 9, {{0, 7}, {2, 7}})));
     EXPECT_EQ(s->grid->GetSelectedGridPiece(), cell(1, 9));
     EXPECT_DOUBLE_EQ(cell(1, 9)->scale(), 1.2);
     EXPECT_EQ(cell(2, 7)->gridState(), EGridPieceState::ValidMove);
@@ -189,7 +202,8 @@ TEST_F(Board, TwoTapsAskForMovesMarkThemAndSendTheMoveAfterTheSlide)
     ASSERT_TRUE(waitForSent(net::OperationCode::CHESS_MOVE, 1));
     auto request = payloadOf<net::ChessMoveRequestData>(sent(net::OperationCode::CHESS_MOVE).back());
     ASSERT_TRUE(request);
-    EXPECT_EQ(std::tie(request->FromX, request->FromY, request->ToX, request->ToY), std::make_tuple(1, 9, 2, 7));
+    EXPECT_EQ(std::tie(request->FromX, request->FromY, request->ToX, request->ToY),
+              std::make_tuple(1, 9, 2, 7));
     EXPECT_FALSE(cell(1, 9)->hasPiece());
     EXPECT_TRUE(cell(2, 7)->hasPiece());
     EXPECT_EQ(cell(2, 7)->pieceRole, PieceRole::Horse);
@@ -211,7 +225,8 @@ TEST_F(Board, SelectionRules)
     cell(0, 6)->lastMove->setActive(true);
     cell(0, 5)->highlight->setActive(true);
 
-    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(validMoves(7, 7, {{7, 8}, {0, 6}})));
+    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS",
+            net::writeRecord(validMoves(7, 7, {{7, 8}, {0, 6}})));
     // The destination mark of the last move goes, the origin mark stays unless it becomes a destination.
     EXPECT_FALSE(cell(0, 5)->isHighlighted());
     EXPECT_EQ(cell(0, 6)->gridState(), EGridPieceState::ValidMove);
@@ -235,7 +250,8 @@ TEST_F(Board, SelectionRules)
     EXPECT_EQ(sent().size(), before);
 
     // An answer naming cells off the board marks nothing there and breaks nothing.
-    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(validMoves(40, -2, {{9, 10}, {-1, 3}})));
+    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS",
+            net::writeRecord(validMoves(40, -2, {{9, 10}, {-1, 3}})));
     EXPECT_EQ(s->grid->GetSelectedGridPiece(), nullptr);
     // An answer whose payload does not read is dropped.
     respond(net::OperationCode::GET_VALID_MOVES, "FAILED");

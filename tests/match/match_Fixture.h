@@ -11,7 +11,11 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/log/LogSink.h"
 #include "platform/vibration/Vibration.h"
+#include "services/sound/SoundsManager.h"
 #include "social/profile/ProfilePopup.h"
+#include "support/FakeAudioOutput.h"
+
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -19,9 +23,19 @@
 #include <string>
 #include <vector>
 
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QStringList &texts, std::ostream *os)
+{
+    *os << '[' << texts.join(QStringLiteral(", ")).toStdString() << ']';
+}
+
 namespace pavonex::testing {
 
-inline constexpr std::int64_t kMe = 4711;       // the signed-in user of loginAnswer
+inline constexpr std::int64_t kMe = 4711; // the signed-in user of loginAnswer
 inline constexpr std::int64_t kOpponent = 815;
 
 // Counts the buzzes instead of buzzing.
@@ -55,18 +69,21 @@ inline net::DomainMatch matchWith(bool red, std::uint8_t gameType = std::uint8_t
 
 class MatchFixture : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         platform::LogSink::install();
         social::registerProfileResources();
         platform::Vibration::setInstance(&vibration);
         ASSERT_TRUE(hub.started);
+        sounds = std::make_unique<sound::SoundsManager>(env.store(), audio);
+        ASSERT_TRUE(sounds->isLive());
         env.useHub(hub.hubUrl());
         ASSERT_TRUE(env.openEntryScreen());
         env.controller()->AnonLogin();
         ASSERT_TRUE(waitFor([&] { return !hub.logins.empty(); }));
-        ASSERT_TRUE(hub.notify(notifyJson(net::OperationCode::NOTIFY_RETURN_TOKEN, net::writeRecord(loginAnswer("tok")))));
+        ASSERT_TRUE(hub.notify(
+            notifyJson(net::OperationCode::NOTIFY_RETURN_TOKEN, net::writeRecord(loginAnswer("tok")))));
         ASSERT_TRUE(env.waitForScreen("HomeScene"));
         countHandled();
         net::GameStateManager &state = state_();
@@ -79,7 +96,13 @@ protected:
         state.GameType = std::uint8_t(net::GameTypes::CO_TUONG);
         state.TimeType = 1;
     }
-    void TearDown() override { platform::Vibration::setInstance(nullptr); }
+    void TearDown() override
+    {
+        platform::Vibration::setInstance(nullptr);
+        if (env.host.activeScene())
+            env.host.activeScene()->destroy();
+        sounds.reset();
+    }
 
     static net::GameStateManager &state_() { return net::GameStateManager::Instance(); }
 
@@ -88,10 +111,14 @@ protected:
         hub.requests.clear();
         return qobject_cast<match::PlayChessScene *>(env.host.load("PlayChessScene"));
     }
-    match::PlayChessScene *scene() const { return qobject_cast<match::PlayChessScene *>(env.host.activeScene()); }
+    match::PlayChessScene *scene() const
+    {
+        return qobject_cast<match::PlayChessScene *>(env.host.activeScene());
+    }
 
     // A new game found by matchmaking, on the find-a-game path.
-    match::PlayChessScene *startMatch(bool red, std::uint8_t gameType = std::uint8_t(net::GameTypes::CO_TUONG))
+    match::PlayChessScene *startMatch(bool red,
+                                      std::uint8_t gameType = std::uint8_t(net::GameTypes::CO_TUONG))
     {
         state_().GameType = gameType;
         match::PlayChessScene *opened = openScene();
@@ -116,7 +143,8 @@ protected:
     {
         notify(code, net::writeRecord(record));
     }
-    void respond(std::string_view code, std::string_view error, std::optional<std::string> data = std::nullopt)
+    void respond(std::string_view code, std::string_view error,
+                 std::optional<std::string> data = std::nullopt)
     {
         net::ServerMessage message;
         message.OperationCode = std::string(code);
@@ -126,7 +154,10 @@ protected:
         ASSERT_TRUE(hub.respond(net::writeRecord(message)));
         ASSERT_TRUE(waitFor([&] { return handled > before; }));
     }
-    void move(const std::string &text) { notifyRecord(net::OperationCode::NOTIFY_CHESS_MOVE, net::StringMessageData(text)); }
+    void move(const std::string &text)
+    {
+        notifyRecord(net::OperationCode::NOTIFY_CHESS_MOVE, net::StringMessageData(text));
+    }
 
     // The requests the client sent, in order, with the given operation code (every one when empty).
     std::vector<net::ClientRequest> sent(std::string_view code = {}) const
@@ -163,7 +194,10 @@ protected:
     QStringList toasts() const
     {
         QStringList texts;
-        for (ui::UiElement *popup : scene()->popups()) {
+        scenes::IScene *screen = env.host.activeScene();
+        if (!screen)
+            return texts;
+        for (ui::UiElement *popup : screen->popups()) {
             if (auto *toast = qobject_cast<popups::Toast *>(popup))
                 texts << toast->text->text();
         }
@@ -171,8 +205,19 @@ protected:
     }
     QStringList dialogs() const { return env.dialogTexts(); }
 
+    // The clips played, by name ("DiQuan"), in order.
+    QStringList heard() const
+    {
+        QStringList names;
+        for (const QUrl &clip : audio.playedClips())
+            names << QFileInfo(clip.path()).baseName();
+        return names;
+    }
+
     ScriptedHub hub;
     LinkEnvironment env;
+    test::FakeAudioOutput audio;
+    std::unique_ptr<sound::SoundsManager> sounds;
     CountingVibration vibration;
     std::uint64_t handled = 0;
 

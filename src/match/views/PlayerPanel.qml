@@ -8,7 +8,7 @@ Item {
 
     property var element: null
     property var tray: null
-    property bool top: false
+    property bool atTop: false
 
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
@@ -86,11 +86,6 @@ Item {
         }
         Row {
             spacing: 12
-            Text {
-                text: "⏱"
-                color: Theme.textMuted
-                font.pixelSize: Theme.fontBody
-            }
             Text {
                 objectName: "totalTime"
                 text: panel.element ? panel.element.totalTime.text : ""

@@ -92,12 +92,12 @@ Item {
             ElementButton {
                 element: popup.element ? popup.element.coTuongBtn : null
                 label: "CỜ TƯỚNG"
-                fillColor: popup.element && popup.element.coTuongBtn.image.opacity > 0.5 ? Theme.buttonPrimary : Theme.buttonQuiet
+                fillColor: popup.element && popup.element.coTuongImage.opacity > 0.5 ? Theme.buttonPrimary : Theme.buttonQuiet
             }
             ElementButton {
                 element: popup.element ? popup.element.coUpBtn : null
                 label: "CỜ ÚP"
-                fillColor: popup.element && popup.element.coUpBtn.image.opacity > 0.5 ? Theme.buttonPrimary : Theme.buttonQuiet
+                fillColor: popup.element && popup.element.coUpImage.opacity > 0.5 ? Theme.buttonPrimary : Theme.buttonQuiet
             }
         }
 
