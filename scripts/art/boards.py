@@ -115,8 +115,8 @@ def board(theme):
     body += rect(35, 35, W - 70, H - 70, fill="none", stroke=line, stroke_width=2)
     body += grid(line)
     # the river and its two names, faint
-    river = (glyph("楚", 205, 500, 64) + glyph("河", 305, 500, 64)
-             + glyph("漢", 595, 500, 64) + glyph("界", 695, 500, 64))
+    river = (glyph("楚", 205, 500, 70, "kai") + glyph("河", 305, 500, 70, "kai")
+             + glyph("漢", 595, 500, 70, "kai") + glyph("界", 695, 500, 70, "kai"))
     body += group(river, fill=ink, fill_opacity=0.55)
     return document(W, H, body, defs)
 

@@ -6,7 +6,7 @@ glyphs.json, so the committed pictures never depend on a font installed on the v
 This helper is the one step that reads font files; run it again only to add characters:
 
     /usr/bin/python3 scripts/art/extract_glyphs.py   (needs python3-fonttools, fonts-droid-fallback,
-                                                      fonts-dejavu-core)
+                                                      fonts-arphic-ukai, fonts-dejavu-core)
 
 Coordinates are in a 1000-unit em, y growing downwards, baseline at 0.
 """
@@ -26,8 +26,11 @@ LATIN = "".join(sorted(set(
     "TƯỚNGSĨƯỢMÃXEPHÁOCHỐTBẮĐẦUIẾĂÂNÒÀẴSẴ"
     "ĐỐIHÒAHUỀTHẮNGTHUASẴNSÀNGTHUẦN")))
 
+# family: (font file, characters). "cjk" is a plain sans for the modern sets, "kai" a brush
+# (Kaiti) hand for the classic engraved set.
 FONTS = {
     "cjk": ("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", CJK),
+    "kai": ("/usr/share/fonts/truetype/arphic/ukai.ttc", CJK),
     "latin": ("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", LATIN),
 }
 

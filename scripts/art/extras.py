@@ -215,7 +215,7 @@ def emoji_faces():
         + path("M67 48Q61 66 67 70Q73 66 69 48Z", fill="#4dabf7"))
     add(eyes("angry") + mouth("sad"), color=("#ff8a65", "#e8453c"))           # 9 angry
     add(eyes("closed") + mouth("o")                                           # 10 sleepy
-        + text("Z", 78, 22, 12, fill="#4a6fa5") + text("Z", 88, 10, 8, fill="#4a6fa5"))
+        + text("Z", 74, 24, 12, fill="#4a6fa5") + text("Z", 84, 12, 8, fill="#4a6fa5"))
     add(eyes("wink") + mouth("tongue"))                                       # 11 tongue out
     add(eyes("dot") + mouth("flat")                                           # 12 thinking
         + path("M28 31Q36 26 44 31", fill="none", stroke=INK, stroke_width=3.5, stroke_linecap="round")
@@ -238,18 +238,20 @@ def emoji_symbols():
                              stroke_linejoin="round")
                       + path("M60 56H84M60 68H82", stroke="#c98a10", stroke_width=2.5,
                              stroke_linecap="round"))
-    clap = document(100, 100,
-                    "".join(path("M%s 18L%s 26" % (num(x), num(x + dx)), stroke="#f7b731", stroke_width=4,
-                                 stroke_linecap="round") for x, dx in ((30, 3), (50, 0), (70, -3)))
-                    + path("M30 44Q34 36 42 38L62 34Q72 34 70 42L74 74Q72 90 52 90Q34 90 30 72Z",
-                           fill="#ffcc4d", stroke="#c98a10", stroke_width=2.5, stroke_linejoin="round")
-                    + path("M42 44L60 42M40 54L62 52M40 64L62 62", stroke="#c98a10", stroke_width=2.2,
-                           stroke_linecap="round"))
+    trophy = document(100, 100,
+                      path("M30 20H70V40Q70 62 50 64Q30 62 30 40Z", fill="#ffc93c", stroke="#b7791f",
+                           stroke_width=2.5, stroke_linejoin="round")
+                      + path("M30 26H18Q16 44 32 50M70 26H82Q84 44 68 50", fill="none",
+                             stroke="#b7791f", stroke_width=4, stroke_linecap="round")
+                      + path("M44 64H56L58 76H42Z", fill="#e0a526")
+                      + rect(30, 76, 40, 10, rx=3, fill="#8b5a2b")
+                      + path("M38 26Q36 42 44 52", fill="none", stroke="#fff3bf", stroke_width=4,
+                             stroke_linecap="round", stroke_opacity=0.8))
     flower = document(100, 100,
                       "".join(ellipse(50, 30, 12, 20, fill="#ff8fab",
                                       transform="rotate(%d 50 50)" % a) for a in range(0, 360, 60))
                       + circle(50, 50, 12, fill="#ffd166", stroke="#f4a261", stroke_width=2))
-    return [heart_big, thumbs, clap, flower]
+    return [heart_big, thumbs, trophy, flower]
 
 
 def emoji():

@@ -1,7 +1,7 @@
 """The four piece sets. Every picture is a 100 x 100 disc; a cell shows it at 0.9 of its size.
 
 Each set has its own face:
-  quanco/    classic: engraved characters on a turned wood disc
+  quanco/    classic: characters in a brush hand, engraved in a turned wood disc
   quanco/0/  flat modern: a coloured band around a cream face, no gradients
   quanco/1/  high contrast: solid red or black discs with big white characters (small screens)
   quanco/2/  Vietnamese letters: an ivory disc with the Vietnamese initial and name
@@ -62,13 +62,16 @@ def classic_disc(ink):
     defs = (radial("wood", [("0", "#fcecc9"), ("0.7", "#f1d49f"), ("0.9", "#dcac68"),
                             ("1", "#b27636")], cx="0.46", cy="0.42", r="0.58")
             + linear("rim", [("0", "#fff1cf", 0.9), ("0.5", "#d8a662", 0.0),
-                             ("1", "#5e3713", 0.8)]))
+                             ("1", "#5e3713", 0.8)])
+            + radial("sheen", [("0", "#ffffff", 0.45), ("1", "#ffffff", 0)]))
     body = (ellipse(51.5, 53, 47, 46.5, fill="#000", fill_opacity=0.28)
             + circle(50, 50, 47, fill="url(#wood)", stroke="#6e4119", stroke_width=1.6)
             # turned grain: faint rings of the lathe
             + "".join(circle(50, 50, r, fill="none", stroke="#8a5524", stroke_opacity=0.13,
                              stroke_width=0.8) for r in (13, 21, 29, 35))
             + circle(50, 50, 44.2, fill="none", stroke="url(#rim)", stroke_width=2.2)
+            # soft light from the upper left
+            + ellipse(38, 27, 22, 12, fill="url(#sheen)", transform="rotate(-30 38 27)")
             # the engraved ring: a dark cut with a light lower lip
             + circle(50, 50.9, 38.5, fill="none", stroke="#fff3d6", stroke_opacity=0.75,
                      stroke_width=1.4)
@@ -81,9 +84,9 @@ def classic_face(color, role):
     defs, body = classic_disc(ink)
     ch = CHARS[color][role]
     # engraved: a light lip below-right of the cut, then the inked cut itself
-    body += glyph(ch, 50.9, 51.4, 50, fill="#fff6dd", fill_opacity=0.8, stroke="#fff6dd",
-                  stroke_opacity=0.8, stroke_width=22, stroke_linejoin="round")
-    body += glyph(ch, 50, 50, 50, fill=ink, stroke=ink, stroke_width=22, stroke_linejoin="round")
+    body += glyph(ch, 50.9, 51.4, 56, "kai", fill="#fff6dd", fill_opacity=0.8, stroke="#fff6dd",
+                  stroke_opacity=0.8, stroke_width=20, stroke_linejoin="round")
+    body += glyph(ch, 50, 50, 56, "kai", fill=ink, stroke=ink, stroke_width=20, stroke_linejoin="round")
     return document(100, 100, body, defs)
 
 

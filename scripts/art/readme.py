@@ -6,11 +6,17 @@ INTRO = """# Assets
 Every file here is written by `scripts/art/make_art.py` (Python standard library only; the
 character outlines it draws come from `scripts/art/glyphs.json`, made once by
 `scripts/art/extract_glyphs.py`). Do not edit the files by hand: change the generator and run it
-again. All of them are compiled into the app (CMake target `pavonex_assets`) and load as
+again (`make_art.py --check`, run by the test suite, fails when this folder and the generator
+disagree). All of them are compiled into the app (CMake target `pavonex_assets`) and load as
 `qrc:/assets/<path>`, for example `qrc:/assets/quanco/0/kingRed.svg`.
 
 Pictures are SVG with the characters as outlines, so they are crisp at any size and look the same
-on every machine.
+on every machine. The outlines come from fonts packaged by Debian: DejaVu Sans Bold (Latin and
+Vietnamese letters; Bitstream Vera / DejaVu licence), Droid Sans Fallback (the modern sets; Apache
+2.0) and AR PL UKai (the brush hand of the classic set and the river; Arphic Public License).
+
+In QML give an `Image` of these pictures `sourceSize: Qt.size(width, height)` (or bind it to the
+item's size): an SVG is then drawn at the size shown, instead of at its own 100 x 100 and scaled.
 """
 
 SECTIONS = [

@@ -114,7 +114,7 @@ def alarm():
     for k in range(3):
         mix(s, tone(988, 0.1, ((1, 1.0), (3, 0.2)), attack=0.004, decay=0.09), k * 0.2, 1.0)
         mix(s, tone(740, 0.1, ((1, 1.0), (3, 0.2)), attack=0.004, decay=0.09), k * 0.2 + 0.1, 1.0)
-    return normalise(s, 0.7)
+    return normalise(s, 0.55)
 
 
 def brass(freq, seconds, decay):

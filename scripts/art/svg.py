@@ -79,10 +79,10 @@ def linear(ident, stops, x1="0", y1="0", x2="0", y2="1"):
 
 def glyph(ch, cx, cy, size, family="cjk", **kw):
     """One character centred on (cx, cy), its box fitted so its larger side is `size` at most
-    for Latin, or the em scaled to `size` for CJK (same stroke weight on every piece)."""
+    for Latin, or the em scaled to `size` for the CJK hands (same stroke weight on every piece)."""
     g = GLYPHS[family][ch]
     x0, y0, x1, y1 = g["box"]
-    if family == "cjk":
+    if family in ("cjk", "kai"):
         s = size / 1000.0
     else:
         s = size / max(x1 - x0, y1 - y0)

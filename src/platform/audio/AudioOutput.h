@@ -18,9 +18,9 @@ class AudioVoice
 {
 public:
     virtual ~AudioVoice() = default;
-    // False once the output knows that the clip has ended. Some outputs never learn it (a Qt
-    // sound effect without a device keeps saying it plays), so callers also end a voice once its
-    // clip's length has passed.
+    // False once the output knows that the clip has ended or cannot play. Outputs may not know
+    // when a clip ends (Qt's sound effect cannot tell it reliably), so callers also end a voice
+    // once its clip's length has passed.
     virtual bool isPlaying() const = 0;
 };
 

@@ -23,10 +23,11 @@ public:
         effect_.setVolume(float(volume));
         effect_.play(); // starts as soon as the clip has loaded
     }
-    bool isPlaying() const override
-    {
-        return effect_.status() != QSoundEffect::Error && (effect_.isPlaying() || !effect_.isLoaded());
-    }
+    // A sound effect's own playing flag is no guide: without a device it never falls, and with a
+    // PulseAudio device it falls once the samples are handed over, well before they are heard
+    // (destroying the effect then cuts the clip short). Only a failed clip is over; its owner
+    // ends the others by the clip's length.
+    bool isPlaying() const override { return effect_.status() != QSoundEffect::Error; }
 
 private:
     QSoundEffect effect_;

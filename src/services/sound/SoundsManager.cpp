@@ -146,6 +146,7 @@ platform::Routine SoundsManager::runVoice(QObject *voice, double length)
         if (!guard)
             co_return;
         if (!static_cast<VoiceObject *>(voice)->isPlaying() || clock.time() >= end) {
+            // the end of the frame in which the clip stopped or its length passed
             delete voice;
             co_return;
         }
@@ -155,8 +156,9 @@ platform::Routine SoundsManager::runVoice(QObject *voice, double length)
 QStringList SoundsManager::voiceNames() const
 {
     QStringList names;
-    for (const QObject *voice : findChildren<VoiceObject *>(QString(), Qt::FindDirectChildrenOnly))
-        names << voice->objectName();
+    for (const QObject *child : children())
+        if (dynamic_cast<const VoiceObject *>(child))
+            names << child->objectName();
     return names;
 }
 
