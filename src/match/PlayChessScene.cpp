@@ -111,7 +111,7 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
                                        QStringLiteral("btnSurrenderNo"), QStringLiteral("btnSurrenderYes"))),
       popupQuitGame(new QuestionPanel(this, QStringLiteral("popupQuitGame"), QStringLiteral("btnStay"),
                                       QStringLiteral("btnLeave"))),
-      gameOverPopup(new QuestionPanel(this, QStringLiteral("gameOverPopup"), QStringLiteral("btnContinue"),
+      gameOverPopup(new QuestionPanel(this, QStringLiteral("gameOverPopup"), QStringLiteral("btnPlayAgain"),
                                       QStringLiteral("btnCancel"))),
       endGameNotifyPopup(new ui::UiElement(this, QStringLiteral("endGameNotifyPopup"))),
       endGameText(new ui::TextElement(endGameNotifyPopup, QStringLiteral("endGameText"))),
@@ -275,6 +275,7 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
 
     loading->setActive(false);
     listMessageData.clear();
+    pendingMove_.reset();
     ShowUserInfo();
     state.IsRedPlayer = match.RedPlayerId == me;
     playerTop->ResetTime((state.IsRedPlayer ? match.TotalBlackTime : match.TotalRedTime) / 1000);
@@ -427,7 +428,33 @@ platform::Routine PlayChessScene::SendMoveAfterDelay(net::ChessMoveRequestData r
 
 void PlayChessScene::MoveChessWhenSendMoveToServer(const MoveInfo &move)
 {
+    GridPiece *from = grid->GetGridPiece(move.FromCoord);
+    GridPiece *to = grid->GetGridPiece(move.ToCoord);
+    if (from && to)
+        pendingMove_ = PendingMove{move.FromCoord, move.ToCoord, from->chessItem->chess->source(),
+                                   to->chessItem->chess->source(), to->hasPiece()};
     drawMove(move, true);
+}
+
+// The server refused the player's move: the board goes back to what it was before it.
+void PlayChessScene::undoPendingMove()
+{
+    const std::optional<PendingMove> move = std::exchange(pendingMove_, std::nullopt);
+    if (!move)
+        return;
+    GridPiece *from = grid->GetGridPiece(move->from);
+    GridPiece *to = grid->GetGridPiece(move->to);
+    if (!from || !to)
+        return;
+    from->clockScope().stopAll(); // a slide still running
+    grid->Clear();
+    from->SetChessItem(ResourceLoader::LoadSprite(move->fromPicture));
+    from->chessItem->setAnchoredPosition({});
+    if (move->toHadPiece)
+        to->SetChessItem(ResourceLoader::LoadSprite(move->toPicture));
+    else
+        to->HidePiece();
+    qCWarning(lcMatch) << "move refused by the server, taken back";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -634,7 +661,10 @@ void PlayChessScene::OnServerResponse(const net::ServerMessage &message)
     const std::string code = message.OperationCode.value_or(std::string());
     const QString error = message.ErrorCode ? qs(*message.ErrorCode) : QString();
     GameStateManager &state = GameStateManager::Instance();
-    if (code == OperationCode::GET_VALID_MOVES) {
+    if (code == OperationCode::CHESS_MOVE) {
+        if (!isSuccess(message))
+            undoPendingMove();
+    } else if (code == OperationCode::GET_VALID_MOVES) {
         std::optional<net::ValidMoves> moves = payloadOf<net::ValidMoves>(message);
         if (!moves)
             return;
@@ -797,6 +827,7 @@ void PlayChessScene::onChessMove(const net::ServerMessage &message)
     }
     const MoveInfo &m = *parsed;
     GameStateManager &state = GameStateManager::Instance();
+    pendingMove_.reset();
     bool checkShown = false;
     if (m.IsCheck) {
         ChieuTuong();
@@ -873,6 +904,7 @@ void PlayChessScene::onMatchEnd(const net::ServerMessage &message)
         const bool redWon = m_matchInfo && end->Winner == m_matchInfo->RedPlayerId;
         result = redWon ? QStringLiteral("ĐỎ THẮNG") : QStringLiteral("ĐEN THẮNG");
     }
+    pendingMove_.reset();
     gameOverPopup->title->setText(result);
     endGameText->setText(result);
     playerTop->StopCountDown();

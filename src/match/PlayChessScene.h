@@ -120,6 +120,9 @@ public:
     void Thang();
     void Thua();
 
+    // Whether the player's own move is drawn but not yet confirmed or refused by the server.
+    bool movePending() const { return pendingMove_.has_value(); }
+
     // The readable text of a move for the move list ("3. Mã h9-g7").
     static QString MoveListText(int number, const MoveInfo &move);
 
@@ -186,6 +189,16 @@ private:
     platform::Routine SurrenderToHome();
     platform::Routine SendMoveAfterDelay(net::ChessMoveRequestData request);
 
+    // What the player's own move changed on the board, so a refusal can put it back.
+    struct PendingMove
+    {
+        ChessCoordinate from, to;
+        QString fromPicture, toPicture;
+        bool toHadPiece = false;
+    };
+    void undoPendingMove();
+
+    std::optional<PendingMove> pendingMove_;
     std::optional<net::DomainMatch> m_matchInfo;
     net::ServerMessageEvent::Subscription notifySubscription_;
     net::ServerMessageEvent::Subscription responseSubscription_;

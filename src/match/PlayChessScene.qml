@@ -81,6 +81,8 @@ Item {
         Item {
             id: middle
             anchors.top: topBar.bottom
+            // Very tall screens keep the opponent's panel lower, away from the top edge.
+            anchors.topMargin: scene.element ? -scene.element.topPanelOffset : 0
             anchors.bottom: bottomBar.top
             anchors.left: parent.left
             anchors.right: parent.right
@@ -96,7 +98,6 @@ Item {
                     element: scene.element ? scene.element.playerTop : null
                     tray: scene.element ? scene.element.topCapturedChesses : null
                     atTop: true
-                    transform: Translate { y: scene.element ? -scene.element.topPanelOffset : 0 }
                 }
 
                 BoardView {

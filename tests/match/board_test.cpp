@@ -217,6 +217,52 @@ TEST_F(Board, TwoTapsAskForMovesMarkThemAndSendTheMoveAfterTheSlide)
     EXPECT_TRUE(state_().IsYourTurn);
 }
 
+// A second move before the server has answered the first would leave the board out of step
+// with the server's, so the board waits; a refused move is taken back.
+TEST_F(Board, OneMoveAtATimeAndARefusedMoveIsTakenBack)
+{
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(validMoves(1, 7, {{1, 0}, {1, 4}})));
+    ASSERT_TRUE(cell(1, 0)->click()); // the cannon takes the horse
+    EXPECT_TRUE(s->movePending());
+    advance(0.5);
+    ASSERT_TRUE(waitForSent(net::OperationCode::CHESS_MOVE, 1));
+    EXPECT_EQ(cell(1, 0)->pieceRole, PieceRole::Cannon);
+    // Taps wait for the answer.
+    ASSERT_TRUE(cell(7, 7)->click());
+    QTest::qWait(50);
+    EXPECT_TRUE(sent(net::OperationCode::GET_VALID_MOVES).empty());
+
+    respond(net::OperationCode::CHESS_MOVE, "FAILED");
+    EXPECT_FALSE(s->movePending());
+    EXPECT_EQ(cell(1, 7)->chessItem->chess->source(), "quanco/cannonRed");
+    EXPECT_EQ(cell(1, 7)->pieceRole, PieceRole::Cannon);
+    EXPECT_EQ(cell(1, 0)->chessItem->chess->source(), "quanco/knightBlack");
+    EXPECT_EQ(cell(1, 0)->pieceColor, PieceColor::Black);
+    EXPECT_FALSE(cell(1, 7)->isLastMoved());
+    EXPECT_FALSE(cell(1, 0)->isHighlighted());
+    EXPECT_TRUE(state_().IsYourTurn);
+
+    // Refused before its slide ended: the same.
+    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(validMoves(1, 7, {{1, 4}})));
+    ASSERT_TRUE(cell(1, 4)->click());
+    advance(0.1);
+    respond(net::OperationCode::CHESS_MOVE, "FAILED");
+    advance(0.5);
+    EXPECT_TRUE(cell(1, 7)->hasPiece());
+    EXPECT_EQ(cell(1, 7)->chessItem->anchoredPosition(), QPointF());
+    EXPECT_FALSE(cell(1, 4)->hasPiece());
+
+    // Confirmed: the board takes taps again once the move is in.
+    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(validMoves(1, 7, {{1, 4}})));
+    ASSERT_TRUE(cell(1, 4)->click());
+    advance(0.5);
+    move("R1714CNFFFF");
+    EXPECT_FALSE(s->movePending());
+    EXPECT_TRUE(cell(1, 4)->hasPiece());
+}
+
 TEST_F(Board, SelectionRules)
 {
     match::PlayChessScene *s = startMatch(true);

@@ -139,7 +139,7 @@ void playOpening(ScreenView &t, bool coUp)
         t.move("B1022HNFFFF");
         own("R4743CSFFFF"); // cannon takes the middle pawn
         t.move("B7062HNFFFF");
-        own("R4340CGFTFF"); // not legal chess, but a check and a capture to draw
+        own("R7774CNFTFF"); // a check
     }
 }
 
@@ -201,7 +201,7 @@ TEST_F(ScreenView, BothGamesAtEveryShape)
             shoot("match-win-effect-" + tag);
             advance(3);
             settle();
-            EXPECT_TRUE(onScreen(find("PlayChessScene/gameOverPopup/btnContinue")));
+            EXPECT_TRUE(onScreen(find("PlayChessScene/gameOverPopup/btnPlayAgain")));
             shoot("match-result-" + tag);
         }
     }

@@ -108,6 +108,11 @@ void GridPiece::OnClick()
     Grid *grid = Grid::Instance();
     if (!scene || !grid)
         return;
+    // One move at a time: until the server confirms or refuses the last one, the board waits.
+    if (scene->movePending()) {
+        qCDebug(lcMatch) << "MOVE PENDING";
+        return;
+    }
     switch (gridState_) {
     case EGridPieceState::ValidMove: {
         GridPiece *selected = grid->GetSelectedGridPiece();
