@@ -751,6 +751,9 @@ void PlayChessScene::OnServerNotify(const net::ServerMessage &message)
         if (!done || !done->MatchInfo)
             return;
         state.PlayerStatus = PlayerStatus::Playing;
+        // The server's match decides the game (a seat it gave is not always the one searched for).
+        state.GameType = done->MatchInfo->GameType;
+        state.TimeType = done->MatchInfo->TimeType;
         StartGame(*done->MatchInfo);
     } else if (code == OperationCode::NOTIFY_CHESS_MOVE) {
         onChessMove(message);

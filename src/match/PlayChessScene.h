@@ -52,7 +52,7 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(pavonex::match::PlayerInfo *playerBottom MEMBER playerBottom CONSTANT)
     Q_PROPERTY(pavonex::match::CapturedItems *topCapturedChesses MEMBER topCapturedChesses CONSTANT)
     Q_PROPERTY(pavonex::match::CapturedItems *bottomCapturedChesses MEMBER bottomCapturedChesses CONSTANT)
-    Q_PROPERTY(pavonex::match::EffectController *effects MEMBER effects CONSTANT)
+    Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
     Q_PROPERTY(pavonex::social::ChatController *chat MEMBER chat CONSTANT)
     Q_PROPERTY(pavonex::match::QuestionPanel *popupAskForDraw MEMBER popupAskForDraw CONSTANT)
     Q_PROPERTY(pavonex::match::QuestionPanel *popupSurrender MEMBER popupSurrender CONSTANT)
@@ -131,6 +131,7 @@ public:
     bool isWatching() const;
     // The handset's vibration, whose buzzes the desktop view shows as a shake.
     QObject *vibrationObject() const;
+    QObject *effectsObject() const { return effects; }
     const std::optional<net::DomainMatch> &matchInfo() const { return m_matchInfo; }
     // Whether the screen was opened to resume a running match.
     bool resumed() const { return resumed_; }

@@ -223,7 +223,8 @@ TEST_F(Board, OneMoveAtATimeAndARefusedMoveIsTakenBack)
 {
     match::PlayChessScene *s = startMatch(true);
     ASSERT_TRUE(s);
-    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(validMoves(1, 7, {{1, 0}, {1, 4}})));
+    respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS",
+            net::writeRecord(validMoves(1, 7, {{1, 0}, {1, 4}})));
     ASSERT_TRUE(cell(1, 0)->click()); // the cannon takes the horse
     EXPECT_TRUE(s->movePending());
     advance(0.5);

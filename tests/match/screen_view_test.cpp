@@ -198,6 +198,8 @@ TEST_F(ScreenView, BothGamesAtEveryShape)
             notifyRecord(net::OperationCode::NOTIFY_MATCH_END, end);
             advance(0.5);
             settle();
+            EXPECT_TRUE(s->effects->effect("thang")->isActive());
+            EXPECT_TRUE(onScreen(find("PlayChessScene/effects/thang")));
             shoot("match-win-effect-" + tag);
             advance(3);
             settle();

@@ -60,7 +60,9 @@ public:
     void ShowEffect(int chessEffect);
     void ShowEffect(ChessEffect effect) { ShowEffect(int(effect)); }
 
-    Q_INVOKABLE pavonex::match::AnimatedEffect *effect(const QString &trigger) const;
+    AnimatedEffect *effect(const QString &trigger) const;
+    // The same for views.
+    Q_INVOKABLE QObject *effectObject(const QString &trigger) const { return effect(trigger); }
     QString lastTrigger() const { return lastTrigger_; }
     // Every trigger fired, in order (what the screen showed).
     const QStringList &history() const { return history_; }

@@ -4,7 +4,7 @@ import Pavonex
 // The full-screen effects: a banner per trigger, shown while its effect element is active. The
 // motion is cosmetic (Qt Quick animations); when an effect shows and hides is the logic's.
 Item {
-    id: layer
+    id: effectLayer
 
     property var element: null
     objectName: element ? element.objectName : ""
@@ -14,7 +14,7 @@ Item {
         delegate: Item {
             id: effect
             required property string modelData
-            readonly property var animation: layer.element ? layer.element.effect(modelData) : null
+            readonly property var animation: effectLayer.element ? effectLayer.element.effectObject(modelData) : null
             readonly property bool shown: animation ? animation.active : false
             objectName: modelData
             anchors.fill: parent
