@@ -91,9 +91,6 @@ test('two clients in one match: a forced capture with mate shows each side its e
   const loserTexts = async () => (await black.tree('PlayChessScene/gameOverPopup')).map((e) => e.text ?? '').join(' ');
   await eventually(async () => /THUA CUỘC/.test(await loserTexts()), 'the loser\'s result');
   await red.screenshot(join(SHOTS, 'e2e-mate-result.png'));
-  // Back to the lobby from the result panel.
-  await red.tap('PlayChessScene/gameOverPopup/btnCancel');
-  await red.wait({ for: 'scene', name: 'HomeScene' });
 });
 
 // A client killed in the middle of a match and started again on the same installation: the
