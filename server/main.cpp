@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -29,6 +30,7 @@ struct ServerSettings
     QString dataDir;
     bool control = false;
     std::chrono::milliseconds botWait{10000};
+    QString partnerKey;
 };
 
 // Commands that run once and exit instead of serving.
@@ -77,7 +79,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     const QCommandLineOption perftOption(
         QStringLiteral("perft"),
         QStringLiteral("Print the legal move counts of a Xiangqi position (arguments: FEN DEPTH) and exit."));
-    parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption});
+    const QCommandLineOption partnerKeyOption(
+        QStringLiteral("partner-key"),
+        QStringLiteral("The identity API's partner key, 12 printable ASCII characters (default: the local "
+                       "key the client also defaults to; or PAVONEX_PARTNER_KEY)."),
+        QStringLiteral("KEY"));
+    parser.addOptions(
+        {portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption, partnerKeyOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -103,6 +111,15 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         return std::nullopt;
     }
     settings.botWait = std::chrono::milliseconds(botWait);
+    settings.partnerKey = parser.isSet(partnerKeyOption) ? parser.value(partnerKeyOption)
+                                                         : qEnvironmentVariable("PAVONEX_PARTNER_KEY");
+    if (!settings.partnerKey.isEmpty()) {
+        static const QRegularExpression printable(QStringLiteral("^[\\x21-\\x7e]{12}$"));
+        if (!printable.match(settings.partnerKey).hasMatch()) {
+            err << "pavonex-server: the partner key wants 12 printable ASCII characters\n";
+            return std::nullopt;
+        }
+    }
     return settings;
 }
 
@@ -133,6 +150,8 @@ int main(int argc, char *argv[])
     options.port = settings->port;
     options.control = settings->control;
     options.botWait = settings->botWait;
+    if (!settings->partnerKey.isEmpty())
+        options.partnerKey = settings->partnerKey;
     pavonex::server::GameServer game(options);
     if (!game.start()) {
         err << "pavonex-server: cannot serve on " << settings->hostText << ":" << settings->port << ": "

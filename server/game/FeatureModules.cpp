@@ -1,8 +1,11 @@
 #include "server/game/FeatureModules.h"
 
 #include "server/bots/ServerBot.h"
+#include "server/identity/IdentityModule.h"
+#include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
 #include "server/profile/ProfileModule.h"
+#include "server/tracking/TrackingModule.h"
 
 namespace pavonex::server {
 
@@ -17,6 +20,9 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     bots.thinkTime = matches.timings.botThinkTime;
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
+    modules.push_back(std::make_unique<LobbyModule>());
+    modules.push_back(std::make_unique<IdentityModule>());
+    modules.push_back(std::make_unique<TrackingModule>());
     modules.push_back(std::make_unique<ProfileModule>());
     return modules;
 }

@@ -41,7 +41,8 @@ constexpr const StakeLevel *stakeLevel(std::int64_t timeType)
 inline constexpr std::int64_t kNewUserGold = kStakeLevels[0].leastGold;
 inline constexpr std::int64_t kNewUserGem = 0;
 inline constexpr std::int64_t kNewUserElo = 1000; // the lowest rating title
-inline constexpr std::int32_t kAvatarCount = 6;   // avatar pictures a new account picks from
+inline constexpr std::int32_t kAvatarCount =
+    16; // avatar pictures (assets/avatars/0..15); a new account picks from them
 
 // The protocol version the server speaks (the "version" of the hub address and of every envelope).
 inline constexpr int kProtocolVersion = 9;

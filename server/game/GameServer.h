@@ -71,6 +71,10 @@ struct GameServerOptions
     std::chrono::milliseconds botWait{10000};
     bool control = false;       // the /control/ routes (loopback peers only)
     bool featureModules = true; // install the modules of FeatureModules.cpp at start
+    // The identity API's partner: the number and the shared key that request tokens are made with
+    // (the client's settings hold the same defaults).
+    int partnerNumber = 8;
+    QString partnerKey = QStringLiteral("pavonexlocal");
     HubServerOptions hub;
     std::function<QDateTime()> clock; // UTC now; the system clock when empty
 };

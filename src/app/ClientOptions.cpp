@@ -82,6 +82,18 @@ ClientOptions ClientOptions::parse(const QStringList &arguments)
     for (const auto *option : {&scene, &screenshot, &screenshotDelay, &automation, &autoplay, &play, &stake,
                                &autoMoves, &thinkMs, &matches})
         parser.addOption(*option);
+    // ---- Account options.
+    const QCommandLineOption facebookTestUser(
+        QStringLiteral("facebook-test-user"),
+        QStringLiteral("Sign in at the local Facebook test provider as NAME, without the browser."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption devicePlatform(
+        QStringLiteral("device-platform"),
+        QStringLiteral("The platform the device reports: android, ios or other (default: this machine's)."),
+        QStringLiteral("KIND"));
+    parser.addOption(facebookTestUser);
+    parser.addOption(devicePlatform);
+    // ---- end of the account options
     for (const QtOption &qt : kQtOptions) {
         QCommandLineOption option(QString::fromLatin1(qt.name), QString());
         if (qt.takesValue)
@@ -149,6 +161,16 @@ ClientOptions ClientOptions::parse(const QStringList &arguments)
         if (!options.matches)
             return fail(QStringLiteral("--matches needs a count from 1"));
     }
+    // ---- Account options.
+    if (parser.isSet(facebookTestUser))
+        options.facebookTestUser = parser.value(facebookTestUser);
+    if (parser.isSet(devicePlatform)) {
+        options.devicePlatform = parser.value(devicePlatform).toLower();
+        if (options.devicePlatform != u"android" && options.devicePlatform != u"ios" &&
+            options.devicePlatform != u"other")
+            return fail(QStringLiteral("--device-platform needs android, ios or other"));
+    }
+    // ---- end of the account options
     for (const QString &link : parser.positionalArguments()) {
         if (!link.startsWith(QLatin1String("pavonex://"), Qt::CaseInsensitive))
             return fail(

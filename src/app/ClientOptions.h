@@ -12,6 +12,7 @@
 //   --play GAME --stake K  after login, choose the game (cotuong|coup) and the stake 0..4
 //   --auto-moves           play own moves by tapping the board; --think-ms MS before each
 //   --matches N            quit with status 0 after N matches
+//   --facebook-test-user NAME, --device-platform KIND   see account/AccountOptions.h
 // Qt's own options (-platform, ...) are accepted and left to Qt; links (pavonex://...) may follow
 // as positional arguments.
 
@@ -35,6 +36,10 @@ struct ClientOptions
     int thinkMs = 300;
     std::optional<int> matches;
     QStringList links;
+    // ---- Account options (see account/AccountOptions.h).
+    QString facebookTestUser; // --facebook-test-user NAME
+    QString devicePlatform;   // --device-platform android|ios|other
+    // ---- end of the account options
 
     // What parsing decided: run, print help and stop with 0, or stop with 2 after the message.
     enum class Outcome { Run, Help, Error };

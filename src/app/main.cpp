@@ -2,6 +2,7 @@
 // clock, which sleeps while nothing is due. The options are listed in app/ClientOptions.h and by
 // --help.
 
+#include "account/AccountOptions.h"
 #include "account/login/ClientScenes.h"
 #include "app/ClientOptions.h"
 #include "app/WindowClock.h"
@@ -85,6 +86,13 @@ int main(int argc, char *argv[])
     QGuiApplication::setFont(QFont(QStringLiteral("DejaVu Sans")));
 
     platform::AppSettings::setInstance(platform::AppSettings::loadForThisProgram());
+
+    // ---- Account services and options (--facebook-test-user, --device-platform, a pavonex://
+    // link as positional argument): see account/AccountOptions.h.
+    if (account::startAccountServices({options.links, options.facebookTestUser, options.devicePlatform})
+            .handedOver)
+        return 0;
+    // ---- end of the account block
 
     registerResources();
     scenes::SceneHost sceneHost;

@@ -157,7 +157,7 @@ test('the log is read from a mark, and waits answer at once when they already ho
   assert.ok(none.lines.length <= 2, 'only lines written after the mark');
   const start = Date.now();
   await client.wait({ for: 'scene', name: 'HomeScene', timeout: 5 });
-  await client.wait({ for: 'text', text: 'Sảnh chờ', timeout: 5 });
+  await client.wait({ for: 'text', text: 'TRẬN ĐẤU NỔI BẬT', timeout: 5 });
   assert.ok(Date.now() - start < 5000);
 });
 
@@ -178,4 +178,28 @@ test('--help lists the options without a display, and an unknown option is an er
   const badValue = spawnSync(process.env.PAVONEX_CLIENT, ['--stake', '7', '--play', 'cotuong'], { env, encoding: 'utf8', timeout: 20000 });
   assert.equal(badValue.status, 2);
   assert.match(badValue.stderr, /--stake/);
+});
+
+test('typing goes through the input method: Vietnamese text, replacing what was there, passwords as stars', async (t) => {
+  const client = await startClient(null, { args: ['--hub', 'http://127.0.0.1:9/main'] });
+  t.after(() => client.stop());
+  await client.wait({ for: 'element', path: 'LoginScene/startPanel/btnPLXID' });
+  await client.tap('LoginScene/startPanel/btnPLXID');
+  await client.wait({ for: 'element', path: 'LoginScene/loginPanel/username' });
+
+  await client.type('LoginScene/loginPanel/username', 'first');
+  const typed = await client.type('LoginScene/loginPanel/username', 'Hòa Bình');
+  assert.equal(typed.text, 'Hòa Bình');
+  assert.equal((await client.element('LoginScene/loginPanel/username')).text, 'Hòa Bình');
+
+  const secret = 'mật-khẩu-42';
+  const password = await client.type('LoginScene/loginPanel/password', secret);
+  assert.equal(password.text, '*'.repeat(secret.length));
+  const tree = JSON.stringify(await client.tree());
+  assert.ok(!tree.includes(secret), 'the password shows only as stars');
+  assert.ok(!JSON.stringify(await client.log(0)).includes(secret));
+
+  // A field that is not shown takes nothing.
+  const hidden = await client.call('POST', '/text', { path: 'LoginScene/registerPanel/username', text: 'x' });
+  assert.equal(hidden.status, 409);
 });

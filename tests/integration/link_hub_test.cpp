@@ -252,6 +252,13 @@ TEST_P(Requests, SendOneEnvelopeWithThePayloadAsText)
     const RequestCase &c = GetParam();
     loginAsGuest();
     ASSERT_TRUE(env.waitForScreen("HomeScene"));
+    // The lobby asks for the highlighted matches as it starts; that request is not the case's.
+    ASSERT_TRUE(waitFor([&] {
+        for (const std::string &request : hub.requests)
+            if (request.find("\"GET_IMPORTANT_GAMES\"") != std::string::npos)
+                return true;
+        return false;
+    }));
     hub.requests.clear();
     const std::uint64_t mark = platform::LogSink::sequence();
     c.send(*env.controller());

@@ -167,7 +167,8 @@ TEST(GameLogin, ALostLoginAnswerDoesNotLockTheClientOut)
 
 TEST(GameLogin, TokensAreStoredOnlyAsDigests)
 {
-    ServerFixture fixture;
+    // The hub alone: any hash logs in without the identity feature's check.
+    ServerFixture fixture([](GameServerOptions &o) { o.featureModules = false; });
     const net::ReturnTokenData answer = logInWith(fixture, guestQuery());
     const std::string userHash = "f00dfeedcafe0123456789abcdef0123";
     logInWith(fixture, QStringLiteral("token=%1%2").arg(QString::fromStdString(userHash), kVersion));
@@ -212,7 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GameLogin, IdentityHashFindsOrCreatesItsLinkedUser)
 {
-    ServerFixture fixture;
+    // The hub alone, without the identity feature's check of the hashes.
+    ServerFixture fixture([](GameServerOptions &o) { o.featureModules = false; });
     const net::ReturnTokenData first = logInWith(fixture, QStringLiteral("token=hash-one%1").arg(kVersion));
     const net::ReturnTokenData again = logInWith(fixture, QStringLiteral("token=hash-one%1").arg(kVersion));
     const net::ReturnTokenData other = logInWith(fixture, QStringLiteral("token=hash-two%1").arg(kVersion));

@@ -5,6 +5,7 @@
 // every screen whatever the order of the libraries.
 
 #include "account/login/LoginScene.h"
+#include "account/settings/SettingPanel.h"
 #include "lobby/HomeScene.h"
 #include "match/PlayChessScene.h"
 #include "platform/scenes/SceneHost.h"
@@ -24,6 +25,7 @@ inline void registerClientScenes()
     SceneHost::registerScene<match::PlayChessScene>(
         QStringLiteral("PlayChessScene"),
         UiResources::viewIn(QStringLiteral("match"), QStringLiteral("PlayChessScene")));
+    registerSettingResources();
 }
 
 } // namespace pavonex::account

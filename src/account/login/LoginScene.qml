@@ -1,8 +1,10 @@
 import QtQuick
+import Pavonex
 import "../../platform/ui"
 
 // The entry screen: the two game names over a warm board-coloured background, the big play-now
-// button, the version label, and the waiting overlay while a login runs.
+// button with the account and Facebook ways in under it, the account login and registration
+// panels, the version label, and the waiting overlay while a login runs.
 Item {
     id: scene
 
@@ -16,9 +18,9 @@ Item {
     Rectangle {
         anchors.fill: parent
         gradient: Gradient {
-            GradientStop { position: 0.0; color: "#5a1a10" }
-            GradientStop { position: 0.55; color: "#3b2414" }
-            GradientStop { position: 1.0; color: "#24150b" }
+            GradientStop { position: 0.0; color: Theme.woodTop }
+            GradientStop { position: 0.55; color: Theme.woodMid }
+            GradientStop { position: 1.0; color: Theme.woodBottom }
         }
     }
 
@@ -91,7 +93,129 @@ Item {
             height: 170
             radius: 85
             label: "CHƠI NGAY"
-            fillColor: "#d4462c"
+            labelSize: Theme.fontHeading
+            fillColor: Theme.buttonPrimary
+        }
+
+        Row {
+            anchors.horizontalCenter: parent.horizontalCenter
+            y: parent.height / 2 + 580
+            spacing: Theme.gap + 16
+
+            ElementButton {
+                element: scene.element ? scene.element.btnPLXID : null
+                width: 420
+                label: "TÀI KHOẢN"
+                fillColor: Theme.buttonSecondary
+            }
+            ElementButton {
+                element: scene.element ? scene.element.btnFacebook : null
+                width: 420
+                label: "FACEBOOK"
+                fillColor: "#1f4e96"
+            }
+        }
+    }
+
+    // The account login panel.
+    Item {
+        id: loginView
+        objectName: "loginPanel"
+        anchors.fill: parent
+        visible: scene.element ? scene.element.loginPanel.active : false
+        property var panel: scene.element ? scene.element.loginPanel : null
+
+        AccountCard {
+            anchors.centerIn: parent
+            // Below the centre: toasts show 360 units above it, over the card's title, not its fields.
+            anchors.verticalCenterOffset: 200
+            title: "ĐĂNG NHẬP"
+
+            ElementInput {
+                width: parent.width
+                element: loginView.panel ? loginView.panel.username : null
+            }
+            ElementInput {
+                width: parent.width
+                element: loginView.panel ? loginView.panel.password : null
+            }
+            ElementButton {
+                width: parent.width
+                element: loginView.panel ? loginView.panel.btnLogin : null
+                label: "ĐĂNG NHẬP"
+                fillColor: Theme.buttonPrimary
+            }
+            ElementButton {
+                width: parent.width
+                element: loginView.panel ? loginView.panel.btnRegister : null
+                label: "ĐĂNG KÝ TÀI KHOẢN MỚI"
+                fillColor: Theme.buttonSecondary
+            }
+            Row {
+                width: parent.width
+                spacing: Theme.gap
+                ElementButton {
+                    width: (parent.width - parent.spacing) / 2
+                    element: loginView.panel ? loginView.panel.btnBack : null
+                    label: "QUAY LẠI"
+                    fillColor: Theme.buttonQuiet
+                }
+                ElementButton {
+                    width: (parent.width - parent.spacing) / 2
+                    element: loginView.panel ? loginView.panel.btnForgotPassword : null
+                    label: "QUÊN MẬT KHẨU"
+                    labelSize: Theme.fontSmall
+                    fillColor: Theme.buttonQuiet
+                }
+            }
+        }
+
+        PopupLayer {
+            element: parent.panel
+        }
+    }
+
+    // The registration panel.
+    Item {
+        id: registerView
+        objectName: "registerPanel"
+        anchors.fill: parent
+        visible: scene.element ? scene.element.registerPanel.active : false
+        property var panel: scene.element ? scene.element.registerPanel : null
+
+        AccountCard {
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: 240
+            title: "ĐĂNG KÝ"
+
+            ElementInput {
+                width: parent.width
+                element: registerView.panel ? registerView.panel.username : null
+            }
+            ElementInput {
+                width: parent.width
+                element: registerView.panel ? registerView.panel.password : null
+            }
+            ElementInput {
+                width: parent.width
+                element: registerView.panel ? registerView.panel.confirmPassword : null
+            }
+            ElementButton {
+                width: parent.width
+                element: registerView.panel ? registerView.panel.btnRegister : null
+                label: "ĐĂNG KÝ"
+                fillColor: Theme.buttonPrimary
+            }
+            ElementButton {
+                width: parent.width
+                element: registerView.panel ? registerView.panel.btnBack : null
+                label: "QUAY LẠI"
+                fillColor: Theme.buttonQuiet
+            }
+        }
+
+        PopupLayer {
+            element: parent.panel
         }
     }
 

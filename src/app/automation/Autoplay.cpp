@@ -175,15 +175,22 @@ bool Autoplay::tapNamed(const QStringList &names)
 void Autoplay::tapPath(const QString &path)
 {
     tapping_ = true;
+    // Taps closer together than the debug console's gesture allows would open the console.
+    const qint64 wait = lastTap_.isValid() ? kMinTapGapMs - lastTap_.elapsed() : 0;
     QPointer<Autoplay> self(this);
-    Finger::tapElement(window_, host_, path, [self](const Touch &touch) {
-        if (!self)
+    QTimer::singleShot(std::max<qint64>(wait, 0), this, [self, path] {
+        if (!self || !self->window_ || !self->host_)
             return;
-        self->tapping_ = false;
-        if (touch.refusal)
-            qCDebug(lcAutomation).noquote() << "Autoplay tap refused:" << touch.message;
-        if (self->window_)
-            self->window_->update();
+        self->lastTap_.start();
+        Finger::tapElement(self->window_, self->host_, path, [self](const Touch &touch) {
+            if (!self)
+                return;
+            self->tapping_ = false;
+            if (touch.refusal)
+                qCDebug(lcAutomation).noquote() << "Autoplay tap refused:" << touch.message;
+            if (self->window_)
+                self->window_->update();
+        });
     });
 }
 

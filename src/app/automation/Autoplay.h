@@ -40,6 +40,8 @@ class Autoplay : public QObject
     Q_OBJECT
 public:
     static constexpr int kStuckMs = 120000;
+    // Ten taps each within 0.3 s of the last open the debug console; autoplay stays slower.
+    static constexpr qint64 kMinTapGapMs = 350;
 
     Autoplay(QQuickWindow *window, scenes::SceneHost *host, const ClientOptions &options,
              QObject *parent = nullptr);
@@ -71,6 +73,7 @@ private:
     QTimer think_;
     QRandomGenerator random_;
     bool tapping_ = false; // a tap is on the glass
+    QElapsedTimer lastTap_;
     bool playNowTapped_ = false;
     int lobbyStep_ = 0; // 0 nothing yet, 1 game opened, 2 stake tapped
     int matchesEnded_ = 0;

@@ -44,7 +44,7 @@ QtObject {
     readonly property real buttonRadius: 28
     readonly property real buttonBorder: 4
     // How much a pressed button shrinks and darkens (press feedback).
-    readonly property real pressScale: 0.94
+    readonly property real pressScale: 0.95
     readonly property real pressDarken: 1.25
 
     // Type scale.

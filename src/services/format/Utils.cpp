@@ -1,5 +1,8 @@
 #include "services/format/Utils.h"
 
+#include <QCryptographicHash>
+#include <QList>
+
 #include <array>
 
 namespace pavonex::format {
@@ -101,6 +104,15 @@ QString Utils::GetTitleFromGameType(std::int32_t type)
     if (type < 0 || type >= static_cast<std::int32_t>(titles.size()))
         return {};
     return QString::fromUtf16(titles[static_cast<std::size_t>(type)]);
+}
+
+QString Utils::CreateMD5(const QString &input)
+{
+    QByteArray ascii;
+    ascii.reserve(input.size());
+    for (const char32_t c : input.toUcs4())
+        ascii.append(c < 0x80 ? char(c) : '?');
+    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
 }
 
 } // namespace pavonex::format

@@ -26,6 +26,10 @@ public:
     // At least three digits, zero-padded: 5 -> "005".
     static QString FormatNumberInt(std::int32_t number);
 
+    // MD5 of the text's ASCII bytes as 32 lower-case hexadecimal digits; every character outside
+    // ASCII counts as the byte '?' (0x3F). For the identity-server requests.
+    static QString CreateMD5(const QString &input);
+
     static QString GetTitleFromElo(std::int64_t elo);
     // Stake level 0..4; any other value gives the empty text.
     static QString GetTitleFromGameTimeType(std::int32_t type);

@@ -1,0 +1,279 @@
+#include "server/lobby/LobbyModule.h"
+
+#include "net/OperationCode.h"
+#include "net/records/RecordJson.h"
+#include "server/game/GameConstants.h"
+#include "server/game/GameServer.h"
+#include "server/game/ServerLog.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace pavonex::server {
+
+namespace {
+
+using net::OperationCode;
+using net::ResultCode;
+
+bool forbiddenCharacter(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_NotAssigned:
+    case QChar::Other_Surrogate:
+    case QChar::Other_PrivateUse:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void sendProfile(GameServer &server, std::int64_t userId)
+{
+    net::NotifyUpdateProfile profile;
+    profile.User = server.userRecord(userId);
+    profile.Stats = server.users().stats(userId);
+    profile.OtherInfo = server.users().rankings(userId);
+    server.notifyUser(userId, OperationCode::NOTIFY_UPDATE_PROFILE, profile);
+}
+
+std::optional<std::int64_t> integerParameter(const HttpRequest &request, QStringView key)
+{
+    bool ok = false;
+    const qint64 value = request.queryValue(key).value_or(QString()).toLongLong(&ok);
+    return ok ? std::optional<std::int64_t>(value) : std::nullopt;
+}
+
+HttpReply ok()
+{
+    return HttpReply::json("{\"ok\":true}");
+}
+
+// A control body's text field, or empty; nothing when the body is not a JSON object.
+std::optional<QJsonObject> bodyObject(const HttpRequest &request)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(request.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        return std::nullopt;
+    return doc.object();
+}
+
+QString text(const net::Text &value)
+{
+    return value ? QString::fromStdString(*value) : QString();
+}
+
+HttpReply listNews(GameServer &server)
+{
+    auto q = server.database().query("SELECT id, banner, link FROM news ORDER BY position, id");
+    std::string body = "[";
+    while (q.next()) {
+        if (body.size() > 1)
+            body += ',';
+        body += "{\"Id\":" + std::to_string(q.integer(0)) + ",\"Banner\":";
+        appendJsonString(body, q.text(1));
+        body += ",\"Link\":";
+        if (const auto link = q.optionalText(2))
+            appendJsonString(body, *link);
+        else
+            body += "null";
+        body += '}';
+    }
+    body += ']';
+    return HttpReply::json(QByteArray::fromStdString(body));
+}
+
+HttpReply addNews(GameServer &server, const HttpRequest &request)
+{
+    const auto news = bodyObject(request);
+    if (!news)
+        return jsonError(QStringLiteral("the body wants {\"Banner\":…,\"Link\":…}"), 400);
+    const QString banner = news->value(u"Banner").toString().trimmed();
+    const QString link = news->value(u"Link").toString().trimmed();
+    // A banner without picture or link would show nothing or open nothing.
+    if (banner.isEmpty() || link.isEmpty())
+        return jsonError(QStringLiteral("a news item needs a Banner and a Link"), 400);
+    const std::int64_t id = server.content().addNews(banner, link);
+    return HttpReply::json(QByteArray::fromStdString("{\"Id\":" + std::to_string(id) + "}"));
+}
+
+HttpReply removeNews(GameServer &server, const HttpRequest &request)
+{
+    const auto id = integerParameter(request, u"id");
+    if (!id)
+        return jsonError(QStringLiteral("id wants a news id"), 400);
+    server.database().query("DELETE FROM news WHERE id = ?1").bindAll(*id).run();
+    if (server.database().changes() == 0)
+        return jsonError(QStringLiteral("no such news"), 404);
+    return ok();
+}
+
+HttpReply addInbox(GameServer &server, const HttpRequest &request)
+{
+    const auto message = bodyObject(request);
+    const QString title = message ? message->value(u"Title").toString() : QString();
+    const QString description = message ? message->value(u"Description").toString() : QString();
+    if (title.trimmed().isEmpty() || description.trimmed().isEmpty())
+        return jsonError(QStringLiteral("the body wants {\"Title\":…,\"Description\":…}"), 400);
+    const std::int64_t id = server.content().addSystemNews(title, description);
+    return HttpReply::json(QByteArray::fromStdString("{\"Id\":" + std::to_string(id) + "}"));
+}
+
+HttpReply moveBalance(GameServer &server, const HttpRequest &request, bool gold)
+{
+    const auto userId = integerParameter(request, u"id");
+    const auto delta = integerParameter(request, u"delta");
+    if (!userId || !delta)
+        return jsonError(QStringLiteral("id and delta want integers"), 400);
+    if (!server.users().exists(*userId))
+        return jsonError(QStringLiteral("no such user"), 404);
+    Database &db = server.database();
+    net::UpdateMoneyData money = db.transaction([&] {
+        auto q = gold ? db.query("SELECT gold FROM users WHERE id = ?1")
+                      : db.query("SELECT gem FROM users WHERE id = ?1");
+        q.bindAll(*userId);
+        q.next();
+        const std::int64_t before = q.integer(0);
+        const std::int64_t after = std::max<std::int64_t>(0, before + *delta);
+        if (gold)
+            db.query("UPDATE users SET gold = ?2 WHERE id = ?1").bindAll(*userId, after).run();
+        else
+            db.query("UPDATE users SET gem = ?2 WHERE id = ?1").bindAll(*userId, after).run();
+        net::UpdateMoneyData change;
+        change.Value = after;
+        change.IncValue = after - before;
+        return change;
+    });
+    server.notifyUser(*userId, gold ? OperationCode::NOTIFY_UPDATE_GOLD : OperationCode::NOTIFY_UPDATE_GEM,
+                      money);
+    return HttpReply::json(QByteArray::fromStdString(net::writeRecord(money)));
+}
+
+HubServer::HttpHandler lobbyControlRoutes(GameServer &server)
+{
+    return [&server](const HttpRequest &request) -> std::optional<HttpReply> {
+        const QString &path = request.path;
+        const bool news = path == u"/control-lobby/news" || path == u"/control-lobby/news/remove";
+        const bool inbox = path == u"/control-lobby/inbox";
+        const bool balance = path == u"/control-lobby/balance/gold" || path == u"/control-lobby/balance/gem";
+        if (!news && !inbox && !balance)
+            return std::nullopt;
+        if (!request.peer.isLoopback())
+            return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
+        const bool get = request.method == "GET";
+        const bool post = request.method == "POST";
+        try {
+            if (path == u"/control-lobby/news")
+                return get    ? listNews(server)
+                       : post ? addNews(server, request)
+                              : jsonError(QStringLiteral("use GET or POST"), 405);
+            if (!post)
+                return jsonError(QStringLiteral("use POST"), 405);
+            if (path == u"/control-lobby/news/remove")
+                return removeNews(server, request);
+            if (inbox)
+                return addInbox(server, request);
+            return moveBalance(server, request, path == u"/control-lobby/balance/gold");
+        } catch (const DatabaseError &e) {
+            return jsonError(QStringLiteral("database: %1").arg(QString::fromUtf8(e.what())), 500);
+        }
+    };
+}
+
+} // namespace
+
+QString LobbyModule::nameKey(const QString &name)
+{
+    return name.normalized(QString::NormalizationForm_C)
+        .toCaseFolded()
+        .normalized(QString::NormalizationForm_C);
+}
+
+std::string LobbyModule::checkName(const QString &normalised)
+{
+    if (normalised.trimmed().isEmpty())
+        return std::string(ResultCode::INVALID);
+    const QList<uint> points = normalised.toUcs4();
+    for (uint c : points)
+        if (forbiddenCharacter(char32_t(c)))
+            return std::string(ResultCode::INVALID);
+    if (points.size() > kMaxNameLength)
+        return std::string(ResultCode::LENGTH_INVALID);
+    return {};
+}
+
+void LobbyModule::install(GameServer &server)
+{
+    Database &db = server.database();
+    db.migrate("lobby", {
+                            // Version 1: the compare form of every name chosen by a rename, and how many
+                            // renames each user made. Names given at sign-up are plain ASCII, which the
+                            // users table already compares without case.
+                            "CREATE TABLE user_names ("
+                            " user_id INTEGER PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,"
+                            " name_key TEXT NOT NULL UNIQUE,"
+                            " renames INTEGER NOT NULL DEFAULT 0);",
+                        });
+
+    const int limit = m_options.renameLimit;
+    server.dispatcher().registerHandler<net::StringMessageData>(
+        OperationCode::CHANGE_NAME,
+        [&server, limit](const Request &request, const net::StringMessageData &data) {
+            const QString name = text(data.Text).normalized(QString::NormalizationForm_C).trimmed();
+            if (const std::string refused = checkName(name); !refused.empty()) {
+                request.respond(refused);
+                return;
+            }
+            const QString key = nameKey(name);
+            const std::int64_t userId = request.userId();
+            Database &db = server.database();
+            const std::string outcome = db.transaction([&]() -> std::string {
+                auto taken = db.query("SELECT 1 FROM user_names WHERE name_key = ?1 AND user_id <> ?2"
+                                      " UNION ALL SELECT 1 FROM users WHERE display_name = ?3 AND id <> ?2");
+                taken.bindAll(key, userId, name);
+                if (taken.next())
+                    return std::string(ResultCode::USER_EXISTED);
+                auto count = db.query("SELECT renames FROM user_names WHERE user_id = ?1");
+                count.bindAll(userId);
+                const std::int64_t renames = count.next() ? count.integer(0) : 0;
+                if (renames >= limit)
+                    return std::string(ResultCode::LIMIT_REACHED);
+                db.query("UPDATE users SET display_name = ?2 WHERE id = ?1").bindAll(userId, name).run();
+                db.query("INSERT INTO user_names (user_id, name_key, renames) VALUES (?1, ?2, 1)"
+                         " ON CONFLICT (user_id) DO UPDATE SET name_key = ?2, renames = renames + 1")
+                    .bindAll(userId, key)
+                    .run();
+                return std::string(ResultCode::SUCCESS);
+            });
+            if (outcome != ResultCode::SUCCESS) {
+                request.respond(outcome);
+                return;
+            }
+            request.respond(ResultCode::SUCCESS, net::StringMessageData(name.toStdString()));
+            sendProfile(server, userId);
+        });
+
+    server.dispatcher().registerHandler<net::IntegerMessageData>(
+        OperationCode::CHANGE_AVATAR, [&server](const Request &request, const net::IntegerMessageData &data) {
+            if (data.Value < 0 || data.Value >= kAvatarCount) {
+                request.respond(ResultCode::FAILED);
+                return;
+            }
+            server.database()
+                .query("UPDATE users SET avatar_id = ?2 WHERE id = ?1")
+                .bindAll(request.userId(), data.Value)
+                .run();
+            request.respond(ResultCode::SUCCESS, net::IntegerMessageData(data.Value));
+            sendProfile(server, request.userId());
+        });
+
+    if (server.options().control)
+        server.hub().addHttpHandler(lobbyControlRoutes(server));
+}
+
+} // namespace pavonex::server

@@ -1,0 +1,54 @@
+#include "platform/browser/Browser.h"
+
+#include "platform/log/LogCategories.h"
+
+#include <QDesktopServices>
+
+namespace pavonex::platform {
+
+namespace {
+
+class DesktopBrowser final : public Browser
+{
+protected:
+    void open(const QUrl &url) override
+    {
+        if (!QDesktopServices::openUrl(url))
+            qCCritical(lcPlatform).noquote() << "the browser did not open" << url.toDisplayString();
+    }
+};
+
+Browser *installed = nullptr;
+
+} // namespace
+
+Browser &Browser::instance()
+{
+    static DesktopBrowser desktop;
+    return installed ? *installed : desktop;
+}
+
+void Browser::setInstance(Browser *browser)
+{
+    installed = browser;
+}
+
+bool Browser::isWebAddress(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) &&
+           !url.host().isEmpty();
+}
+
+bool Browser::OpenURL(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!isWebAddress(url)) {
+        qCCritical(lcPlatform).noquote() << "not a web address, not opened:" << address.left(200);
+        return false;
+    }
+    open(url);
+    return true;
+}
+
+} // namespace pavonex::platform

@@ -1,0 +1,148 @@
+// The account views offscreen in the real window: the entry screen's login and registration
+// panels and the settings panel with its rules viewer and link popup, typed into and pressed by
+// objectName through the window like a user would, with screenshots at a phone, a tall and a
+// wide shape for a look (PAVONEX_SCREENSHOT_DIR, else <temp>/pavonex-views).
+
+#include "account/settings/SettingPanel.h"
+#include "integration/link_Environment.h"
+#include "platform/clock/FrameClock.h"
+#include "platform/ui/ViewEngine.h"
+#include "services/popups/Extension.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace pavonex;
+
+namespace {
+
+class AccountViews : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::setFont(QFont("DejaVu Sans"));
+        env = std::make_unique<pavonex::testing::LinkEnvironment>();
+        env->useHub(QStringLiteral("http://127.0.0.1:9/main")); // nothing logs in here
+        scene = env->openEntryScreen();
+        ASSERT_TRUE(scene);
+        ui::prepareViewEngine(engine);
+        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&env->host)}});
+        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void settle()
+    {
+        for (int i = 0; i < 25; ++i)
+            platform::FrameClock::main().tick(0.02);
+        QCoreApplication::processEvents();
+        QTest::qWait(30);
+    }
+    // The shown item with this objectName, the last in drawing order (the top one).
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *found = nullptr;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
+            if (!at->isVisible())
+                return;
+            if (at->objectName() == name)
+                found = at;
+            for (QQuickItem *child : at->childItems())
+                visit(child);
+        };
+        visit(window->contentItem());
+        return found;
+    }
+    void tap(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        ASSERT_TRUE(target) << name.toStdString();
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        settle();
+    }
+    void shootAllShapes(const QString &name)
+    {
+        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            folder = QDir::temp().filePath("pavonex-views");
+        QDir().mkpath(folder);
+        for (const QSize shape : {QSize(405, 720), QSize(360, 800), QSize(600, 800)}) {
+            window->resize(shape);
+            settle();
+            const QImage image = window->grabWindow();
+            ASSERT_FALSE(image.isNull());
+            const QString path = QDir(folder).filePath(
+                QStringLiteral("%1-%2x%3.png").arg(name).arg(shape.width()).arg(shape.height()));
+            EXPECT_TRUE(image.save(path)) << path.toStdString();
+        }
+        window->resize(405, 720);
+        settle();
+    }
+
+    std::unique_ptr<pavonex::testing::LinkEnvironment> env;
+    account::LoginScene *scene = nullptr;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+};
+
+TEST_F(AccountViews, LoginAndRegistrationPanelsThroughTheWindow)
+{
+    settle();
+    shootAllShapes("entry");
+    tap("btnPLXID");
+    ASSERT_TRUE(scene->loginPanel->isActive());
+    // Typing goes into the field under the finger; the password is echoed as dots.
+    tap("username");
+    for (const char c : QByteArray("lan_01"))
+        QTest::keyClick(window, c);
+    EXPECT_EQ(scene->loginPanel->username->text(), QLatin1String("lan_01"));
+    tap("btnLogin"); // no password: its toast, and nothing sent
+    EXPECT_EQ(scene->loginPanel->popups().size(), 1);
+    shootAllShapes("login-panel");
+    tap("btnRegister");
+    ASSERT_TRUE(scene->registerPanel->isActive());
+    shootAllShapes("register-panel");
+    tap("btnBack");
+    EXPECT_TRUE(scene->loginPanel->isActive());
+}
+
+TEST_F(AccountViews, SettingsPanelThroughTheWindow)
+{
+    env->store().SetInt("KEY_SOUND", 1);
+    env->store().SetInt("KEY_BG_MUSIC", 0);
+    auto *panel = qobject_cast<account::SettingPanel *>(popups::Extension::ShowSetting(scene));
+    ASSERT_TRUE(panel);
+    settle();
+    EXPECT_TRUE(panel->sound->isOn());
+    EXPECT_FALSE(panel->background->isOn());
+    shootAllShapes("settings");
+    tap("background");
+    EXPECT_EQ(env->store().GetInt("KEY_BG_MUSIC"), 1);
+    tap("btnTutorial");
+    ASSERT_TRUE(panel->setting_luatchoi->isActive());
+    tap("btnCoUp");
+    EXPECT_TRUE(panel->setting_luatchoi->txtCoUp->isActive());
+    shootAllShapes("settings-rules");
+    tap("btnClose");
+    EXPECT_FALSE(panel->setting_luatchoi->isActive());
+    tap("btnLinkAccount");
+    ASSERT_TRUE(panel->linkAccountPopup->isActive());
+    shootAllShapes("settings-link");
+    tap("btnLinkClose");
+    tap("btnLogout");
+    shootAllShapes("settings-logout");
+}
+
+} // namespace

@@ -1,0 +1,261 @@
+// The lobby offscreen in the real root window at the phone shape and at a tall and a wide one:
+// presses by objectName through the window reach the lobby's controls, and screenshots of the
+// lobby, both stake choices with an explanation, the details, rename and avatar panels and the
+// inbox are saved for a look (PAVONEX_SCREENSHOT_DIR, else <temp>/pavonex-views).
+
+#include "account/login/ClientScenes.h"
+#include "lobby/HomeScene.h"
+#include "net/link/SignalRController.h"
+#include "net/state/GameStateManager.h"
+#include "platform/attribution/InstallAttribution.h"
+#include "platform/clock/FrameClock.h"
+#include "platform/device/Device.h"
+#include "platform/prefs/PreferenceStore.h"
+#include "platform/scenes/SceneHost.h"
+#include "platform/ui/ViewEngine.h"
+#include "services/imagecache/ImageManager.h"
+#include "services/popups/Extension.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(PavonexPlugin)
+
+using namespace pavonex;
+
+namespace {
+
+const QString kBanner = QStringLiteral("http://127.0.0.1:9/banners/tet.png");
+
+// A banner picture of our own, put in the image cache as if downloaded before.
+void cacheBanner(imagecache::ImageManager &images, const QString &url)
+{
+    QImage picture(1000, 400, QImage::Format_RGB32);
+    QPainter painter(&picture);
+    QLinearGradient gradient(0, 0, 1000, 400);
+    gradient.setColorAt(0, QColor("#b3261e"));
+    gradient.setColorAt(1, QColor("#f5c542"));
+    painter.fillRect(picture.rect(), gradient);
+    painter.setPen(QColor("#fff8e7"));
+    QFont font("DejaVu Sans", 1);
+    font.setPixelSize(84);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(picture.rect().adjusted(60, 0, 0, -60), Qt::AlignLeft | Qt::AlignVCenter, "KHAI XUÂN");
+    font.setPixelSize(40);
+    font.setBold(false);
+    painter.setFont(font);
+    painter.drawText(picture.rect().adjusted(64, 120, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                     "Nhận quà mỗi ngày khi vào sàn đấu");
+    painter.end();
+    QDir().mkpath(images.cacheFolder());
+    picture.save(images.cachePath(url), "PNG");
+}
+
+class LobbyViews : public ::testing::TestWithParam<QSize>
+{
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::setFont(QFont("DejaVu Sans"));
+        platform::PreferenceStore::setInstance(store.get());
+        imagecache::ImageManager::setInstance(&images);
+        account::registerClientScenes();
+        popups::Extension::RegisterResources();
+        net::SignalRController::Options options;
+        options.preferences = store.get();
+        options.device = &device;
+        options.attribution = &attribution;
+        options.sceneHost = &host;
+        options.watchInput = false;
+        net::SignalRController *link = net::SignalRController::Create(options);
+        link->User.Id = 4711;
+        link->User.DisplayName = "Nguyễn Hòa";
+        link->User.Gold = 1250000;
+        link->User.Gem = 320;
+        link->User.Elo = 1530;
+        link->User.AvatarId = 3;
+        link->UserStat.HiElo = 1612;
+        link->UserStat.Win = 128;
+        link->UserStat.Lose = 64;
+        link->UserStat.Draw = 9;
+        link->UserStat.WinUp = 31;
+        link->UserStat.LoseUp = 17;
+        link->OtherUser.FriendRequests = 2;
+        link->DomainNews = {{kBanner.toStdString(), "https://pavonex.example/tet"}};
+        link->DomainSystemNews = {
+            {1, "Chào mừng đến với CỜ TƯỚNG",
+             "Chào mừng bạn! Mỗi tài khoản mới được tặng "
+             "HUY CHƯƠNG để vào ngay bàn TÂN BINH."},
+            {2, "Luật chơi công bằng", "Hệ thống tự động phát hiện nước đi phạm luật."}};
+        cacheBanner(images, kBanner);
+        net::GameStateManager::Instance().GameType = 2;
+
+        ui::prepareViewEngine(engine);
+        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&host)}});
+        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        ASSERT_TRUE(window);
+        window->resize(GetParam());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        lobby = qobject_cast<lobby::HomeScene *>(host.load("HomeScene"));
+        ASSERT_TRUE(lobby);
+        lobby->listImportantGames = {
+            match(41, "Hòa Bình", "Đức Anh", 1, 2),
+            match(42, "Cờ Thủ 99", "Bot Tiên", 0, 0),
+            match(43, "Minh Quân", "Lan Chi", 1, 4),
+        };
+        lobby->SetDataToImportantMatchesContent();
+        advance(0.5);
+    }
+    void TearDown() override
+    {
+        if (host.activeScene())
+            host.activeScene()->destroy();
+        net::SignalRController::Discard();
+        imagecache::ImageManager::setInstance(nullptr);
+        platform::PreferenceStore::setInstance(nullptr);
+    }
+
+    static net::SimpleDomainMatch match(std::int64_t id, const char *a, const char *b, std::uint8_t game,
+                                        std::uint8_t stake)
+    {
+        net::SimpleDomainMatch m;
+        m.Id = id;
+        m.Player1Name = a;
+        m.Player2Name = b;
+        m.GameType = game;
+        m.TimeType = stake;
+        return m;
+    }
+
+    void advance(double seconds)
+    {
+        for (int i = 0; i < int(seconds * 50 + 0.5); ++i) {
+            platform::FrameClock::main().tick(0.02);
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(30);
+    }
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *found = nullptr;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
+            if (!found && at->objectName() == name && at->isVisible())
+                found = at;
+            for (QQuickItem *child : at->childItems())
+                visit(child);
+        };
+        visit(window->contentItem());
+        return found;
+    }
+    // A press at the centre of the visible item of that name, through the window.
+    bool tap(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        if (!target)
+            return false;
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        advance(0.1);
+        return true;
+    }
+    void screenshot(const QString &name)
+    {
+        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            folder = QDir::temp().filePath("pavonex-views");
+        QDir().mkpath(folder);
+        const QSize size = GetParam();
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        image.save(QDir(folder).filePath(
+            QStringLiteral("lobby-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<platform::PreferenceStore> store =
+        std::make_unique<platform::PreferenceStore>(platform::PreferenceStore::Options{dir.path(), false});
+    platform::InstallAttribution attribution{*store};
+    platform::Device device{platform::Device::Options{dir.path(), platform::PlatformKind::Other, "1.0"}};
+    imagecache::ImageManager images{imagecache::ImageManager::Options{dir.path(), nullptr, 1 << 20}};
+    scenes::SceneHost host;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+    lobby::HomeScene *lobby = nullptr;
+};
+
+} // namespace
+
+TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
+{
+    EXPECT_EQ(lobby->userInfo->displayName->text(), QStringLiteral("Nguyễn Hòa"));
+    ASSERT_TRUE(item("match 41"));
+    screenshot("home");
+
+    ASSERT_TRUE(tap("btnCoTuong"));
+    ASSERT_TRUE(lobby->cotuongPopup->isActive());
+    EXPECT_TRUE(lobby->bottomBar->btnBack->isActive());
+    screenshot("cotuong");
+    ASSERT_TRUE(tap("level 1"));
+    ASSERT_TRUE(lobby->cotuongPopup->tutorial->isActive());
+    ASSERT_TRUE(tap("remember"));
+    EXPECT_TRUE(lobby->cotuongPopup->remember->isOn());
+    screenshot("cotuong-explained");
+    ASSERT_TRUE(tap("btnClose"));
+    ASSERT_TRUE(tap("btnOtherGame"));
+    ASSERT_TRUE(lobby->coupPopup->isActive());
+    ASSERT_TRUE(tap("level 3"));
+    ASSERT_TRUE(lobby->coupPopup->tutorial->isActive());
+    screenshot("coup-explained");
+    ASSERT_TRUE(tap("btnClose"));
+    ASSERT_TRUE(tap("btnBack"));
+    EXPECT_FALSE(lobby->coupPopup->isActive());
+
+    ASSERT_TRUE(tap("avatarButton"));
+    ASSERT_TRUE(lobby->userInfo->userDetailInfoPanel->isActive());
+    screenshot("details");
+    ASSERT_TRUE(tap("unfaceButton"));
+    EXPECT_EQ(lobby->userInfo->chessTabIndex, 1);
+    ASSERT_TRUE(tap("renamePanelButton"));
+    ASSERT_TRUE(lobby->userInfo->userRenamePanel->isActive());
+    lobby->userInfo->userRenameInputField->setText(QStringLiteral("Tướng Quân"));
+    lobby->userInfo->userRenameNotificationText->setText(QStringLiteral("Tên người dùng đã tồn tại"));
+    advance(0.1);
+    screenshot("rename");
+    ASSERT_TRUE(tap("cancelRenameButton"));
+    ASSERT_TRUE(tap("openAvatarPanelButton"));
+    ASSERT_TRUE(lobby->userInfo->changeAvatarPanel->isActive());
+    ASSERT_TRUE(tap("avatar 7"));
+    EXPECT_EQ(lobby->userInfo->chosenAvatar, 7);
+    screenshot("avatars");
+    ASSERT_TRUE(tap("cancelAvatarButton"));
+    ASSERT_TRUE(tap("closeUderDetailButton"));
+
+    ASSERT_TRUE(tap("btnMessage"));
+    ASSERT_TRUE(lobby->messagePopup->isActive());
+    screenshot("inbox");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, LobbyViews, ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 800)),
+    [](const ::testing::TestParamInfo<QSize> &info) {
+        return QStringLiteral("w%1h%2").arg(info.param.width()).arg(info.param.height()).toStdString();
+    });
