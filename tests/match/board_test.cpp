@@ -289,12 +289,12 @@ TEST_F(Board, SelectionRules)
     EXPECT_EQ(cell(0, 6)->gridState(), EGridPieceState::Normal);
 
     // Tapping the selected piece again deselects it without any request.
-    const std::size_t before = sent().size();
+    const std::size_t before = matchRequests().size();
     ASSERT_TRUE(cell(1, 7)->click());
     EXPECT_EQ(s->grid->GetSelectedGridPiece(), nullptr);
     EXPECT_DOUBLE_EQ(cell(1, 7)->scale(), 1);
     QTest::qWait(50);
-    EXPECT_EQ(sent().size(), before);
+    EXPECT_EQ(matchRequests().size(), before);
 
     // An answer naming cells off the board marks nothing there and breaks nothing.
     respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS",

@@ -96,13 +96,16 @@ TEST_F(Controller, EveryWayInWithAndWithoutItsRecord)
         ASSERT_TRUE(s);
         QTest::qWait(100);
         if (c.sends) {
-            ASSERT_EQ(sent().size(), 1u);
-            EXPECT_EQ(sent().front().OperationCode.value_or(""), c.sends);
+            ASSERT_EQ(matchRequests().size(), 1u);
+            EXPECT_EQ(matchRequests().front().OperationCode.value_or(""), c.sends);
         } else {
-            EXPECT_TRUE(sent().empty());
+            std::string codes;
+            for (const net::ClientRequest &r : matchRequests())
+                codes += r.OperationCode.value_or("") + " ";
+            EXPECT_TRUE(matchRequests().empty()) << codes;
         }
         if (c.watcher && c.withRecord)
-            EXPECT_EQ(payloadOf<net::IntegerMessageData>(sent().front())->Value, 505);
+            EXPECT_EQ(payloadOf<net::IntegerMessageData>(matchRequests().front())->Value, 505);
         EXPECT_EQ(s->matchInfo().has_value(), c.started);
         EXPECT_EQ(s->grid->isActive(), c.started);
         if (c.challenger && c.started)
@@ -282,12 +285,12 @@ TEST_F(Controller, QuestionsAndTheRequestsTheySend)
     ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
     ASSERT_TRUE(waitForSent(OperationCode::STOP_WATCH_MATCH, 1));
     // A watcher offers no draw and cannot surrender.
-    const std::size_t before = sent().size();
+    const std::size_t before = matchRequests().size();
     ASSERT_TRUE(s->btnDraw->click());
     ASSERT_TRUE(s->btnSurrender->click());
     EXPECT_FALSE(s->popupSurrender->isActive());
     QTest::qWait(50);
-    EXPECT_EQ(sent().size(), before);
+    EXPECT_EQ(matchRequests().size(), before);
     state_().IsWatcher = false;
 }
 
@@ -427,6 +430,28 @@ TEST_F(Controller, ProfilesFromThePanels)
     ASSERT_TRUE(other->coTuongBtn->click());
     EXPECT_DOUBLE_EQ(other->counts->position().x(), 200);
     EXPECT_TRUE(other->eloRow->isActive());
+}
+
+// A dropped hub during a match shows the reconnecting badge; the resume that follows opens a
+// fresh screen without it.
+TEST_F(Controller, ADroppedConnectionShowsTheReconnectingBadge)
+{
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->reconnecting->isActive());
+    QPointer<match::PlayChessScene> first = s;
+    const std::size_t logins = hub.logins.size();
+    ASSERT_TRUE(hub.server.abortConnection(hub.lastConnection));
+    ASSERT_TRUE(waitFor([&] { return scene() && scene()->reconnecting->isActive(); }));
+    // The link logs in again with the stored token; the answer reopens the running match.
+    ASSERT_TRUE(waitFor([&] { return hub.logins.size() > logins; }, 15000));
+    net::ReturnTokenData answer = loginAnswer("tok", net::PlayerStatus::Playing);
+    answer.CurrentMatch = matchWith(true, 1, {"R1747CNFFFF"});
+    ASSERT_TRUE(hub.notify(notifyJson(OperationCode::NOTIFY_RETURN_TOKEN, net::writeRecord(answer))));
+    ASSERT_TRUE(waitFor([&] { return !first && scene() && scene()->matchInfo(); }));
+    EXPECT_FALSE(scene()->reconnecting->isActive());
+    EXPECT_TRUE(scene()->resumed());
+    EXPECT_EQ(cell(4, 7)->pieceRole, PieceRole::Cannon);
 }
 
 } // namespace

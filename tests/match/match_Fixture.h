@@ -170,6 +170,17 @@ public:
         }
         return found;
     }
+    // The requests of the match screen, in order (the lobby's requests still on their way when
+    // the screen opened are left out).
+    std::vector<net::ClientRequest> matchRequests() const
+    {
+        std::vector<net::ClientRequest> found;
+        for (const net::ClientRequest &request : sent()) {
+            if (request.OperationCode.value_or("") != net::OperationCode::GET_IMPORTANT_GAMES)
+                found.push_back(request);
+        }
+        return found;
+    }
     // The payload of a sent request.
     template <class R>
     static std::optional<R> payloadOf(const net::ClientRequest &request)
