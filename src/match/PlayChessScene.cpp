@@ -309,6 +309,9 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
         competitorBottomUserId = match.Player2Id;
     }
 
+    // A watcher neither surrenders nor offers a draw.
+    btnSurrender->setActive(!watching);
+    btnDraw->setActive(!watching);
     state.IsYourTurn = state.IsRedPlayer;
     // A fresh board in the viewer's orientation.
     grid->setActive(false);

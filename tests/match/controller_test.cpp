@@ -176,6 +176,8 @@ TEST_F(Controller, AWatcherSeesBlacksSideTheHigherBoardAndItsPieceSet)
     EXPECT_EQ(cell(4, 7)->pieceRole, PieceRole::Cannon);
     EXPECT_FALSE(state_().IsYourTurn); // two moves: Red to move, and Red is not the bottom player
     EXPECT_TRUE(s->effects->history().isEmpty());
+    EXPECT_FALSE(s->btnSurrender->isActive());
+    EXPECT_FALSE(s->btnDraw->isActive());
     // A watcher's panel taps ask the server for either player.
     ASSERT_TRUE(s->playerBottom->avatarButton->click());
     ASSERT_TRUE(s->playerTop->avatarButton->click());
