@@ -1,5 +1,7 @@
 // pavonex-server: the local game server. One port carries the hub (SignalR over WebSockets) and
-// the plain HTTP routes.
+// the plain HTTP routes. SIGTERM and SIGINT stop it gracefully: every client is told to come back
+// (Close with allowReconnect), the running matches are kept, the write-ahead log is emptied, and it
+// exits 0.
 
 #include "server/game/GameControl.h"
 #include "server/game/GameServer.h"
@@ -10,16 +12,23 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimer>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <optional>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,9 +39,33 @@ struct ServerSettings
     quint16 port = 50001;
     QString dataDir;
     bool control = false;
+    bool manualClock = false;
     std::chrono::milliseconds botWait{10000};
     QString partnerKey;
 };
+
+// How long a graceful stop waits for the clients to answer their Close.
+constexpr std::chrono::milliseconds kStopGrace{1000};
+
+// The stop signals reach the event loop through a socket pair (a signal handler may only write).
+int g_signalPipe[2] = {-1, -1};
+
+void onStopSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+bool watchStopSignals()
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalPipe) != 0)
+        return false;
+    struct sigaction action = {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0 && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
 
 // Commands that run once and exit instead of serving.
 // `--perft FEN DEPTH` checks the move generator: the FEN may also come unquoted, as several words.
@@ -80,13 +113,16 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     const QCommandLineOption perftOption(
         QStringLiteral("perft"),
         QStringLiteral("Print the legal move counts of a Xiangqi position (arguments: FEN DEPTH) and exit."));
+    const QCommandLineOption manualClockOption(
+        QStringLiteral("manual-clock"),
+        QStringLiteral("Match clocks move only by POST /control-match/clock (tests; with --control)."));
     const QCommandLineOption partnerKeyOption(
         QStringLiteral("partner-key"),
         QStringLiteral("The identity API's partner key, 12 printable ASCII characters (default: the local "
                        "key the client also defaults to; or PAVONEX_PARTNER_KEY)."),
         QStringLiteral("KEY"));
-    parser.addOptions(
-        {portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption, partnerKeyOption});
+    parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
+                       manualClockOption, partnerKeyOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -106,6 +142,7 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     }
     settings.dataDir = parser.value(dataOption);
     settings.control = parser.isSet(controlOption);
+    settings.manualClock = parser.isSet(manualClockOption);
     const qlonglong botWait = parser.value(botWaitOption).toLongLong(&ok);
     if (!ok || botWait < 0) {
         err << "pavonex-server: --bot-wait wants a number of milliseconds, 0 or more\n";
@@ -151,6 +188,11 @@ int main(int argc, char *argv[])
     options.port = settings->port;
     options.control = settings->control;
     options.botWait = settings->botWait;
+    options.manualMatchClock = settings->manualClock;
+    if (!watchStopSignals()) {
+        err << "pavonex-server: cannot watch the stop signals\n";
+        return 1;
+    }
     if (!settings->partnerKey.isEmpty())
         options.partnerKey = settings->partnerKey;
     pavonex::server::GameServer game(options);
@@ -167,5 +209,27 @@ int main(int argc, char *argv[])
         << "\n";
     out.flush();
     std::fflush(stdout);
-    return app.exec();
+
+    QSocketNotifier stopSignals(g_signalPipe[0], QSocketNotifier::Read);
+    QTimer stopWait;
+    QDeadlineTimer stopDeadline;
+    QObject::connect(&stopSignals, &QSocketNotifier::activated, &app, [&] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(g_signalPipe[0], &byte, 1);
+        if (stopWait.isActive())
+            return; // stopping already
+        game.beginStop();
+        stopDeadline = QDeadlineTimer(kStopGrace);
+        stopWait.start(10);
+    });
+    QObject::connect(&stopWait, &QTimer::timeout, &app, [&] {
+        if (game.hasConnections() && !stopDeadline.hasExpired())
+            return;
+        stopWait.stop();
+        game.stop();
+        QCoreApplication::quit();
+    });
+    const int code = app.exec();
+    std::cerr << "pavonex-server stopped\n";
+    return code;
 }

@@ -9,6 +9,7 @@
 // the game server with the match feature runs inside this program instead, and the CPU and memory
 // figures are this process's.
 
+#include "bench/support/SpinUntil.h"
 #include "server/game/GameServer.h"
 #include "server/match/MatchService.h"
 
@@ -145,23 +146,7 @@ std::optional<Settings> parse(const QCoreApplication &app)
     return s;
 }
 
-// Runs the event loop until done() or the deadline, looking every few milliseconds (sleeping in
-// between, so an in-process server's CPU figure is its own).
-bool spinUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(20);
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return done();
-}
+using pavonex::bench::spinUntil;
 
 // The external server; its URL once it said where it listens.
 struct ExternalServer

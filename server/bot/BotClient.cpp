@@ -113,18 +113,20 @@ void BotClient::onHubClosed()
     if (m_finished)
         return;
     // A match under way is resumed after the new login; an unconfirmed move may be lost with it.
-    if (m_reconnectsInRow >= m_options.maxReconnects) {
+    if (m_reconnectsInRow >= int(m_options.reconnectDelays.size())) {
         error("the connection closed and could not be taken up again");
         finish();
         return;
     }
+    const std::chrono::milliseconds delay = m_options.reconnectDelays[std::size_t(m_reconnectsInRow)];
+    if (m_reconnectsInRow == 0)
+        qCWarning(lcBotClient) << "the connection closed; taking it up again";
     ++m_reconnectsInRow;
-    ++m_stats.reconnects;
-    error("the connection closed");
+    m_reconnecting = true;
     if (m_match)
         m_match->thinking = false;
     const bool haveToken = !m_token.isEmpty();
-    QTimer::singleShot(0, this, [this, haveToken] {
+    QTimer::singleShot(delay, this, [this, haveToken] {
         if (!m_finished)
             connectHub(!haveToken);
     });
@@ -133,7 +135,12 @@ void BotClient::onHubClosed()
 void BotClient::send(std::string_view operation, std::optional<std::string> data)
 {
     if (!m_hub || m_hub->state() != hub::HubConnection::State::Connected) {
-        error("a request with no connection: " + std::string(operation));
+        // While a lost connection is being taken up again the request is dropped: the login answer
+        // and the clock notice that follows it start the turn again.
+        if (!m_reconnecting)
+            error("a request with no connection: " + std::string(operation));
+        if (m_match)
+            m_match->thinking = false;
         return;
     }
     net::ClientRequest request = net::makeRequest(operation);
@@ -267,6 +274,10 @@ void BotClient::onResponse(const net::ServerMessage &message)
 void BotClient::onLoginAnswer(const net::ReturnTokenData &answer)
 {
     ++m_stats.logins;
+    if (m_reconnecting)
+        ++m_stats.reconnects;
+    const bool afterLoss = m_reconnecting;
+    m_reconnecting = false;
     m_reconnectsInRow = 0;
     m_token = answer.Token ? QString::fromStdString(*answer.Token) : QString();
     m_userId = answer.User->Id;
@@ -277,6 +288,8 @@ void BotClient::onLoginAnswer(const net::ReturnTokenData &answer)
     }
     m_match.reset();
     if (answer.User->Status == net::PlayerStatus::Playing && answer.CurrentMatch) {
+        if (afterLoss)
+            ++m_stats.resumed;
         beginMatch(*answer.CurrentMatch, false); // resume: the clock notice comes next
         return;
     }

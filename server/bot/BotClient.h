@@ -11,7 +11,9 @@
 // "NOTIFY_MATCH_END" counts the end and starts the next search until enough matches are played.
 //
 // A guest too poor for the stake (answer "NOT_ENOUGH_MONEY") logs in again as a fresh guest. A lost
-// connection is taken up again with the hub token, at most three times in a row.
+// connection (a server restart, a crash, the network) is taken up again with the hub token after each
+// of reconnectDelays in turn, so a server that is away a few seconds is ridden out; the login answer
+// then carries the match under way and the bot plays on. It gives up (an error) after the last delay.
 //
 // It counts what a load test needs: matches, its own confirmed moves, ends by type, errors, the time
 // from each "CHESS_MOVE" sent to its "NOTIFY_CHESS_MOVE", and messages that went missing (an own
@@ -51,7 +53,11 @@ struct BotClientOptions
     // Ask "GET_VALID_MOVES" before each move, as a tap does; false: send the move straight away.
     bool askValidMoves = true;
     bool reloginWhenPoor = true;
-    int maxReconnects = 3;
+    // The waits before each try to take a lost connection up again, counted from the loss.
+    std::vector<std::chrono::milliseconds> reconnectDelays{
+        std::chrono::milliseconds(100),  std::chrono::milliseconds(250),  std::chrono::milliseconds(500),
+        std::chrono::milliseconds(1000), std::chrono::milliseconds(1000), std::chrono::milliseconds(2000),
+        std::chrono::milliseconds(2000), std::chrono::milliseconds(3000)};
     std::uint64_t seed = 0;
     hub::HubConnectionOptions hubOptions;
     // Each move and end as a line on the log (debug level).
@@ -71,7 +77,8 @@ struct BotClientStats
     int lost = 0;                        // own moves sent and never confirmed
     int duplicated = 0;                  // move notifications out of turn
     int logins = 0;
-    int reconnects = 0;
+    int reconnects = 0;                      // lost connections taken up again
+    int resumed = 0;                         // matches found again in the login answer after a loss
     std::vector<std::int64_t> moveLatencyUs; // "CHESS_MOVE" sent to "NOTIFY_CHESS_MOVE" received
 };
 
@@ -152,6 +159,7 @@ private:
     QString m_token;
     std::int64_t m_userId = 0;
     int m_reconnectsInRow = 0;
+    bool m_reconnecting = false; // the next login takes up a lost connection
     std::optional<MatchState> m_match;
     QTimer m_retryTimer;
 };

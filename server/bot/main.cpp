@@ -156,6 +156,7 @@ BotClientStats merged(const std::vector<std::unique_ptr<BotClient>> &bots)
         all.duplicated += s.duplicated;
         all.logins += s.logins;
         all.reconnects += s.reconnects;
+        all.resumed += s.resumed;
         all.moveLatencyUs.insert(all.moveLatencyUs.end(), s.moveLatencyUs.begin(), s.moveLatencyUs.end());
     }
     return all;
@@ -172,7 +173,8 @@ std::string summaryLine(const BotClientStats &s, bool watching)
         out << " none";
     for (const auto &[type, count] : s.endsByType)
         out << " " << endTypeName(type) << " " << count;
-    out << ", lost " << s.lost << ", duplicated " << s.duplicated << ", errors " << s.errors;
+    out << ", lost " << s.lost << ", duplicated " << s.duplicated << ", reconnects " << s.reconnects
+        << " (matches resumed " << s.resumed << "), errors " << s.errors;
     return out.str();
 }
 
@@ -201,7 +203,8 @@ std::string statsJsonLine(const BotClientStats &s, int clients)
         first = false;
     }
     out << "},\"errors\":" << s.errors << ",\"lost\":" << s.lost << ",\"duplicated\":" << s.duplicated
-        << ",\"logins\":" << s.logins << ",\"reconnects\":" << s.reconnects << ",\"error_texts\":[";
+        << ",\"logins\":" << s.logins << ",\"reconnects\":" << s.reconnects << ",\"resumed\":" << s.resumed
+        << ",\"error_texts\":[";
     for (std::size_t i = 0; i < s.errorTexts.size(); ++i)
         out << (i ? "," : "") << jsonText(s.errorTexts[i]);
     out << "],\"latency_us\":[";

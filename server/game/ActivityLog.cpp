@@ -22,12 +22,14 @@ void ActivityLog::recordLogin(std::int64_t userId, const LoginFacts &facts, cons
         .run();
 }
 
-std::int64_t ActivityLog::countDaily(std::int64_t userId, const QString &name, const QDateTime &now)
+bool ActivityLog::countDaily(std::int64_t userId, const QString &name, const QDateTime &now)
 {
-    auto q = m_db.query("INSERT INTO daily_counters (day, name, user_id, count) VALUES (?1, ?2, ?3, 1)"
-                        " ON CONFLICT (day, name, user_id) DO UPDATE SET count = count + 1 RETURNING count");
-    q.bindAll(dayOf(now), name, userId);
-    return q.next() ? q.integer(0) : 0;
+    if (dailyCount(userId, name, now) > 0)
+        return false; // read only: a repeated request costs no write
+    m_db.query("INSERT OR IGNORE INTO daily_counters (day, name, user_id, count) VALUES (?1, ?2, ?3, 1)")
+        .bindAll(dayOf(now), name, userId)
+        .run();
+    return m_db.changes() > 0;
 }
 
 std::int64_t ActivityLog::dailyCount(std::int64_t userId, const QString &name, const QDateTime &day)

@@ -31,8 +31,9 @@ public:
     explicit ActivityLog(Database &db) : m_db(db) {}
 
     void recordLogin(std::int64_t userId, const LoginFacts &facts, const QDateTime &now);
-    // Adds one to the user's counter of that name for the day of now (UTC); returns the new count.
-    std::int64_t countDaily(std::int64_t userId, const QString &name, const QDateTime &now);
+    // Counts the user once for that name on the day of now (UTC); later calls that day change (and
+    // write) nothing. Returns whether this was the day's first.
+    bool countDaily(std::int64_t userId, const QString &name, const QDateTime &now);
     std::int64_t dailyCount(std::int64_t userId, const QString &name, const QDateTime &day);
     std::int64_t loginCount(std::int64_t userId);
 

@@ -4,10 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace pavonex::server {
 
@@ -16,6 +18,12 @@ namespace {
 constexpr int kBusyTimeoutMs = 5000;
 // Log pages after which the log is copied into the file (SQLite's own automatic point).
 constexpr int kCheckpointPages = 1000;
+
+// Pages of log that take about this many bytes of its file (each page has a small frame header).
+int walPages(std::int64_t bytes, int pageSize)
+{
+    return int(std::max<std::int64_t>(64, bytes / (std::max(pageSize, 512) + 24)));
+}
 
 } // namespace
 
@@ -98,7 +106,7 @@ private:
     std::thread m_thread;
 };
 
-Database::Database(const QString &path) : m_path(path)
+Database::Database(const QString &path, std::int64_t walLimitBytes) : m_path(path)
 {
     const QByteArray file = path.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -115,17 +123,31 @@ Database::Database(const QString &path) : m_path(path)
         // durable at every checkpoint and never corrupts.
         execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON;");
         if (inWalMode()) {
+            // Whatever an earlier run left in the log goes into the file, and the log starts empty.
+            truncateLog();
+            // A log file is cut back to this size whenever it starts over.
+            const std::string sizeLimit = "PRAGMA journal_size_limit = " + std::to_string(walLimitBytes / 4);
+            if (sqlite3_exec(m_db, sizeLimit.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                fail("cannot limit the write-ahead log");
+            Query pageSize = query("PRAGMA page_size");
+            m_walLimitPages = walPages(walLimitBytes / 2, pageSize.next() ? int(pageSize.integer(0)) : 4096);
             // In place of SQLite's automatic checkpoint, which runs inside the commit that fills
             // the log, on the server's thread.
             m_checkpointer = std::make_unique<Checkpointer>(m_path);
             sqlite3_wal_hook(
                 m_db,
-                [](void *checkpointer, sqlite3 *, const char *, int pages) {
-                    if (pages >= kCheckpointPages)
-                        static_cast<Checkpointer *>(checkpointer)->request();
+                [](void *self, sqlite3 *, const char *, int pages) {
+                    auto *db = static_cast<Database *>(self);
+                    // Under a steady stream of commits a passive checkpoint never reaches the end of
+                    // the log, so the log never starts over: past half its limit the server's thread
+                    // copies and empties it itself, between two commits.
+                    if (pages >= db->m_walLimitPages)
+                        db->truncateLog();
+                    else if (pages >= kCheckpointPages)
+                        db->m_checkpointer->request();
                     return SQLITE_OK;
                 },
-                m_checkpointer.get());
+                this);
         }
         execute("CREATE TABLE IF NOT EXISTS schema_versions ("
                 " module TEXT PRIMARY KEY NOT NULL,"
@@ -143,6 +165,8 @@ Database::Database(const QString &path) : m_path(path)
 Database::~Database()
 {
     m_checkpointer.reset();
+    if (m_db && m_transactionDepth == 0)
+        truncateLog();
     for (auto &[sql, cached] : m_statements)
         sqlite3_finalize(cached.statement);
     sqlite3_close(m_db);
@@ -185,6 +209,22 @@ void Database::execute(Sql sql)
         sqlite3_free(message);
         throw DatabaseError("statement failed: " + why);
     }
+}
+
+bool Database::truncateLog()
+{
+    int logFrames = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, nullptr);
+    if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        // The background checkpoint is copying the log just now: the next commit tries again.
+        qCDebug(lcServer) << "the write-ahead log was not emptied yet: a checkpoint runs";
+        return false;
+    }
+    if (rc != SQLITE_OK) {
+        qCWarning(lcServer) << "the write-ahead log was not emptied:" << sqlite3_errmsg(m_db);
+        return false;
+    }
+    return true;
 }
 
 bool Database::inWalMode()

@@ -7,6 +7,9 @@
 // every value from outside travels as a bound parameter. Failures throw DatabaseError; the request
 // dispatcher and the login turn it into a "FAILED" answer after the transaction has been rolled back.
 //
+// The write-ahead log stays bounded under any load: past half its limit the server's thread copies it
+// into the file and empties it, and it is emptied at open and close too.
+//
 // Not thread-safe: the server uses it from its one thread. Only the WAL checkpoints (copying the log
 // into the file, with its fsyncs) run on a thread of their own, so that a slow disk does not hold
 // up the server's event loop.
@@ -45,8 +48,10 @@ struct Sql
 class Database
 {
 public:
+    static constexpr std::int64_t kDefaultWalLimit = 64 * 1024 * 1024;
+
     // Opens or creates the file. Throws DatabaseError when it cannot.
-    explicit Database(const QString &path);
+    explicit Database(const QString &path, std::int64_t walLimitBytes = kDefaultWalLimit);
     ~Database();
     Database(const Database &) = delete;
     Database &operator=(const Database &) = delete;
@@ -137,6 +142,9 @@ public:
     int schemaVersion(std::string_view module);
 
     const QString &path() const { return m_path; }
+    // Copies the whole write-ahead log into the file and empties it (waiting for the log's readers).
+    // False, with a log line, when it could not.
+    bool truncateLog();
 
 private:
     struct DepthGuard
@@ -163,6 +171,7 @@ private:
     sqlite3 *m_db = nullptr;
     std::unique_ptr<Checkpointer> m_checkpointer; // set while the file is in WAL mode
     int m_transactionDepth = 0;
+    int m_walLimitPages = 0;                                            // a log this long is emptied
     std::unordered_map<std::string_view, CachedStatement> m_statements; // by SQL literal
 };
 

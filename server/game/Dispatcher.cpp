@@ -67,6 +67,33 @@ void Dispatcher::answerUnrouted(const QString &connectionId, const std::optional
     m_server.hub().sendResponse(connectionId, net::writeRecord(answer));
 }
 
+bool Dispatcher::takeToken(const QString &connectionId)
+{
+    const RequestLimit &limit = m_server.options().requestLimit;
+    const std::int64_t nowMs = m_server.now().toMSecsSinceEpoch();
+    auto it = m_buckets.find(connectionId);
+    if (it == m_buckets.end())
+        it = m_buckets.insert(connectionId, Bucket{double(limit.burst), nowMs, 0});
+    Bucket &bucket = it.value();
+    const double refill =
+        double(std::max<std::int64_t>(0, nowMs - bucket.filledAtMs)) * limit.perSecond / 1000.0;
+    bucket.tokens = std::min(double(limit.burst), bucket.tokens + refill);
+    bucket.filledAtMs = nowMs;
+    if (bucket.tokens >= double(limit.burst))
+        bucket.refused = 0; // calm again: the next excess is a new burst
+    if (bucket.tokens >= 1) {
+        bucket.tokens -= 1;
+        return true;
+    }
+    if (bucket.refused++ == 0)
+        qCWarning(lcServer) << "connection" << connectionId << "is over its request limit: refusing requests";
+    if (bucket.refused >= limit.closeAfter) {
+        qCWarning(lcServer) << "connection" << connectionId << "closed: it kept over its request limit";
+        m_server.hub().closeConnection(connectionId, QStringLiteral("Too many requests"));
+    }
+    return false;
+}
+
 void Dispatcher::dispatch(const QString &connectionId, const std::string &argumentJson,
                           HubServer::Completion completion)
 {
@@ -77,6 +104,10 @@ void Dispatcher::dispatch(const QString &connectionId, const std::string &argume
         ~CompleteOnExit() { completion.sendResult("null"); }
     } completeOnExit{completion};
 
+    if (!takeToken(connectionId)) {
+        answerUnrouted(connectionId, salvageOperationCode(argumentJson), net::ResultCode::FAILED);
+        return;
+    }
     std::string error;
     const auto envelope = net::readRecord<net::ClientRequest>(argumentJson, &error);
     if (!envelope || !envelope->OperationCode) {

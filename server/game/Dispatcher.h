@@ -8,13 +8,16 @@
 //     (with its OperationCode when it has one as text);
 //   - a connection that has no logged-in user is answered "FAILED";
 //   - while the maintenance switch is on, every request is answered "MAINTENANCE";
-//   - an operation code without handler is answered "FAILED".
+//   - an operation code without handler is answered "FAILED";
+//   - past the connection's request limit (GameServerOptions::requestLimit) a request is answered
+//     "FAILED" (one log line per burst), and a connection that goes on past it is closed.
 // A handler that throws (e.g. a DatabaseError, after its transaction rolled back) gets "FAILED" sent
 // for it unless it had answered already.
 
 #include "net/records/RecordJson.h"
 #include "server/hub/HubServer.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -87,6 +90,8 @@ public:
         });
     }
     bool hasHandler(std::string_view operationCode) const;
+    // A connection ended: its request limit goes.
+    void forget(const QString &connectionId) { m_buckets.remove(connectionId); }
 
     // The hub's "ClientRequest" handler.
     void dispatch(const QString &connectionId, const std::string &argumentJson,
@@ -97,8 +102,18 @@ private:
     void answerUnrouted(const QString &connectionId, const std::optional<std::string> &operationCode,
                         std::string_view errorCode);
 
+    struct Bucket
+    {
+        double tokens = 0;
+        std::int64_t filledAtMs = 0;
+        int refused = 0; // since the bucket was last full
+    };
+    // Takes a token of the connection's bucket; false when it is empty (the request is refused).
+    bool takeToken(const QString &connectionId);
+
     GameServer &m_server;
     std::unordered_map<std::string, RequestHandler> m_handlers;
+    QHash<QString, Bucket> m_buckets; // by connection id
 };
 
 } // namespace pavonex::server

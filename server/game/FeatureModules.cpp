@@ -1,6 +1,7 @@
 #include "server/game/FeatureModules.h"
 
 #include "server/bots/ServerBot.h"
+#include "server/economy/EconomyModule.h"
 #include "server/identity/IdentityModule.h"
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
@@ -21,7 +22,14 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     matches.bots = std::make_shared<ServerBotFactory>(bots);
     modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
     modules.push_back(std::make_unique<LobbyModule>());
-    modules.push_back(std::make_unique<IdentityModule>());
+    auto identity = std::make_unique<IdentityModule>();
+    // The partner points belong to the identity side's accounts.
+    EconomyOptions economy;
+    economy.identityAccount = [accounts = identity.get()](const QString &hash) {
+        return accounts->accountOfHash(hash).has_value();
+    };
+    modules.push_back(std::make_unique<EconomyModule>(std::move(economy)));
+    modules.push_back(std::move(identity));
     modules.push_back(std::make_unique<TrackingModule>());
     // Friends and challenges seat their friendly matches through the match module installed above.
     modules.push_back(std::make_unique<SocialModule>());

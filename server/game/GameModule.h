@@ -17,6 +17,9 @@ class GameModule
 public:
     virtual ~GameModule() = default;
     virtual void install(GameServer &server) = 0;
+    // The server is stopping: keep what must survive to the next start. Runs before the database
+    // closes.
+    virtual void stopping() {}
 };
 
 } // namespace pavonex::server

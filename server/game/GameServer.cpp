@@ -54,7 +54,8 @@ bool GameServer::openStore()
         return false;
     }
     try {
-        m_db = std::make_unique<Database>(QDir(m_options.dataDir).filePath(QStringLiteral("pavonex.sqlite")));
+        m_db = std::make_unique<Database>(QDir(m_options.dataDir).filePath(QStringLiteral("pavonex.sqlite")),
+                                          m_options.walLimitBytes);
         migrateCoreSchema(*m_db);
         m_users = std::make_unique<UserStore>(*m_db);
         m_content = std::make_unique<ContentStore>(*m_db);
@@ -117,7 +118,22 @@ bool GameServer::start()
 
 void GameServer::stop()
 {
+    // Whatever way the server stops, the running matches go on at the next start where they stood.
+    if (m_started && m_db)
+        for (auto &module : m_modules)
+            module->stopping();
     m_hub.stop();
+}
+
+void GameServer::beginStop()
+{
+    qCInfo(lcServer) << "stopping:" << m_hub.connectionCount() << "connections told to come back";
+    m_hub.closeAllForRestart();
+    if (!m_started)
+        return;
+    for (auto &module : m_modules)
+        module->stopping();
+    m_db->truncateLog();
 }
 
 quint16 GameServer::port() const
@@ -291,6 +307,7 @@ net::ReturnTokenData GameServer::loginAnswer(std::int64_t userId)
 
 void GameServer::onConnectionClosed(const QString &connectionId)
 {
+    m_dispatcher.forget(connectionId);
     const auto userId = m_sessions.detach(connectionId);
     if (!userId)
         return;

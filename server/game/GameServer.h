@@ -59,6 +59,16 @@
 
 namespace pavonex::server {
 
+// The requests one connection may make: a bucket of `burst` requests that refills at `perSecond`.
+// What comes with the bucket empty is answered "FAILED"; a connection refused `closeAfter` times
+// before its bucket is full again is closed.
+struct RequestLimit
+{
+    double perSecond = 100;
+    int burst = 1000;
+    int closeAfter = 10000;
+};
+
 struct GameServerOptions
 {
     QString dataDir; // database and served files; created when missing
@@ -71,6 +81,11 @@ struct GameServerOptions
     std::chrono::milliseconds botWait{10000};
     bool control = false;       // the /control/ routes (loopback peers only)
     bool featureModules = true; // install the modules of FeatureModules.cpp at start
+    // Match clocks that move only when the control surface says so (tests of a server process).
+    bool manualMatchClock = false;
+    RequestLimit requestLimit;
+    // The most the write-ahead log may grow to under any write load.
+    std::int64_t walLimitBytes = Database::kDefaultWalLimit;
     // The identity API's partner: the number and the shared key that request tokens are made with
     // (the client's settings hold the same defaults).
     int partnerNumber = 8;
@@ -97,6 +112,11 @@ public:
     // Opens the database (migrating it), installs the modules, prepares the banners and listens.
     bool start();
     void stop();
+    // A graceful stop, first half: no new connections, every client gets a Close with allowReconnect,
+    // the modules keep what must survive (running matches), the write-ahead log is emptied. The
+    // connections end as their clients answer the close (hasConnections); stop() ends the rest.
+    void beginStop();
+    bool hasConnections() const { return m_hub.connectionCount() > 0; }
     QString errorString() const { return m_errorString; }
     quint16 port() const;
     QString hubUrl() const;

@@ -14,6 +14,8 @@
 
 #include <exception>
 
+#include <sys/socket.h>
+
 Q_LOGGING_CATEGORY(lcServerHub, "pavonex.server.hub")
 
 namespace pavonex::server {
@@ -24,6 +26,10 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kFlushThreshold = 64 * 1024; // queued records are sent once this much is waiting
+// What the socket layer may read ahead of the WebSocket layer; it stops reading when this is full, so
+// a connection that is not being read pushes back on its client.
+constexpr qint64 kReadAhead = 64 * 1024;
+constexpr milliseconds kDrainCheck{20};
 constexpr std::string_view kClientRequest = "ClientRequest";
 constexpr std::string_view kProtocolError = "Connection closed with an error.";
 constexpr std::string_view kHandlerFailure =
@@ -89,6 +95,14 @@ public:
           m_token(std::move(token)), m_records(server->m_options.maxRecordSize)
     {
         m_socket->setParent(this);
+        m_tcp = server->takeHandedOver(m_socket);
+        if (m_tcp)
+            m_tcp->setReadBufferSize(kReadAhead);
+        else
+            qCWarning(lcServerHub) << "connection" << m_info.connectionId
+                                   << "has no back-pressure: its socket is unknown";
+        m_drainTimer.setInterval(kDrainCheck);
+        connect(&m_drainTimer, &QTimer::timeout, this, &Session::onDrainCheck);
         m_socket->setMaxAllowedIncomingMessageSize(server->m_options.maxWebSocketMessageSize);
         m_socket->setMaxAllowedIncomingFrameSize(server->m_options.maxWebSocketMessageSize);
         for (QTimer *timer : {&m_handshakeTimer, &m_keepAliveTimer, &m_timeoutTimer, &m_closeTimer}) {
@@ -126,6 +140,10 @@ public:
     const ConnectionInfo &info() const { return m_info; }
     const QString &token() const { return m_token; }
     bool isOpen() const { return m_state == State::Open; }
+    std::size_t queuedBytes() const
+    {
+        return m_outgoing.size() + std::size_t(std::max<qint64>(0, m_socket->bytesToWrite()));
+    }
 
     void queue(std::string_view records)
     {
@@ -139,6 +157,7 @@ public:
             m_flushQueued = true;
             QMetaObject::invokeMethod(this, &Session::flush, Qt::QueuedConnection);
         }
+        checkQueue();
     }
 
     // Ends the connection with a Close message and a close frame.
@@ -161,11 +180,70 @@ public:
         if (m_state < State::Closing)
             m_state = State::Closing;
         m_outgoing.clear();
+        if (m_tcp)
+            m_tcp->blockSignals(false);
         m_socket->abort();
         onDisconnected(); // in case the socket had no connection left to report
     }
 
 private:
+    void checkQueue()
+    {
+        const HubServerOptions &options = m_server->m_options;
+        const std::size_t queued = queuedBytes();
+        if (queued > options.hardQueuedBytes) {
+            qCWarning(lcServerHub) << "connection" << m_info.connectionId << "dropped:" << queued
+                                   << "bytes wait to be sent to it";
+            abort(QStringLiteral("not reading: send queue over %1 bytes").arg(options.hardQueuedBytes));
+            return;
+        }
+        if (queued > options.maxQueuedBytes && !m_readingPaused)
+            pauseReading();
+    }
+
+    // The socket layer goes on reading until its read-ahead is full, then the client's sends stall.
+    void pauseReading()
+    {
+        qCWarning(lcServerHub) << "connection" << m_info.connectionId
+                               << "does not read its answers: its requests wait";
+        m_readingPaused = true;
+        m_pausedAt = Clock::now();
+        if (m_tcp)
+            m_tcp->blockSignals(true);
+        m_drainTimer.start();
+    }
+
+    void onDrainCheck()
+    {
+        if (m_state != State::Open) {
+            m_drainTimer.stop();
+            return;
+        }
+        const HubServerOptions &options = m_server->m_options;
+        if (queuedBytes() <= options.maxQueuedBytes / 2) {
+            m_readingPaused = false;
+            m_drainTimer.stop();
+            if (m_tcp) {
+                m_tcp->blockSignals(false);
+                // What arrived meanwhile is waiting in the read-ahead: have it read.
+                QMetaObject::invokeMethod(
+                    m_tcp,
+                    [tcp = QPointer<QTcpSocket>(m_tcp)] {
+                        if (tcp && tcp->bytesAvailable() > 0)
+                            emit tcp->readyRead();
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        if (Clock::now() - m_pausedAt >= options.overLimitTimeout) {
+            qCWarning(lcServerHub) << "connection" << m_info.connectionId << "dropped: it read nothing for"
+                                   << options.overLimitTimeout.count() << "ms";
+            abort(QStringLiteral("not reading: over its send queue limit for %1 ms")
+                      .arg(options.overLimitTimeout.count()));
+        }
+    }
+
     void flush()
     {
         m_flushQueued = false;
@@ -374,6 +452,7 @@ private:
         m_keepAliveTimer.stop();
         m_timeoutTimer.stop();
         m_closeTimer.stop();
+        m_drainTimer.stop();
         if (!closedByUs) {
             const int code = m_socket->closeCode();
             if (!m_failure.isEmpty()) {
@@ -393,6 +472,10 @@ private:
 
     HubServer *m_server;
     QWebSocket *m_socket;
+    QPointer<QTcpSocket> m_tcp; // the socket under the WebSocket
+    bool m_readingPaused = false;
+    Clock::time_point m_pausedAt;
+    QTimer m_drainTimer;
     ConnectionInfo m_info;
     QString m_token; // empty when negotiate was skipped
     State m_state = State::Handshake;
@@ -422,8 +505,9 @@ public:
         connect(socket, &QTcpSocket::disconnected, this, [this] { m_socket->deleteLater(); });
         m_timer.setSingleShot(true);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            qCWarning(lcServerHub) << "HTTP request from" << m_socket->peerAddress().toString()
-                                   << "not complete in time; dropped";
+            if (!m_done)
+                qCWarning(lcServerHub) << "HTTP request from" << m_socket->peerAddress().toString()
+                                       << "not complete in time; dropped";
             m_socket->abort();
         });
         m_timer.start(server->m_options.httpRequestTimeout);
@@ -441,15 +525,42 @@ public:
         m_socket->deleteLater();
     }
 
+    // One answer per connection ("Connection: close"). The sending side is shut once the answer is
+    // out, and whatever else the client sends (pipelined requests) is read and dropped until it
+    // closes too, so that a close with unread data (a reset) cannot destroy the answer on its way.
     void answer(const HttpReply &reply)
     {
         m_done = true;
         m_timer.stop();
         m_socket->write(serializeReply(reply));
-        m_socket->disconnectFromHost();
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &HttpPeer::shutSendingSideWhenSent);
+        shutSendingSideWhenSent();
+        discardInput();
+        m_timer.start(kLingerAfterAnswer);
     }
 
 private:
+    static constexpr milliseconds kLingerAfterAnswer{2000};
+
+    void shutSendingSideWhenSent()
+    {
+        if (m_sendingShut || m_socket->bytesToWrite() > 0 ||
+            m_socket->state() != QAbstractSocket::ConnectedState)
+            return;
+        m_sendingShut = true;
+        ::shutdown(int(m_socket->socketDescriptor()), SHUT_WR);
+    }
+
+    void discardInput()
+    {
+        if (!m_socket->readAll().isEmpty() && !m_toldDiscarded) {
+            m_toldDiscarded = true;
+            qCWarning(lcServerHub)
+                << "HTTP client" << m_socket->peerAddress().toString()
+                << "sent more after its request: not answered (one request per connection)";
+        }
+    }
+
     // Leaves the server's books; after this the peer touches the server no more.
     void forget()
     {
@@ -468,18 +579,20 @@ private:
     void onReadyRead()
     {
         if (m_done || !m_server) {
-            m_socket->readAll();
+            discardInput();
             return;
         }
         const auto &options = m_server->m_options;
         if (!m_headRead) {
             const QByteArray peeked = m_socket->peek(qint64(options.maxHttpHeadSize) + 4);
             const qsizetype end = peeked.indexOf("\r\n\r\n");
-            if (end < 0) {
-                if (peeked.size() > qsizetype(options.maxHttpHeadSize))
-                    refuse(431, "request head too large");
+            if (const char *why = headOverLimits(QByteArrayView(peeked).first(end < 0 ? peeked.size() : end),
+                                                 end >= 0, options)) {
+                refuse(431, why);
                 return;
             }
+            if (end < 0)
+                return;
             auto request = parseRequestHead(QByteArrayView(peeked).first(end + 4));
             if (!request) {
                 refuse(400, "malformed request head");
@@ -494,6 +607,7 @@ private:
                 // The WebSocket layer reads the head itself, so it was only peeked at.
                 disconnect(m_socket, nullptr, this, nullptr);
                 m_timer.stop();
+                m_server->m_handedOver.append(m_socket);
                 m_server->m_webSockets->handleConnection(m_socket);
                 forget();
                 deleteLater();
@@ -524,11 +638,37 @@ private:
         m_server->handleHttpRequest(this, m_request);
     }
 
+    // Why a head (all of it, or the part received so far) is refused with 431, or nothing.
+    static const char *headOverLimits(QByteArrayView head, bool complete, const HubServerOptions &options)
+    {
+        if (!complete && std::size_t(head.size()) > options.maxHttpHeadSize)
+            return "request head too large";
+        std::size_t lines = 0;
+        qsizetype start = 0;
+        while (start <= head.size()) {
+            qsizetype end = head.indexOf('\n', start);
+            const bool lastSoFar = end < 0;
+            if (lastSoFar)
+                end = head.size();
+            if (std::size_t(end - start) > options.maxHttpLineSize)
+                return lines == 0 ? "request line too long" : "header line too long";
+            if (lastSoFar)
+                break;
+            ++lines;
+            start = end + 1;
+        }
+        if (lines > options.maxHttpHeaderLines)
+            return "too many header lines";
+        return nullptr;
+    }
+
     HubServer *m_server;
     QTcpSocket *m_socket;
     QTimer m_timer;
     bool m_headRead = false;
     bool m_done = false;
+    bool m_sendingShut = false;
+    bool m_toldDiscarded = false;
     HttpRequest m_request;
     qint64 m_bodyLength = 0;
 };
@@ -651,6 +791,18 @@ void HubServer::stop()
     m_webSockets = nullptr;
     delete m_tcp;
     m_tcp = nullptr;
+}
+
+void HubServer::closeAllForRestart()
+{
+    if (m_tcp)
+        m_tcp->close();
+    const QList<HttpPeer *> peers = m_httpPeers.values();
+    for (HttpPeer *peer : peers)
+        peer->drop();
+    const QList<Session *> sessions = m_sessions.values();
+    for (Session *session : sessions)
+        session->close(std::nullopt, true, true, QStringLiteral("server stopping"));
 }
 
 bool HubServer::isListening() const
@@ -800,6 +952,20 @@ void HubServer::sweepTokens()
     }
 }
 
+QTcpSocket *HubServer::takeHandedOver(const QWebSocket *webSocket)
+{
+    m_handedOver.removeIf([](const QPointer<QTcpSocket> &socket) { return socket.isNull(); });
+    for (qsizetype i = 0; i < m_handedOver.size(); ++i) {
+        QTcpSocket *socket = m_handedOver[i];
+        if (socket->peerPort() == webSocket->peerPort() &&
+            socket->peerAddress() == webSocket->peerAddress()) {
+            m_handedOver.removeAt(i);
+            return socket;
+        }
+    }
+    return nullptr;
+}
+
 void HubServer::onNewWebSocket()
 {
     while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
@@ -935,6 +1101,12 @@ QList<HubServer::ConnectionInfo> HubServer::connections() const
         if (session->isOpen())
             list.append(session->info());
     return list;
+}
+
+std::size_t HubServer::queuedBytes(const QString &connectionId) const
+{
+    Session *session = m_sessions.value(connectionId);
+    return session ? session->queuedBytes() : 0;
 }
 
 std::optional<HubServer::ConnectionInfo> HubServer::connection(const QString &connectionId) const

@@ -24,6 +24,7 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
+class QWebSocket;
 class QWebSocketServer;
 
 namespace pavonex::hub {
@@ -44,8 +45,18 @@ struct HubServerOptions
     std::chrono::milliseconds httpRequestTimeout{10000};
     std::size_t maxRecordSize = 32 * 1024;
     std::size_t maxHttpHeadSize = 16 * 1024;
+    // The longest line of a request head and the most header lines (the WebSocket layer's own
+    // limits, so that an upgrade it would drop gets its answer here).
+    std::size_t maxHttpLineSize = 8000;
+    std::size_t maxHttpHeaderLines = 100;
     std::size_t maxHttpBodySize = 1024 * 1024;
     std::size_t maxWebSocketMessageSize = 4 * 1024 * 1024; // several records may share one
+    // Back-pressure towards a client that does not read: while more than maxQueuedBytes wait to be
+    // sent to a connection, its requests are not read (its own sends stall in TCP); it is dropped
+    // when more than hardQueuedBytes wait, or when it stays over maxQueuedBytes for overLimitTimeout.
+    std::size_t maxQueuedBytes = 1024 * 1024;
+    std::size_t hardQueuedBytes = 8 * 1024 * 1024;
+    std::chrono::milliseconds overLimitTimeout{10000};
 };
 
 class HubServer : public QObject
@@ -92,6 +103,11 @@ public:
     // Port 0 picks a free port; port() tells which.
     bool start(const QHostAddress &host = QHostAddress::LocalHost, quint16 port = 50001);
     void stop(); // every connection ends (connectionClosed is emitted for each)
+    // The first half of a graceful stop: no new connections or HTTP requests, and every connection
+    // gets a Close message with allowReconnect (come back soon) and its close frame. They end as
+    // their clients answer; stop() ends what is left.
+    void closeAllForRestart();
+    std::size_t connectionCount() const { return std::size_t(m_sessions.size()); }
     bool isListening() const;
     quint16 port() const;
     QHostAddress host() const;
@@ -113,6 +129,8 @@ public:
     bool abortConnection(const QString &connectionId);
 
     QList<ConnectionInfo> connections() const; // open ones (past the handshake)
+    // Bytes waiting to be sent to a connection (0 for none).
+    std::size_t queuedBytes(const QString &connectionId) const;
     std::optional<ConnectionInfo> connection(const QString &connectionId) const;
 
 signals:
@@ -140,6 +158,8 @@ private:
     void sessionEnded(Session *session, bool wasOpen, bool clean, const QString &detail);
     bool isHubPath(const QString &path) const;
     Session *openSession(const QString &connectionId) const;
+    // The TCP socket under a new WebSocket, among those handed to the WebSocket layer.
+    QTcpSocket *takeHandedOver(const QWebSocket *webSocket);
 
     Options m_options;
     QTcpServer *m_tcp = nullptr;
@@ -148,9 +168,10 @@ private:
     std::unique_ptr<hub::MessageParser> m_parser;
     RequestHandler m_requestHandler;
     std::vector<HttpHandler> m_httpHandlers;
-    QHash<QString, IssuedToken> m_tokens; // by secret token
-    QHash<QString, Session *> m_sessions; // by connection id, from the upgrade to the end
-    QSet<HttpPeer *> m_httpPeers;         // TCP connections not yet answered or upgraded
+    QHash<QString, IssuedToken> m_tokens;     // by secret token
+    QHash<QString, Session *> m_sessions;     // by connection id, from the upgrade to the end
+    QSet<HttpPeer *> m_httpPeers;             // TCP connections not yet answered or upgraded
+    QList<QPointer<QTcpSocket>> m_handedOver; // upgrades the WebSocket layer has not made sockets of yet
     QString m_errorString;
 };
 

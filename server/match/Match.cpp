@@ -100,15 +100,50 @@ net::NotifyUpdateClockInfo Match::clockInfo() const
     return info;
 }
 
-void Match::beginTurn()
+void Match::beginTurn(std::int64_t used)
 {
-    m_turnStartedAt = m_clock.now();
+    m_turnStartedAt = m_clock.now() - Ms(used);
     m_clock.cancel(m_deadline);
     m_deadline = m_clock.schedule(Ms(turnTimeLeft()), [this]() {
         m_deadline = 0;
         onDeadline();
     });
     sendToAll(OperationCode::NOTIFY_UPDATE_CLOCK, net::writeRecord(clockInfo()));
+}
+
+MatchState Match::state() const
+{
+    MatchState state;
+    state.totalAtTurnStart = m_totalAtTurnStart;
+    state.turnUsed = m_started && !m_over ? elapsedThisTurn() : 0;
+    state.drawOfferBy = m_drawOfferBy;
+    state.lastOfferPly = m_lastOfferPly;
+    return state;
+}
+
+bool Match::resume(const std::vector<rules::Move> &moves, const MatchState &state)
+{
+    if (m_started || m_over)
+        return false;
+    m_silent = true;
+    for (const rules::Move move : moves) {
+        if (!m_position.isLegal(move)) {
+            m_silent = false;
+            return false;
+        }
+        play(sideToMove(), move);
+        if (m_over)
+            break;
+    }
+    m_silent = false;
+    m_started = true;
+    if (m_over)
+        return true;
+    m_totalAtTurnStart = state.totalAtTurnStart;
+    m_drawOfferBy = state.drawOfferBy;
+    m_lastOfferPly = state.lastOfferPly;
+    beginTurn(std::clamp<std::int64_t>(state.turnUsed, 0, m_setup.clock.turn.count()));
+    return true;
 }
 
 void Match::onDeadline()
@@ -120,16 +155,22 @@ void Match::onDeadline()
     end(MatchOutcome{EEndType::OutOfTime, match::opposite(late)});
 }
 
+void Match::notify(Audience audience, std::string_view operation, const std::string &payload)
+{
+    if (!m_silent)
+        m_listener.deliver(*this, audience, operation, payload);
+}
+
 void Match::sendToPlayers(std::string_view operation, const std::string &payload)
 {
-    m_listener.deliver(*this, Audience::Red, operation, payload);
-    m_listener.deliver(*this, Audience::Black, operation, payload);
+    notify(Audience::Red, operation, payload);
+    notify(Audience::Black, operation, payload);
 }
 
 void Match::sendToAll(std::string_view operation, const std::string &payload)
 {
     sendToPlayers(operation, payload);
-    m_listener.deliver(*this, Audience::Watchers, operation, payload);
+    notify(Audience::Watchers, operation, payload);
 }
 
 std::optional<net::ValidMoves> Match::validMoves(PieceColor side, const net::BoardPosition &cell) const
@@ -165,37 +206,42 @@ bool Match::move(PieceColor side, const net::ChessMoveRequestData &request)
         return false;
     }
 
+    play(side, move);
+    return true;
+}
+
+void Match::play(PieceColor side, const rules::Move move)
+{
     const bool chase = rules::isChasingMove(m_position, move);
     m_totalAtTurnStart[colorIndex(side)] = remainingTotal(side);
     std::optional<rules::PlayedMove> played = rules::playMove(m_position, move);
     if (!played)
-        return false; // isLegal said yes; kept for safety
+        return; // isLegal said yes; kept for safety
     m_moves.push_back(*played);
     m_drawOfferBy = PieceColor::None;
+    m_turnStartedAt = m_clock.now(); // the next turn's, as kept with the move
+    if (!m_silent)
+        m_listener.changed(*this, &move);
 
-    m_listener.deliver(
-        *this, Audience::Red, OperationCode::NOTIFY_CHESS_MOVE,
-        net::writeRecord(net::StringMessageData(played->infoFor(rules::Viewer::Red).ToString())));
-    m_listener.deliver(
-        *this, Audience::Black, OperationCode::NOTIFY_CHESS_MOVE,
-        net::writeRecord(net::StringMessageData(played->infoFor(rules::Viewer::Black).ToString())));
-    m_listener.deliver(
-        *this, Audience::Watchers, OperationCode::NOTIFY_CHESS_MOVE,
-        net::writeRecord(net::StringMessageData(played->infoFor(rules::Viewer::Watcher).ToString())));
+    notify(Audience::Red, OperationCode::NOTIFY_CHESS_MOVE,
+           net::writeRecord(net::StringMessageData(played->infoFor(rules::Viewer::Red).ToString())));
+    notify(Audience::Black, OperationCode::NOTIFY_CHESS_MOVE,
+           net::writeRecord(net::StringMessageData(played->infoFor(rules::Viewer::Black).ToString())));
+    notify(Audience::Watchers, OperationCode::NOTIFY_CHESS_MOVE,
+           net::writeRecord(net::StringMessageData(played->infoFor(rules::Viewer::Watcher).ToString())));
 
     if (played->checkmate || played->lockCheckmate) {
         end(MatchOutcome{played->checkmate ? EEndType::Normal : EEndType::LockCheckmated, side});
-        return true;
+        return;
     }
 
     const rules::RepetitionDetector::Ply ply{
         m_position.hash(),       side, played->check, chase, played->capturedRole != match::PieceRole::None,
         played->movedWasFaceDown};
     m_repetition.push(ply);
-    if (applyRepetitionRules(ply) || applyQuietRule())
-        return true;
+    if (applyRepetitionRules(ply) || applyQuietRule() || m_silent)
+        return;
     beginTurn();
-    return true;
 }
 
 bool Match::applyRepetitionRules(const rules::RepetitionDetector::Ply &ply)
@@ -225,7 +271,7 @@ bool Match::applyRepetitionRules(const rules::RepetitionDetector::Ply &ply)
     }
     case Kind::PerpetualChase: {
         const int threats = ++m_chaseThreats[colorIndex(verdict.culprit)];
-        m_listener.deliver(*this, audienceOf(verdict.culprit), OperationCode::NOTIFY_REPEAT_THREAT, "");
+        notify(audienceOf(verdict.culprit), OperationCode::NOTIFY_REPEAT_THREAT, "");
         if (threats >= numbers.chaseThreatsToLose) {
             end(MatchOutcome{EEndType::Foul, match::opposite(verdict.culprit)});
             return true;
@@ -280,7 +326,8 @@ bool Match::askForDraw(PieceColor side)
         return false;
     m_lastOfferPly[colorIndex(side)] = plies;
     m_drawOfferBy = side;
-    m_listener.deliver(*this, audienceOf(match::opposite(side)), OperationCode::NOTIFY_ASK_FOR_DRAW, "");
+    m_listener.changed(*this, nullptr);
+    notify(audienceOf(match::opposite(side)), OperationCode::NOTIFY_ASK_FOR_DRAW, "");
     return true;
 }
 
@@ -294,7 +341,8 @@ bool Match::answerDraw(PieceColor side, bool accept)
         m_totalAtTurnStart[colorIndex(sideToMove())] = remainingTotal(sideToMove());
         end(MatchOutcome{EEndType::Draw, PieceColor::None});
     } else {
-        m_listener.deliver(*this, audienceOf(asker), OperationCode::NOTIFY_ANSWER_DRAW, "");
+        m_listener.changed(*this, nullptr);
+        notify(audienceOf(asker), OperationCode::NOTIFY_ANSWER_DRAW, "");
     }
     return true;
 }

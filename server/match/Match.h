@@ -63,6 +63,16 @@ struct MatchSetup
     std::optional<rules::Position> startPosition;
 };
 
+// What a match needs besides its moves to go on after a restart of the server: the clocks and the
+// draw offer as they stand.
+struct MatchState
+{
+    std::array<std::int64_t, 2> totalAtTurnStart{}; // ms each side had left when the current turn began
+    std::int64_t turnUsed = 0;                      // ms of the current turn gone by
+    PieceColor drawOfferBy = PieceColor::None;
+    std::array<int, 2> lastOfferPly{-1, -1}; // the ply count at each side's last offer
+};
+
 // How a match ended; winner None for a draw (and for a failure nobody is blamed for).
 struct MatchOutcome
 {
@@ -84,6 +94,13 @@ public:
                              const std::string &payload) = 0;
         // Exactly once, when the match is over; the match refuses everything afterwards.
         virtual void ended(Match &match, const MatchOutcome &outcome) = 0;
+        // The match took a move (move given) or its draw offer changed, before anyone is told of it:
+        // the moment to keep it.
+        virtual void changed(Match &match, const rules::Move *move)
+        {
+            (void)match;
+            (void)move;
+        }
     };
 
     Match(MatchSetup setup, MatchClock &clock, Listener &listener);
@@ -93,6 +110,13 @@ public:
 
     // Starts the clock of Red, the first to move.
     void start();
+    // Goes on with a match an earlier run of the server kept: replays the moves without telling
+    // anyone, takes the kept clocks and draw offer, and starts the turn of the side to move with the
+    // time it had left (the time the server was away is nobody's). False, and nothing started, when a
+    // move does not replay. A replayed move that ends the match ends it as usual.
+    bool resume(const std::vector<rules::Move> &moves, const MatchState &state);
+    // The clocks and draw offer now, as resume() takes them.
+    MatchState state() const;
 
     // The requests of a side. Each refuses (false / no value) and changes nothing when it is out of
     // place: the match is over, it is not that side's turn, the cell is off the board or not its
@@ -138,8 +162,12 @@ private:
     std::int64_t elapsedThisTurn() const;
     std::int64_t remainingTotal(PieceColor color) const; // at now
     std::int64_t turnTimeLeft() const;                   // of the side to move, at now
-    void beginTurn();
+    // Starts the turn of the side to move, of which `used` ms are gone already.
+    void beginTurn(std::int64_t used = 0);
     void onDeadline();
+    // Puts a legal move on the board and the record, tells everyone and applies the rules.
+    void play(PieceColor side, rules::Move move);
+    void notify(Audience audience, std::string_view operation, const std::string &payload);
     void sendToPlayers(std::string_view operation, const std::string &payload);
     void sendToAll(std::string_view operation, const std::string &payload);
     // After a move: fouls, threats, warnings; true when they ended the match.
@@ -156,6 +184,7 @@ private:
 
     bool m_started = false;
     bool m_over = false;
+    bool m_silent = false; // replaying the moves of a resumed match
     std::optional<MatchOutcome> m_outcome;
 
     // Clocks: totals left at the start of the current turn, and when that turn began.

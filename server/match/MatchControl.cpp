@@ -109,6 +109,18 @@ HttpReply finishMatch(MatchService &service, const HttpRequest &request)
     return ok();
 }
 
+HttpReply advanceClock(MatchService &service, const HttpRequest &request)
+{
+    auto *clock = dynamic_cast<ManualMatchClock *>(&service.clock());
+    if (!clock)
+        return jsonError(QStringLiteral("the match clock runs in real time"), 409);
+    const auto step = integerOf(request, u"advance");
+    if (!step || *step < 0)
+        return jsonError(QStringLiteral("wants advance=MS, 0 or more"), 400);
+    clock->advance(MatchClock::Milliseconds(*step));
+    return ok();
+}
+
 } // namespace
 
 HubServer::HttpHandler matchControlRoutes(MatchService &service)
@@ -134,6 +146,8 @@ HubServer::HttpHandler matchControlRoutes(MatchService &service)
                 return moveInMatch(service, request);
             if (action == u"finish")
                 return finishMatch(service, request);
+            if (action == u"clock")
+                return advanceClock(service, request);
         } catch (const DatabaseError &e) {
             return jsonError(QStringLiteral("database: %1").arg(QString::fromUtf8(e.what())), 500);
         }
@@ -151,7 +165,8 @@ QString matchControlHelp()
         "  POST /control-match/move?id=ID&from=X,Y&to=X,Y\n"
         "                                        play a legal move for the side to move\n"
         "  POST /control-match/finish?id=ID&type=T[&winner=USERID]\n"
-        "                                        end the match (type: an EEndType number)\n");
+        "                                        end the match (type: an EEndType number)\n"
+        "  POST /control-match/clock?advance=MS     move the match clock on (with --manual-clock only)\n");
 }
 
 } // namespace pavonex::server

@@ -80,7 +80,10 @@ MatchService::MatchService(GameServer &server, MatchServiceOptions options)
     : m_server(server), m_options(std::move(options)), m_store(server.database())
 {
     if (!m_options.clock) {
-        m_ownClock = std::make_unique<RealMatchClock>();
+        if (server.options().manualMatchClock)
+            m_ownClock = std::make_unique<ManualMatchClock>();
+        else
+            m_ownClock = std::make_unique<RealMatchClock>();
         m_clock = m_ownClock.get();
     } else {
         m_clock = m_options.clock;
@@ -94,6 +97,7 @@ MatchService::MatchService(GameServer &server, MatchServiceOptions options)
 
     registerHandlers();
     server.setMatchDirectory(this);
+    resumeUnfinished();
     // The server keeps these callbacks for its whole life; they do nothing once the service is gone.
     const std::weak_ptr<bool> alive = m_alive;
     if (server.options().control) {
@@ -118,6 +122,7 @@ MatchService::~MatchService()
         m_server.setMatchDirectory(nullptr);
     for (const Search &search : m_searches)
         m_clock->cancel(search.botTimer);
+    m_clock->cancel(m_clockSave);
     for (auto &[id, running] : m_matches)
         if (running->seat)
             running->seat->close();
@@ -426,22 +431,15 @@ Match *MatchService::createMatch(const MatchPlayer &player1, const MatchPlayer &
     setup.clock = *clock;
     setup.rules = m_options.rules;
     setup.startPosition = std::move(startPosition);
-    setup.id = m_store.recordStart(kind, timeType, player1, player2,
-                                   player1IsRed ? player1.userId : player2.userId, setup.goldCost, now);
+    MatchState initial;
+    initial.totalAtTurnStart = {clock->total.count(), clock->total.count()};
+    setup.id = m_store.recordStart(
+        kind, timeType, player1, player2, player1IsRed ? player1.userId : player2.userId, setup.goldCost,
+        setup.seed,
+        setup.startPosition ? std::optional<std::string>(setup.startPosition->fen()) : std::nullopt, initial,
+        now);
 
-    auto running = std::make_unique<Running>();
-    running->match = std::make_unique<Match>(std::move(setup), *m_clock, *this);
-    Match &match = *running->match;
-    for (const MatchPlayer *player : {&player1, &player2}) {
-        if (player->bot) {
-            running->botSide = match.colorOf(player->userId);
-            running->bot = m_bots->createBot(kind, timeType);
-            running->seat = std::make_shared<Seat>(*this, match.id(), running->botSide);
-        } else {
-            m_matchOfUser.insert(player->userId, match.id());
-        }
-    }
-    m_matches.emplace(match.id(), std::move(running));
+    Match &match = addRunning(std::move(setup));
     qCInfo(lcServer) << "match" << match.id() << "started:" << player1.userId << "vs" << player2.userId
                      << "game" << int(kind) << "stake" << timeType;
 
@@ -453,7 +451,29 @@ Match *MatchService::createMatch(const MatchPlayer &player1, const MatchPlayer &
         done.MatchInfo = match.domainMatch(rules::viewerOf(match.colorOf(player->userId)));
         m_server.notifyUser(player->userId, OperationCode::NOTIFY_MATCHMAKING_DONE, done);
     }
-    if (Running *r = runningOf(match.id()); r && r->bot) {
+    match.start();
+    return &match;
+}
+
+Match &MatchService::addRunning(MatchSetup setup)
+{
+    auto running = std::make_unique<Running>();
+    running->match = std::make_unique<Match>(std::move(setup), *m_clock, *this);
+    Match &match = *running->match;
+    const EGameKind kind = match.kind();
+    const std::int32_t timeType = match.timeType();
+    for (const MatchPlayer *player : {&match.player1(), &match.player2()}) {
+        if (player->bot) {
+            running->botSide = match.colorOf(player->userId);
+            running->bot = m_bots->createBot(kind, timeType);
+            running->seat = std::make_shared<Seat>(*this, match.id(), running->botSide);
+        } else {
+            m_matchOfUser.insert(player->userId, match.id());
+        }
+    }
+    const bool bot = running->bot != nullptr;
+    m_matches.emplace(match.id(), std::move(running));
+    if (bot) {
         const std::int64_t id = match.id();
         later([this, id]() {
             Running *r = runningOf(id);
@@ -461,8 +481,104 @@ Match *MatchService::createMatch(const MatchPlayer &player1, const MatchPlayer &
                 r->bot->matchStarted(r->match->domainMatch(rules::viewerOf(r->botSide)), r->botSide, r->seat);
         });
     }
-    match.start();
-    return &match;
+    scheduleClockSave();
+    return match;
+}
+
+void MatchService::resumeUnfinished()
+{
+    std::vector<StoredMatch> stored;
+    try {
+        stored = m_store.unfinished();
+    } catch (const DatabaseError &e) {
+        qCCritical(lcServer) << "the running matches of the last run cannot be read:" << e.what();
+        return;
+    }
+    for (StoredMatch &kept : stored) {
+        try {
+            const auto player1 = m_store.seatOf(kept.player1Id);
+            const auto player2 = m_store.seatOf(kept.player2Id);
+            const ClockRule *clock = clockRule(kept.timeType);
+            const StakeLevel *level = stakeLevel(kept.timeType);
+            std::optional<rules::Position> start;
+            if (kept.startFen)
+                start = rules::Position::fromFen(*kept.startFen);
+            if (!player1 || !player2 || !clock || !level || (kept.startFen && !start) ||
+                (kept.redPlayerId != kept.player1Id && kept.redPlayerId != kept.player2Id)) {
+                qCCritical(lcServer) << "match" << kept.id << "of the last run cannot be set up again";
+                continue;
+            }
+            MatchSetup setup;
+            setup.id = kept.id;
+            setup.kind = kept.kind;
+            setup.timeType = kept.timeType;
+            setup.player1 = *player1;
+            setup.player2 = *player2;
+            setup.player1IsRed = kept.redPlayerId == kept.player1Id;
+            setup.goldCost = kept.goldCost;
+            setup.createDate = net::DateTime::fromSystemTime(std::chrono::system_clock::time_point(
+                std::chrono::milliseconds(kept.createdAt.toMSecsSinceEpoch())));
+            setup.seed = kept.seed;
+            setup.clock = *clock;
+            setup.rules = m_options.rules;
+            setup.startPosition = std::move(start);
+            Match &match = addRunning(std::move(setup));
+            if (!match.resume(kept.moves, kept.state)) {
+                qCCritical(lcServer) << "match" << kept.id << "of the last run does not replay: it fails";
+                match.finish(MatchOutcome{EEndType::Failure, PieceColor::None});
+                continue;
+            }
+            qCInfo(lcServer) << "match" << kept.id << "resumed after" << kept.moves.size() << "moves";
+        } catch (const DatabaseError &e) {
+            qCCritical(lcServer) << "match" << kept.id << "of the last run cannot be resumed:" << e.what();
+        }
+    }
+}
+
+void MatchService::scheduleClockSave()
+{
+    if (m_clockSave != 0 || m_options.clockSaveInterval.count() <= 0)
+        return;
+    m_clockSave =
+        m_clock->schedule(m_options.clockSaveInterval, [this, alive = std::weak_ptr<bool>(m_alive)]() {
+            if (!alive.lock())
+                return;
+            m_clockSave = 0;
+            keepClocks();
+            if (!runningSummaries().empty())
+                scheduleClockSave();
+        });
+}
+
+void MatchService::keepClocks()
+{
+    std::vector<std::pair<std::int64_t, MatchState>> states;
+    for (const auto &[id, running] : m_matches)
+        if (!running->match->isOver())
+            states.emplace_back(id, running->match->state());
+    try {
+        m_store.recordStates(states);
+    } catch (const DatabaseError &e) {
+        qCCritical(lcServer) << "the clocks of the running matches were not kept:" << e.what();
+    }
+}
+
+void MatchService::changed(Match &match, const rules::Move *move)
+{
+    try {
+        if (move)
+            m_store.recordMove(match.id(), int(match.moves().size()) - 1, *move, match.state());
+        else
+            m_store.recordStates({{match.id(), match.state()}});
+    } catch (const DatabaseError &e) {
+        // A match that cannot be kept cannot promise its players anything: it ends, nobody blamed.
+        qCCritical(lcServer) << "match" << match.id() << "was not kept:" << e.what();
+        const std::int64_t id = match.id();
+        later([this, id]() {
+            if (Match *m = findMatch(id); m && !m->isOver())
+                m->finish(MatchOutcome{EEndType::Failure, PieceColor::None});
+        });
+    }
 }
 
 void MatchService::later(MatchClock::Callback callback)
@@ -695,6 +811,12 @@ void MatchService::onUserDisconnected(std::int64_t userId)
 void MatchModule::install(GameServer &server)
 {
     m_service = std::make_unique<MatchService>(server, m_options);
+}
+
+void MatchModule::stopping()
+{
+    if (m_service)
+        m_service->keepClocks();
 }
 
 } // namespace pavonex::server

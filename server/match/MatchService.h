@@ -28,6 +28,11 @@
 //     watch ends with the connection.
 //   - The end: "NOTIFY_MATCH_END" to both players and the watchers, then "NOTIFY_UPDATE_ELO" and
 //     "NOTIFY_UPDATE_GOLD" to each human player, after the settlement committed (MatchStore).
+//   - A restart of the server goes on with every running match: each accepted move and draw offer is
+//     kept before anyone hears of it, the clocks every clockSaveInterval and at a stop. At start the
+//     matches are replayed and their turns go on with the time they had left; the players get the
+//     usual resume when they log in, and one who does not come back loses on time as always. Watchers
+//     have to watch again.
 
 #include "server/game/GameModule.h"
 #include "server/game/MatchDirectory.h"
@@ -62,6 +67,9 @@ struct MatchServiceOptions
     MatchRuleNumbers rules;
     std::shared_ptr<BotFactory> bots;  // nothing: the built-in random bot
     std::optional<std::uint64_t> seed; // Red and the face-down deals; nothing: random
+    // How often the clocks of running matches are kept while nobody moves, so that a crash costs a
+    // player at most this much of the time he had used (moves and offers are kept as they happen).
+    std::chrono::milliseconds clockSaveInterval{1000};
 };
 
 class MatchService : public QObject, public Match::Listener, public MatchDirectory
@@ -83,6 +91,8 @@ public:
     std::optional<std::int64_t> watchedMatch(std::int64_t userId) const;
     MatchClock &clock() { return *m_clock; }
     MatchStore &store() { return m_store; }
+    // Keeps the clocks of every running match now (the server is stopping).
+    void keepClocks();
 
     // MatchDirectory
     std::optional<net::DomainMatch> runningMatch(std::int64_t userId) override;
@@ -91,6 +101,7 @@ public:
     void deliver(Match &match, Match::Audience audience, std::string_view operation,
                  const std::string &payload) override;
     void ended(Match &match, const MatchOutcome &outcome) override;
+    void changed(Match &match, const rules::Move *move) override;
 
 private:
     class Seat;
@@ -120,6 +131,10 @@ private:
     Match *createMatch(const MatchPlayer &player1, const MatchPlayer &player2, EGameKind kind,
                        std::int32_t timeType, bool player1IsRed,
                        std::optional<rules::Position> startPosition);
+    // Seats the players and the bot of a new or resumed match (not started yet).
+    Match &addRunning(MatchSetup setup);
+    void resumeUnfinished();
+    void scheduleClockSave();
     Running *runningOf(std::int64_t matchId);
     // Runs callback on the match clock once the current work is done (bots act outside the match's own
     // calls).
@@ -130,7 +145,7 @@ private:
 
     GameServer &m_server;
     MatchServiceOptions m_options;
-    std::unique_ptr<RealMatchClock> m_ownClock;
+    std::unique_ptr<MatchClock> m_ownClock;
     MatchClock *m_clock;
     std::chrono::milliseconds m_botJoinAfter;
     std::shared_ptr<BotFactory> m_bots;
@@ -142,6 +157,7 @@ private:
     QHash<std::int64_t, std::int64_t> m_watching;               // watcher -> match id
     std::vector<Search> m_searches;                             // in the order they began
     QHash<std::int64_t, MatchClock::Milliseconds> m_cooldownUntil;
+    MatchClock::TimerId m_clockSave = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
@@ -151,6 +167,7 @@ class MatchModule : public GameModule
 public:
     explicit MatchModule(MatchServiceOptions options = {}) : m_options(std::move(options)) {}
     void install(GameServer &server) override;
+    void stopping() override;
     MatchService *service() const { return m_service.get(); }
 
 private:

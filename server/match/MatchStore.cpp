@@ -52,6 +52,25 @@ MatchStore::MatchStore(Database &db) : m_db(db)
                      "INSERT INTO bot_accounts VALUES (last_insert_rowid(), 4);"
                      "INSERT INTO user_stats (user_id, hi_elo) SELECT id, elo FROM users"
                      " WHERE id IN (SELECT user_id FROM bot_accounts);",
+                     // Version 2: running matches are kept as they go, so that they survive a restart.
+                     // Matches an older server left running cannot be resumed: they end as failures.
+                     "UPDATE matches SET ended_at = strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), end_type = 6,"
+                     " winner_id = 0 WHERE ended_at IS NULL;"
+                     "ALTER TABLE matches ADD COLUMN seed INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE matches ADD COLUMN start_fen TEXT;"
+                     "ALTER TABLE matches ADD COLUMN red_left_ms INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE matches ADD COLUMN black_left_ms INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE matches ADD COLUMN turn_used_ms INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE matches ADD COLUMN draw_offer_by INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE matches ADD COLUMN red_offer_ply INTEGER NOT NULL DEFAULT -1;"
+                     "ALTER TABLE matches ADD COLUMN black_offer_ply INTEGER NOT NULL DEFAULT -1;"
+                     "CREATE INDEX matches_running ON matches (id) WHERE ended_at IS NULL;"
+                     "CREATE TABLE match_moves ("
+                     " match_id INTEGER NOT NULL REFERENCES matches (id) ON DELETE CASCADE,"
+                     " ply INTEGER NOT NULL,"
+                     " from_square INTEGER NOT NULL,"
+                     " to_square INTEGER NOT NULL,"
+                     " PRIMARY KEY (match_id, ply)) WITHOUT ROWID;",
                  });
 }
 
@@ -99,15 +118,104 @@ bool MatchStore::isBot(std::int64_t userId)
     return q.next();
 }
 
+namespace {
+
+// Draw offers as stored: 0 none, 1 Red, 2 Black.
+int storedSide(PieceColor side)
+{
+    return side == PieceColor::Red ? 1 : side == PieceColor::Black ? 2 : 0;
+}
+
+PieceColor sideOfStored(std::int64_t value)
+{
+    return value == 1 ? PieceColor::Red : value == 2 ? PieceColor::Black : PieceColor::None;
+}
+
+void storeState(Database &db, std::int64_t matchId, const MatchState &state)
+{
+    db.query("UPDATE matches SET red_left_ms = ?2, black_left_ms = ?3, turn_used_ms = ?4, draw_offer_by = ?5,"
+             " red_offer_ply = ?6, black_offer_ply = ?7 WHERE id = ?1 AND ended_at IS NULL")
+        .bindAll(matchId, state.totalAtTurnStart[0], state.totalAtTurnStart[1], state.turnUsed,
+                 storedSide(state.drawOfferBy), state.lastOfferPly[0], state.lastOfferPly[1])
+        .run();
+}
+
+} // namespace
+
 std::int64_t MatchStore::recordStart(EGameKind kind, std::int32_t timeType, const MatchPlayer &player1,
                                      const MatchPlayer &player2, std::int64_t redPlayerId,
-                                     std::int64_t goldCost, const QDateTime &now)
+                                     std::int64_t goldCost, std::uint64_t seed,
+                                     const std::optional<std::string> &startFen, const MatchState &state,
+                                     const QDateTime &now)
 {
-    m_db.query("INSERT INTO matches (game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
-               " created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)")
-        .bindAll(int(kind), timeType, player1.userId, player2.userId, redPlayerId, goldCost, storedTime(now))
-        .run();
-    return m_db.lastInsertId();
+    return m_db.transaction([&] {
+        m_db.query(
+                "INSERT INTO matches (game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
+                " created_at, seed, start_fen) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+            .bindAll(int(kind), timeType, player1.userId, player2.userId, redPlayerId, goldCost,
+                     storedTime(now), std::int64_t(seed),
+                     startFen ? std::optional<QString>(QString::fromStdString(*startFen)) : std::nullopt)
+            .run();
+        const std::int64_t id = m_db.lastInsertId();
+        storeState(m_db, id, state);
+        return id;
+    });
+}
+
+void MatchStore::recordMove(std::int64_t matchId, int ply, rules::Move move, const MatchState &state)
+{
+    m_db.transaction([&] {
+        m_db.query("INSERT INTO match_moves (match_id, ply, from_square, to_square) VALUES (?1, ?2, ?3, ?4)")
+            .bindAll(matchId, ply, int(move.from), int(move.to))
+            .run();
+        storeState(m_db, matchId, state);
+    });
+}
+
+void MatchStore::recordStates(const std::vector<std::pair<std::int64_t, MatchState>> &states)
+{
+    if (states.empty())
+        return;
+    m_db.transaction([&] {
+        for (const auto &[id, state] : states)
+            storeState(m_db, id, state);
+    });
+}
+
+std::vector<StoredMatch> MatchStore::unfinished()
+{
+    std::vector<StoredMatch> matches;
+    auto q =
+        m_db.query("SELECT id, game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
+                   " created_at, seed, start_fen, red_left_ms, black_left_ms, turn_used_ms, draw_offer_by,"
+                   " red_offer_ply, black_offer_ply FROM matches WHERE ended_at IS NULL ORDER BY id");
+    while (q.next()) {
+        StoredMatch m;
+        m.id = q.integer(0);
+        m.kind = EGameKind(q.integer(1));
+        m.timeType = std::int32_t(q.integer(2));
+        m.player1Id = q.integer(3);
+        m.player2Id = q.integer(4);
+        m.redPlayerId = q.integer(5);
+        m.goldCost = q.integer(6);
+        m.createdAt = QDateTime::fromString(q.text(7), Qt::ISODateWithMs);
+        m.seed = std::uint64_t(q.integer(8));
+        if (const auto fen = q.optionalText(9))
+            m.startFen = fen->toStdString();
+        m.state.totalAtTurnStart = {q.integer(10), q.integer(11)};
+        m.state.turnUsed = q.integer(12);
+        m.state.drawOfferBy = sideOfStored(q.integer(13));
+        m.state.lastOfferPly = {int(q.integer(14)), int(q.integer(15))};
+        matches.push_back(std::move(m));
+    }
+    for (StoredMatch &m : matches) {
+        auto moves =
+            m_db.query("SELECT from_square, to_square FROM match_moves WHERE match_id = ?1 ORDER BY ply");
+        moves.bind(1, m.id);
+        while (moves.next())
+            m.moves.emplace_back(rules::Square(moves.integer(0)), rules::Square(moves.integer(1)));
+    }
+    return matches;
 }
 
 std::optional<Settlement> MatchStore::settle(const Match &match, const MatchOutcome &outcome,
@@ -127,6 +235,8 @@ std::optional<Settlement> MatchStore::settle(const Match &match, const MatchOutc
             .run();
         if (m_db.changes() == 0)
             return std::nullopt; // settled before, or no such match
+        // The finished record holds the moves now.
+        m_db.query("DELETE FROM match_moves WHERE match_id = ?1").bind(1, match.id()).run();
 
         Settlement settlement;
         SideStanding standing[2];

@@ -3,7 +3,9 @@
 // The match feature's tables (module "match") and its one write that matters: the settlement of a
 // finished match, rating, gold and results together in ONE transaction, at most once per match.
 //
-//   matches      every match: game, stake, players, start; at the end its type, winner, moves.
+//   matches      every match: game, stake, players, start, the face-down deal, and while it runs its
+//                clocks and draw offer; at the end its type, winner, moves.
+//   match_moves  every move of a running match as it was accepted, so a restart goes on with it.
 //   match_players the settlement of each player: rating and gold before and after.
 //   bot_accounts the users that bots play as (rows of users that no one can log in to).
 
@@ -30,6 +32,23 @@ struct SettledPlayer
     std::int64_t goldAfter = 0;
 };
 
+// A match that an earlier run of the server left running.
+struct StoredMatch
+{
+    std::int64_t id = 0;
+    EGameKind kind = EGameKind::CoTuong;
+    std::int32_t timeType = 0;
+    std::int64_t player1Id = 0;
+    std::int64_t player2Id = 0;
+    std::int64_t redPlayerId = 0;
+    std::int64_t goldCost = 0;
+    QDateTime createdAt;
+    std::uint64_t seed = 0;
+    std::optional<std::string> startFen; // a scripted start; nothing: the game's own
+    MatchState state;
+    std::vector<rules::Move> moves;
+};
+
 struct Settlement
 {
     MatchStakes stakes;
@@ -53,7 +72,14 @@ public:
     // A new match row; returns its id.
     std::int64_t recordStart(EGameKind kind, std::int32_t timeType, const MatchPlayer &player1,
                              const MatchPlayer &player2, std::int64_t redPlayerId, std::int64_t goldCost,
-                             const QDateTime &now);
+                             std::uint64_t seed, const std::optional<std::string> &startFen,
+                             const MatchState &state, const QDateTime &now);
+    // Keeps an accepted move (the ply-th, from 0) with the clocks after it, in one transaction.
+    void recordMove(std::int64_t matchId, int ply, rules::Move move, const MatchState &state);
+    // Keeps the clocks and draw offer of matches as they stand, in one transaction.
+    void recordStates(const std::vector<std::pair<std::int64_t, MatchState>> &states);
+    // Every match not settled, with its moves, by id.
+    std::vector<StoredMatch> unfinished();
 
     // Settles a finished match: the match row, both accounts' rating, gold and results, and the
     // per-player record, in one transaction. Nothing (and no change) when the match was settled

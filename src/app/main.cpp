@@ -8,6 +8,7 @@
 #include "app/WindowClock.h"
 #include "app/automation/AutomationServer.h"
 #include "app/automation/Autoplay.h"
+#include "economy/EconomyResources.h"
 #include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/log/DebugConsole.h"
@@ -40,6 +41,7 @@ void registerResources()
     pavonex::popups::Extension::RegisterResources();
     pavonex::account::registerClientScenes();
     pavonex::social::registerSocialResources();
+    pavonex::economy::registerEconomyResources();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)

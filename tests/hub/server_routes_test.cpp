@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -30,6 +31,37 @@ QByteArray get(const QByteArray &target)
 {
     return "GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n";
 }
+
+QByteArray withHeaders(QByteArray request, int count, int valueSize)
+{
+    QByteArray headers;
+    for (int i = 0; i < count; ++i)
+        headers += "X-" + QByteArray::number(i) + ": " + QByteArray(valueSize, 'v') + "\r\n";
+    return request.insert(request.indexOf("\r\n") + 2, headers);
+}
+
+// Keeps the log lines written while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::keep);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    static const QStringList &lines() { return s_lines; }
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        s_lines << message;
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 class RoutesTest : public ::testing::Test
 {
@@ -83,9 +115,12 @@ struct BadRequestCase
 class BadRequestTest : public RoutesTest, public ::testing::WithParamInterface<BadRequestCase>
 {};
 
-TEST_P(BadRequestTest, RefusedWithStatus)
+TEST_P(BadRequestTest, RefusedWithStatusAndALogLine)
 {
+    const LogCapture log;
     EXPECT_EQ(rawHttp(server.port(), GetParam().bytes).status, GetParam().status);
+    EXPECT_TRUE(log.lines().filter(QStringLiteral("refused")).size() == 1)
+        << log.lines().join('\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,8 +132,42 @@ INSTANTIATE_TEST_SUITE_P(
                        431},
         BadRequestCase{"body_too_large", "POST /echo HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", 413},
         BadRequestCase{"bad_length", "POST /echo HTTP/1.1\r\nContent-Length: -4\r\n\r\n", 400},
-        BadRequestCase{"chunked", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501}),
+        BadRequestCase{"chunked", "POST /echo HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 501},
+        BadRequestCase{"request_line_8192", get("/echo?q=" + QByteArray(8192, 'a')), 431},
+        BadRequestCase{"upgrade_request_line_8192",
+                       pavonex::test::upgradeRequest("/main?q=" + QByteArray(8192, 'a')), 431},
+        BadRequestCase{"upgrade_header_line_too_long",
+                       withHeaders(pavonex::test::upgradeRequest("/main"), 1, 9000), 431},
+        BadRequestCase{"upgrade_too_many_headers",
+                       withHeaders(pavonex::test::upgradeRequest("/main"), 120, 4), 431},
+        BadRequestCase{"upgrade_head_too_large", withHeaders(pavonex::test::upgradeRequest("/main"), 3, 7000),
+                       431},
+        BadRequestCase{"unknown_path_line_too_long", get("/" + QByteArray(9000, 'p')), 431}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(RoutesTest, PipelinedRequestsGetTheFirstAnswerThenACleanClose)
+{
+    const LogCapture log;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    QByteArray pipelined = post("/echo", "one") + post("/echo", "two");
+    for (int i = 0; i < 2000; ++i)
+        pipelined += get("/echo");
+    socket.write(pipelined);
+    QByteArray received;
+    bool closed = false;
+    QObject::connect(&socket, &QTcpSocket::readyRead, [&] { received += socket.readAll(); });
+    QObject::connect(&socket, &QTcpSocket::disconnected, [&] { closed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 5000));
+    received += socket.readAll();
+    EXPECT_TRUE(received.startsWith("HTTP/1.1 200")) << received.left(200).toStdString();
+    EXPECT_TRUE(received.contains("\r\nConnection: close\r\n"));
+    EXPECT_TRUE(received.endsWith("\r\n\r\nPOST one"))
+        << "exactly one whole answer: " << received.toStdString();
+    EXPECT_NE(socket.error(), QAbstractSocket::NetworkError);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("sent more after its request")).size(), 1);
+}
 
 TEST_F(RoutesTest, ControlSurfaceListsAndPushes)
 {

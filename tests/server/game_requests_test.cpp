@@ -35,7 +35,7 @@ std::int64_t bannerCount(ServerFixture &fixture, std::int64_t userId)
 
 } // namespace
 
-TEST(GameRequests, DailyCounterCountsPerUserAndDay)
+TEST(GameRequests, DailyCounterCountsOncePerUserAndDay)
 {
     ServerFixture fixture;
     LoggedIn player(fixture);
@@ -49,7 +49,7 @@ TEST(GameRequests, DailyCounterCountsPerUserAndDay)
         EXPECT_EQ(response->ErrorCode, std::string(net::ResultCode::SUCCESS));
         EXPECT_FALSE(response->Data);
     }
-    EXPECT_EQ(bannerCount(fixture, player.userId), 2);
+    EXPECT_EQ(bannerCount(fixture, player.userId), 1);
     EXPECT_EQ(bannerCount(fixture, other.userId), 0);
     EXPECT_EQ(fixture->activity().dailyCount(player.userId, QString::fromStdString(kBannerNews),
                                              fixture->now().addDays(1)),
@@ -81,6 +81,8 @@ TEST(GameRequests, WhatDoesNotReadIsAnsweredFailedAndChangesNothing)
          "DAILY_COUNTER"},
         {"empty counter name", R"({"OperationCode":"DAILY_COUNTER","Data":"{\"Text\":\"  \"}"})",
          "DAILY_COUNTER"},
+        {"a counter the client does not keep",
+         R"({"OperationCode":"DAILY_COUNTER","Data":"{\"Text\":\"X1\"}"})", "DAILY_COUNTER"},
     };
     ServerFixture fixture;
     LoggedIn player(fixture);
@@ -99,6 +101,7 @@ TEST(GameRequests, WhatDoesNotReadIsAnsweredFailedAndChangesNothing)
         EXPECT_EQ(completion, "null");
     EXPECT_FALSE(player.client.closed);
     EXPECT_EQ(bannerCount(fixture, player.userId), 0);
+    EXPECT_EQ(fixture->activity().dailyCount(player.userId, QStringLiteral("X1"), fixture->now()), 0);
 }
 
 TEST(GameRequests, MaintenanceAnswersEveryRequestAndShowsInTheLoginAnswer)

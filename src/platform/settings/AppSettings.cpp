@@ -21,8 +21,9 @@ enum class Kind {
     HttpAddress, // http(s) with a host, path allowed
     BaseAddress, // http(s) with a host; trailing slashes are dropped
     PartnerNumber,
-    PartnerKey, // 12 printable ASCII characters, secret
-    DevKey,     // 22 letters and digits
+    PartnerKey,  // 12 printable ASCII characters, secret
+    SigningSeed, // 64 hexadecimal digits, secret
+    DevKey,      // 22 letters and digits
     ObjectName,
 };
 
@@ -51,7 +52,14 @@ const Setting kSettings[] = {
     {"attributionReceiver", "PAVONEX_ATTRIBUTION_RECEIVER", "--attribution-receiver", Kind::ObjectName,
      &AppSettings::attributionReceiver},
     {"supportUrl", "PAVONEX_SUPPORT_URL", "--support", Kind::HttpAddress, &AppSettings::supportPageUrl},
+    {"devStoreKey", "PAVONEX_DEV_STORE_KEY", "--dev-store-key", Kind::SigningSeed,
+     &AppSettings::devStoreSeed},
 };
+
+bool isSecret(Kind kind)
+{
+    return kind == Kind::PartnerKey || kind == Kind::SigningSeed;
+}
 
 // The value as the setting keeps it, or the reason it is refused.
 struct Checked
@@ -91,6 +99,12 @@ Checked check(Kind kind, QString value)
             return {std::nullopt, QStringLiteral("not 12 printable ASCII characters")};
         return {value, {}};
     }
+    case Kind::SigningSeed: {
+        static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}$"));
+        if (!hex.match(value).hasMatch())
+            return {std::nullopt, QStringLiteral("not 64 hexadecimal digits")};
+        return {value.toLower(), {}};
+    }
     case Kind::DevKey: {
         static const QRegularExpression alnum(QStringLiteral("^[A-Za-z0-9]{22}$"));
         if (!alnum.match(value).hasMatch())
@@ -111,7 +125,7 @@ void apply(AppSettings &settings, const Setting &setting, const QString &value, 
 {
     const Checked checked = check(setting.kind, value.trimmed());
     if (!checked.value) {
-        const QString shown = setting.kind == Kind::PartnerKey ? QStringLiteral("(hidden)") : value;
+        const QString shown = isSecret(setting.kind) ? QStringLiteral("(hidden)") : value;
         qCCritical(lcPlatform).noquote() << "Setting" << setting.jsonKey << "from" << source
                                          << "ignored:" << checked.problem << "-" << shown;
         return;
@@ -249,7 +263,7 @@ QStringList AppSettings::describe() const
     QStringList lines;
     for (const Setting &setting : kSettings) {
         QString value;
-        if (setting.kind == Kind::PartnerKey)
+        if (isSecret(setting.kind))
             value = QStringLiteral("(hidden)");
         else if (setting.number)
             value = QString::number(this->*setting.number);

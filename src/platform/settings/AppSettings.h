@@ -10,7 +10,9 @@
 //   - the environment: PAVONEX_HUB_URL, PAVONEX_IDENTITY_URL, ...;
 //   - the command line: --hub URL (or --hub=URL), --identity URL, ...
 // (the table in AppSettings.cpp lists every name). A value that is not valid for its setting is
-// ignored with an error log line; the partner key's value is never logged.
+// ignored with an error log line; the partner key's and the dev store key's values are never logged.
+
+#include "platform/store/DevReceipt.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -32,6 +34,9 @@ struct AppSettings
     QString attributionDevKey = QStringLiteral("PavonexLocalAttrKey001");
     QString attributionReceiver = QStringLiteral("SignalRController");
     QString supportPageUrl = QStringLiteral("http://127.0.0.1:50001/support");
+    // The seed of the desktop dev store's Ed25519 signing key (64 hexadecimal digits, secret: never
+    // logged). The default is the development key whose public half the local server holds.
+    QString devStoreSeed = QString::fromLatin1(store::kDefaultDevStoreSeedHex);
 
     QString identityHost() const { return identityProductionHost; }
 

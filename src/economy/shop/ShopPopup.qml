@@ -1,0 +1,410 @@
+import QtQuick
+import Pavonex
+
+// The shop: a card over the lobby with the two tab buttons, the panel of the tab (exchange offers,
+// gem packs with the board themes, or the packs alone), and the rent and link panels over it.
+Item {
+    id: shop
+
+    property var element: null
+    readonly property bool wide: width > height * 0.7
+
+    MouseArea { anchors.fill: parent }
+    Rectangle { anchors.fill: parent; color: Theme.scrim }
+
+    Rectangle {
+        id: card
+        anchors.fill: parent
+        anchors.margins: Theme.margin
+        anchors.topMargin: Theme.margin * 3
+        anchors.bottomMargin: Theme.margin * 3
+        radius: Theme.panelRadius
+        color: Theme.panel
+        border.color: Theme.panelBorder
+        border.width: Theme.panelBorderWidth
+
+        Text {
+            id: title
+            anchors.top: parent.top
+            anchors.topMargin: Theme.margin
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "CỬA HÀNG"
+            color: Theme.gold
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontTitle
+            font.bold: true
+        }
+
+        ElementButton {
+            element: shop.element ? shop.element.btnBack : null
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: Theme.margin
+            implicitWidth: Theme.buttonHeight
+            label: "✕"
+            fillColor: Theme.buttonQuiet
+        }
+
+        Row {
+            id: tabs
+            anchors.top: title.bottom
+            anchors.topMargin: Theme.margin
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.gap
+            Repeater {
+                model: shop.element ? [shop.element.btnTabFirst, shop.element.btnTabSecond] : []
+                ElementButton {
+                    required property var modelData
+                    element: modelData
+                    width: (card.width - 3 * Theme.margin) / 2
+                    opacity: 1
+                    labelSize: Theme.fontSmall
+                    label: modelData ? modelData.label.text : ""
+                    labelColor: modelData ? modelData.label.color : Theme.buttonText
+                    fillColor: modelData && modelData.image.active ? Theme.gold : Theme.buttonQuiet
+                }
+            }
+        }
+
+        Item {
+            id: body
+            anchors.top: tabs.bottom
+            anchors.bottom: parent.bottom
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.margins: Theme.margin
+            clip: true
+
+            // Gold: partner points for HUY CHƯƠNG.
+            Flickable {
+                objectName: "panelVang"
+                property var element: shop.element ? shop.element.panelVang : null
+                anchors.fill: parent
+                visible: element ? element.active : false
+                contentHeight: vang.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+
+                Column {
+                    id: vang
+                    width: parent.width
+                    spacing: Theme.gap
+
+                    Text {
+                        width: parent.width
+                        text: "Đổi XPoints của tài khoản đã link lấy HUY CHƯƠNG"
+                        color: Theme.textMuted
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontSmall
+                    }
+
+                    Item {
+                        objectName: "listShopItem"
+                        property var element: shop.element ? shop.element.listShopItem : null
+                        width: parent.width
+                        height: offers.implicitHeight
+                        Column {
+                            id: offers
+                            width: parent.width
+                            spacing: Theme.gap
+                            Repeater {
+                                model: shop.element ? shop.element.listShopItem.items : null
+                                OfferRow {
+                                    required property var element
+                                    row: element
+                                    width: offers.width
+                                }
+                            }
+                        }
+                    }
+
+                    ElementButton {
+                        element: shop.element ? shop.element.btnOpenLink : null
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        label: "LINK TÀI KHOẢN"
+                        fillColor: Theme.buttonSecondary
+                    }
+                }
+            }
+
+            // Gems: the packs, the focus display and the board themes.
+            Flickable {
+                objectName: "panelKimNguyenBao"
+                property var element: shop.element ? shop.element.panelKimNguyenBao : null
+                anchors.fill: parent
+                visible: element ? element.active : false
+                contentHeight: gems.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+
+                Column {
+                    id: gems
+                    width: parent.width
+                    spacing: Theme.gap * 1.5
+
+                    PackRow {
+                        width: parent.width
+                        pack20: shop.element ? shop.element.btnPack20 : null
+                        pack50: shop.element ? shop.element.btnPack50 : null
+                    }
+
+                    Rectangle {
+                        width: parent.width
+                        height: 4
+                        color: Theme.panelBorder
+                        opacity: 0.5
+                    }
+
+                    Row {
+                        width: parent.width
+                        height: 300
+                        spacing: Theme.gap * 2
+                        BoardPicture {
+                            objectName: "focusImage"
+                            property var element: shop.element ? shop.element.focusImage : null
+                            width: 270
+                            height: 300
+                            source: element ? element.source : ""
+                        }
+                        Column {
+                            anchors.verticalCenter: parent.verticalCenter
+                            spacing: Theme.gap
+                            Text {
+                                text: "BÀN CỜ"
+                                color: Theme.textMuted
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                            }
+                            Text {
+                                objectName: "focusName"
+                                property var element: shop.element ? shop.element.focusName : null
+                                text: element ? element.text : ""
+                                color: Theme.gold
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontHeading
+                                font.bold: true
+                            }
+                            Text {
+                                text: "Thuê 3, 7 hoặc 30 ngày"
+                                color: Theme.textLight
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                            }
+                        }
+                    }
+
+                    Item {
+                        objectName: "listTableContentObject"
+                        property var element: shop.element ? shop.element.listTableContentObject : null
+                        width: parent.width
+                        height: themes.implicitHeight
+                        Grid {
+                            id: themes
+                            width: parent.width
+                            columns: shop.wide ? 4 : 3
+                            spacing: Theme.gap
+                            Repeater {
+                                model: shop.element ? shop.element.listTableContentObject.items : null
+                                ThemeCard {
+                                    required property var element
+                                    row: element
+                                    width: (themes.width - (themes.columns - 1) * themes.spacing) / themes.columns
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            // Items: the packs alone.
+            Item {
+                objectName: "panelVatPham"
+                property var element: shop.element ? shop.element.panelVatPham : null
+                anchors.fill: parent
+                visible: element ? element.active : false
+                PackRow {
+                    width: parent.width
+                    pack20: shop.element ? shop.element.btnPack20b : null
+                    pack50: shop.element ? shop.element.btnPack50b : null
+                }
+            }
+        }
+    }
+
+    // Renting one theme.
+    Item {
+        objectName: "hirePanel"
+        property var element: shop.element ? shop.element.hirePanel : null
+        anchors.fill: parent
+        visible: element ? element.active : false
+        MouseArea { anchors.fill: parent }
+        Rectangle { anchors.fill: parent; color: Theme.scrim }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 2 * Theme.margin, 960)
+            height: hireColumn.implicitHeight + 2 * Theme.margin
+            radius: Theme.panelRadius
+            color: Theme.paper
+            border.color: Theme.panelBorder
+            border.width: Theme.panelBorderWidth
+            Column {
+                id: hireColumn
+                anchors.centerIn: parent
+                width: parent.width - 2 * Theme.margin
+                spacing: Theme.gap * 1.5
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "THUÊ BÀN"
+                    color: Theme.textDarkMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontSmall
+                    font.bold: true
+                }
+                Text {
+                    objectName: "hireName"
+                    property var element: shop.element ? shop.element.hireName : null
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: element ? element.text : ""
+                    color: Theme.textDark
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontHeading
+                    font.bold: true
+                }
+                BoardPicture {
+                    objectName: "hireImage"
+                    property var element: shop.element ? shop.element.hireImage : null
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 360
+                    height: 400
+                    source: element ? element.source : ""
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: Theme.gap
+                    Repeater {
+                        model: shop.element ? [shop.element.btnDay3, shop.element.btnDay7, shop.element.btnDay30] : []
+                        ElementButton {
+                            required property var modelData
+                            element: modelData
+                            implicitWidth: (hireColumn.width - 2 * Theme.gap) / 3
+                            opacity: 1
+                            label: modelData ? modelData.label.text : ""
+                            fillColor: modelData && modelData.image.active ? Theme.buttonPrimary : Theme.buttonQuiet
+                        }
+                    }
+                }
+                Text {
+                    objectName: "hirePrice"
+                    property var element: shop.element ? shop.element.hirePrice : null
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: (element ? element.text : "") + " HC"
+                    color: Theme.red
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontTitle
+                    font.bold: true
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: Theme.gap * 2
+                    ElementButton {
+                        element: shop.element ? shop.element.btnHire : null
+                        label: "THUÊ"
+                    }
+                    ElementButton {
+                        element: shop.element ? shop.element.btnCloseHire : null
+                        label: "HỦY"
+                        fillColor: Theme.buttonQuiet
+                    }
+                }
+            }
+        }
+    }
+
+    // Linking an identity account.
+    Item {
+        objectName: "linkAccountPanel"
+        property var element: shop.element ? shop.element.linkAccountPanel : null
+        anchors.fill: parent
+        visible: element ? element.active : false
+        MouseArea { anchors.fill: parent }
+        Rectangle { anchors.fill: parent; color: Theme.scrim }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 2 * Theme.margin, 960)
+            height: linkColumn.implicitHeight + 2 * Theme.margin
+            radius: Theme.panelRadius
+            color: Theme.paper
+            border.color: Theme.panelBorder
+            border.width: Theme.panelBorderWidth
+            Column {
+                id: linkColumn
+                anchors.centerIn: parent
+                width: parent.width - 2 * Theme.margin
+                spacing: Theme.gap * 1.5
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "LINK TÀI KHOẢN"
+                    color: Theme.textDark
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontHeading
+                    font.bold: true
+                }
+                ShopField {
+                    width: parent.width
+                    field: shop.element ? shop.element.inputUserName : null
+                }
+                ShopField {
+                    width: parent.width
+                    field: shop.element ? shop.element.inputPassword : null
+                }
+                Row {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: Theme.gap * 2
+                    ElementButton {
+                        element: shop.element ? shop.element.btnLink : null
+                        label: "LINK"
+                    }
+                    ElementButton {
+                        element: shop.element ? shop.element.btnCloseLink : null
+                        label: "ĐÓNG"
+                        fillColor: Theme.buttonQuiet
+                    }
+                }
+            }
+        }
+    }
+
+    // Waiting for the store and the server.
+    Item {
+        objectName: "loading"
+        property var element: shop.element ? shop.element.loading : null
+        anchors.fill: parent
+        visible: element ? element.active : false
+        MouseArea { anchors.fill: parent }
+        Rectangle { anchors.fill: parent; color: Theme.scrim }
+        Rectangle {
+            anchors.centerIn: parent
+            width: 140
+            height: 140
+            radius: 70
+            color: "transparent"
+            border.color: Theme.gold
+            border.width: 14
+            Rectangle {
+                width: 36
+                height: 36
+                radius: 18
+                color: Theme.cinnabar
+                x: parent.width / 2 - 18
+                y: -11
+            }
+            RotationAnimation on rotation {
+                from: 0
+                to: 360
+                duration: 1200
+                loops: Animation.Infinite
+                running: parent.visible
+            }
+        }
+    }
+}

@@ -1,0 +1,116 @@
+// The shop, the dev store and the lucky wheel end to end: the real client against the real server,
+// driven through the automation surface as a finger would.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { rmSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startServer, startClient, loginAsGuest, eventually } from './lib/pavonex.mjs';
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+async function press(client, path) {
+  await client.wait({ for: 'element', path });
+  const answer = await client.tap(path);
+  await pause(300);
+  return answer;
+}
+
+async function userRecord(server, id) {
+  return server.control('GET', `/control/user?id=${Number(id)}`);
+}
+
+async function buyPack(client, pack) {
+  await press(client, 'HomeScene/userInfo/coinBalance/addCoinButton');
+  await press(client, `HomeScene/shopPopup/panelKimNguyenBao/${pack}`);
+  // The dev store's purchase dialog.
+  await press(client, 'HomeScene/DialogPopup/yesBtn');
+}
+
+test('a gem pack bought in the dev store arrives once and the shop says so', async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const client = await startClient(server);
+  t.after(() => client.stop());
+  const state = await loginAsGuest(client);
+  const before = await userRecord(server, state.user.id);
+  await buyPack(client, 'btnPack20');
+  await client.wait({ for: 'text', text: 'Mua bán thành công !' });
+  await eventually(async () => (await userRecord(server, state.user.id)).Gem === before.Gem + 20, 'the gems');
+  const purchases = await server.control('GET', `/control-economy/purchases?id=${Number(state.user.id)}`);
+  assert.equal(purchases.Purchases.length, 1);
+  assert.equal(purchases.Purchases[0].Gems, 20);
+  await eventually(async () => (await client.state()).user.gems === before.Gem + 20, 'the client\'s gems');
+});
+
+test('the server killed between purchase and credit: the gems arrive once after it is back', async (t) => {
+  const dataDir = mkdtempSync(join(tmpdir(), 'pavonex-e2e-economy-'));
+  const home = mkdtempSync(join(tmpdir(), 'pavonex-e2e-economy-home-'));
+  t.after(() => { rmSync(dataDir, { recursive: true, force: true }); rmSync(home, { recursive: true, force: true }); });
+  let server = await startServer({ dataDir });
+  let client = await startClient(server, { home });
+  const state = await loginAsGuest(client);
+  const before = await userRecord(server, state.user.id);
+  await press(client, 'HomeScene/userInfo/coinBalance/addCoinButton');
+  await press(client, 'HomeScene/shopPopup/panelKimNguyenBao/btnPack50');
+  await client.wait({ for: 'element', path: 'HomeScene/DialogPopup/yesBtn' });
+  await server.kill(); // gone before the receipt can reach it
+  await client.tap('HomeScene/DialogPopup/yesBtn'); // paid in the store
+  await pause(500);
+  await client.kill();
+
+  server = await startServer({ dataDir });
+  t.after(() => server.stop());
+  assert.equal((await userRecord(server, state.user.id)).Gem, before.Gem, 'nothing credited yet');
+  client = await startClient(server, { home });
+  await client.wait({ for: 'scene', name: 'HomeScene' });
+  await eventually(async () => (await userRecord(server, state.user.id)).Gem === before.Gem + 50, 'the gems');
+  await client.stop({ keepHome: true });
+
+  // Started again: nothing is left to send, nothing is credited twice.
+  client = await startClient(server, { home });
+  t.after(() => client.stop({ keepHome: true }));
+  await client.wait({ for: 'scene', name: 'HomeScene' });
+  await pause(1000);
+  assert.equal((await userRecord(server, state.user.id)).Gem, before.Gem + 50);
+  const purchases = await server.control('GET', `/control-economy/purchases?id=${Number(state.user.id)}`);
+  assert.equal(purchases.Purchases.length, 1);
+});
+
+test('a rented theme is chosen at once and stays chosen into the next match', async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const client = await startClient(server);
+  t.after(() => client.stop());
+  const state = await loginAsGuest(client);
+  await press(client, 'HomeScene/userInfo/coinBalance/addCoinButton');
+  await press(client, 'HomeScene/shopPopup/panelKimNguyenBao/listTableContentObject/theme 2/btnBuy');
+  await press(client, 'HomeScene/shopPopup/hirePanel/btnHire');
+  await client.wait({ for: 'text', text: 'Bạn đã chọn bàn số 3 thành công ! ' });
+  const record = await userRecord(server, state.user.id);
+  assert.equal(record.BoardThemeId, 3);
+  assert.equal(record.Gold, state.user.gold - 1000);
+  await press(client, 'HomeScene/shopPopup/btnBack');
+  await press(client, 'HomeScene/btnCoTuong');
+  await press(client, 'HomeScene/cotuongPopup/buttonParent/level 0');
+  await press(client, 'HomeScene/cotuongPopup/tutorial/btnDone');
+  await client.wait({ for: 'scene', name: 'PlayChessScene' });
+  // A picture of the match screen to look at (it draws the chosen theme's board).
+  await pause(1500);
+  await client.screenshot(join(tmpdir(), 'pavonex-e2e-economy-match.png'));
+  assert.equal((await userRecord(server, state.user.id)).BoardThemeId, 3);
+});
+
+test('the wheel spins to its prize, names it and the info bar follows', async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const client = await startClient(server);
+  t.after(() => client.stop());
+  const state = await loginAsGuest(client);
+  await press(client, 'HomeScene/bottomBar/btnGift');
+  await press(client, 'HomeScene/minigamePopup/btnSpin');
+  await client.wait({ for: 'text', text: 'Bạn đã nhận được phần quà', timeout: 30 });
+  const record = await userRecord(server, state.user.id);
+  await press(client, 'HomeScene/minigamePopup/DialogPopup/okBtn');
+  await eventually(async () => (await client.state()).user.gold === record.Gold, 'the gold after the prize');
+  await press(client, 'HomeScene/minigamePopup/btnClose');
+});

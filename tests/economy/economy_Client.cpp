@@ -1,0 +1,10 @@
+#include "economy_Client.h"
+
+namespace pavonex::testing {
+
+void TestLobby::SetupUserInfo()
+{
+    ++infoBarRedraws;
+}
+
+} // namespace pavonex::testing
