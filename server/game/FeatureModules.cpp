@@ -6,6 +6,7 @@
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
 #include "server/social/SocialService.h"
+#include "server/profile/ProfileModule.h"
 #include "server/tracking/TrackingModule.h"
 
 namespace pavonex::server {
@@ -33,6 +34,7 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     modules.push_back(std::make_unique<TrackingModule>());
     // Friends and challenges seat their friendly matches through the match module installed above.
     modules.push_back(std::make_unique<SocialModule>());
+    modules.push_back(std::make_unique<ProfileModule>());
     return modules;
 }
 

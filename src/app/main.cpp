@@ -19,6 +19,7 @@
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
 #include "social/SocialResources.h"
+#include "social/profile/ProfilePopup.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -42,6 +43,7 @@ void registerResources()
     pavonex::account::registerClientScenes();
     pavonex::social::registerSocialResources();
     pavonex::economy::registerEconomyResources();
+    pavonex::social::registerProfileResources();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)

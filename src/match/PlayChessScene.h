@@ -1,31 +1,210 @@
 #pragma once
 
-// The match screen "PlayChessScene". For now a plain screen that tells whether it was opened to
-// resume a running match; the board and the match controller are added to it.
+// The match screen "PlayChessScene": finds, resumes, joins (challenge) or watches a match, fills
+// the two player panels, draws the board and the moves, sends the player's requests, reacts to
+// the server's answers and notifications, shows the end of the game and goes back to the lobby.
+// All rules, clocks and results belong to the server; the screen only draws.
 
+#include "match/board/Grid.h"
+#include "match/effects/EffectController.h"
+#include "match/notation/MoveInfo.h"
+#include "match/panels/CapturedItems.h"
+#include "match/panels/PlayerInfo.h"
+#include "net/link/ServerMessageEvent.h"
+#include "net/records/Records.h"
 #include "platform/scenes/IScene.h"
 #include "platform/ui/Elements.h"
+#include "platform/ui/ListElement.h"
+#include "services/sound/SoundsManager.h"
+#include "social/chat/ChatController.h"
+
+#include <optional>
+#include <vector>
+
+namespace pavonex::platform {
+class Routine;
+} // namespace pavonex::platform
 
 namespace pavonex::match {
+
+Q_DECLARE_LOGGING_CATEGORY(lcMatch)
+
+// A panel with a question and its answer buttons.
+class QuestionPanel : public ui::UiElement
+{
+    Q_OBJECT
+    Q_PROPERTY(pavonex::ui::TextElement *title MEMBER title CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnFirst MEMBER btnFirst CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnSecond MEMBER btnSecond CONSTANT)
+public:
+    QuestionPanel(ui::UiElement *parent, const QString &name, const QString &first, const QString &second);
+    ui::TextElement *const title;
+    ui::ButtonElement *const btnFirst;  // answer index 0
+    ui::ButtonElement *const btnSecond; // answer index 1
+};
 
 class PlayChessScene : public scenes::IScene
 {
     Q_OBJECT
-    Q_PROPERTY(pavonex::ui::TextElement *titleText MEMBER titleText CONSTANT)
-    Q_PROPERTY(pavonex::ui::TextElement *resumeText MEMBER resumeText CONSTANT)
+    Q_PROPERTY(pavonex::match::Grid *grid MEMBER grid CONSTANT)
+    Q_PROPERTY(pavonex::ui::ImageElement *board MEMBER board CONSTANT)
+    Q_PROPERTY(pavonex::match::PlayerInfo *playerTop MEMBER playerTop CONSTANT)
+    Q_PROPERTY(pavonex::match::PlayerInfo *playerBottom MEMBER playerBottom CONSTANT)
+    Q_PROPERTY(pavonex::match::CapturedItems *topCapturedChesses MEMBER topCapturedChesses CONSTANT)
+    Q_PROPERTY(pavonex::match::CapturedItems *bottomCapturedChesses MEMBER bottomCapturedChesses CONSTANT)
+    Q_PROPERTY(QObject *effects READ effectsObject CONSTANT)
+    Q_PROPERTY(pavonex::social::ChatController *chat MEMBER chat CONSTANT)
+    Q_PROPERTY(pavonex::match::QuestionPanel *popupAskForDraw MEMBER popupAskForDraw CONSTANT)
+    Q_PROPERTY(pavonex::match::QuestionPanel *popupSurrender MEMBER popupSurrender CONSTANT)
+    Q_PROPERTY(pavonex::match::QuestionPanel *popupQuitGame MEMBER popupQuitGame CONSTANT)
+    Q_PROPERTY(pavonex::match::QuestionPanel *gameOverPopup MEMBER gameOverPopup CONSTANT)
+    Q_PROPERTY(pavonex::ui::UiElement *endGameNotifyPopup MEMBER endGameNotifyPopup CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *endGameText MEMBER endGameText CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnWatcherOut MEMBER btnWatcherOut CONSTANT)
+    Q_PROPERTY(pavonex::ui::UiElement *loading MEMBER loading CONSTANT)
+    Q_PROPERTY(pavonex::ui::UiElement *reconnecting MEMBER reconnecting CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnBack MEMBER btnBack CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnSurrender MEMBER btnSurrender CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnDraw MEMBER btnDraw CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnSetting MEMBER btnSetting CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnChat MEMBER btnChat CONSTANT)
+    Q_PROPERTY(pavonex::ui::ToggleElement *btnMoveList MEMBER btnMoveList CONSTANT)
+    Q_PROPERTY(pavonex::ui::ListElement *moveList MEMBER moveList CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *gameTitle MEMBER gameTitle CONSTANT)
+    Q_PROPERTY(qreal boardRatio READ boardRatio CONSTANT)
+    Q_PROPERTY(qreal topPanelOffset READ topPanelOffset CONSTANT)
+    Q_PROPERTY(bool isWatching READ isWatching NOTIFY phaseChanged)
+    Q_PROPERTY(QObject *vibration READ vibrationObject CONSTANT)
 public:
-    explicit PlayChessScene(ui::UiElement *parent = nullptr);
+    static constexpr double moveSpeed = 0.3;
+    static constexpr int kBoardCount = 9;
 
-    // Reads the resume flag of the client state; every later hub login of this run announces
-    // itself as a reconnection.
+    explicit PlayChessScene(ui::UiElement *parent = nullptr);
+    ~PlayChessScene() override;
+
+    static PlayChessScene *Instance();
+
     void Start() override;
 
+    void StartGame(const net::DomainMatch &match);
+    void OnServerResponse(const net::ServerMessage &message);
+    void OnServerNotify(const net::ServerMessage &message);
+
+    // Move input.
+    void RequestValidMoves(const net::BoardPosition &position);
+    void WaitingForSendMoveChess(const net::ChessMoveRequestData &request);
+    void MoveChessWhenSendMoveToServer(const MoveInfo &move);
+
+    // The screen's controls.
+    void OnBtnBackClicked();
+    void OnBtnQuitGameClicked(int index);
+    void OnBtnSurrenderClicked();
+    void OnBtnSurrenderClicked(int index);
+    void OnBtnDrawClicked();
+    void OnBtnAnswerDrawClicked(int index);
+    void OnBtnContinueClicked();
+    void OnBtnCancelClicked();
+    void OnWatcherConfirmOut();
+    void OnShowProfile(bool isBottom);
+    void OnBtnSettingClicked();
+    void OnBtnChatClicked();
+    void ClearGrid();
+    void ShowUserInfo();
+    void HideUserInfo();
+
+    // Effect triggers.
+    void BatDau();
+    void ChieuTuong();
+    void AnQuan();
+    void Hoa();
+    void Thang();
+    void Thua();
+
+    // Whether the player's own move is drawn but not yet confirmed or refused by the server.
+    bool movePending() const { return pendingMove_.has_value(); }
+
+    // The readable text of a move for the move list ("3. Mã h9-g7").
+    static QString MoveListText(int number, const MoveInfo &move);
+
+    qreal boardRatio() const { return boardRatio_; }
+    qreal topPanelOffset() const { return topPanelOffset_; }
+    bool isWatching() const;
+    // The handset's vibration, whose buzzes the desktop view shows as a shake.
+    QObject *vibrationObject() const;
+    QObject *effectsObject() const { return effects; }
+    const std::optional<net::DomainMatch> &matchInfo() const { return m_matchInfo; }
+    // Whether the screen was opened to resume a running match.
     bool resumed() const { return resumed_; }
 
-    ui::TextElement *const titleText;
-    ui::TextElement *const resumeText;
+    Grid *const grid;
+    ui::ImageElement *const board;
+    PlayerInfo *const playerTop;
+    PlayerInfo *const playerBottom;
+    CapturedItems *const topCapturedChesses;
+    CapturedItems *const bottomCapturedChesses;
+    EffectController *const effects;
+    social::ChatController *const chat;
+    QuestionPanel *const popupAskForDraw;
+    QuestionPanel *const popupSurrender;
+    QuestionPanel *const popupQuitGame;
+    QuestionPanel *const gameOverPopup;
+    ui::UiElement *const endGameNotifyPopup;
+    ui::TextElement *const endGameText;
+    ui::ButtonElement *const btnWatcherOut;
+    ui::UiElement *const loading;
+    ui::UiElement *const reconnecting;
+    ui::ButtonElement *const btnBack;
+    ui::ButtonElement *const btnSurrender;
+    ui::ButtonElement *const btnDraw;
+    ui::ButtonElement *const btnSetting;
+    ui::ButtonElement *const btnChat;
+    ui::ToggleElement *const btnMoveList;
+    ui::ListElement *const moveList;
+    ui::TextElement *const gameTitle;
+
+    int watchBoardId = 0;
+    std::int64_t competitorUserId = 0;
+    std::int64_t competitorBottomUserId = 0;
+    std::vector<net::NotifyEmojiData> listMessageData;
+
+signals:
+    void phaseChanged();
 
 private:
+    void layOut();
+    void showBoardTheme(int theme);
+    void findGame();
+    void drawMove(const MoveInfo &move, bool animated);
+    void finishMove(GridPiece *from, GridPiece *to, const MoveInfo &move);
+    void appendMoveList(const MoveInfo &move);
+    void onChessMove(const net::ServerMessage &message);
+    void onUpdateClock(const net::ServerMessage &message);
+    void onMatchEnd(const net::ServerMessage &message);
+    void onWatchAnswer(const net::ServerMessage &message);
+    void findGameFailed(const QString &text);
+    void toast(const QString &text);
+    void playSound(sound::SoundsManager::Clip clip);
+    void loadScene(const QString &name);
+    void watchConnection();
+    platform::Routine ShowGameOverPopup();
+    platform::Routine SurrenderToHome();
+    platform::Routine SendMoveAfterDelay(net::ChessMoveRequestData request);
+
+    // What the player's own move changed on the board, so a refusal can put it back.
+    struct PendingMove
+    {
+        ChessCoordinate from, to;
+        QString fromPicture, toPicture;
+        bool toHadPiece = false;
+    };
+    void undoPendingMove();
+
+    std::optional<PendingMove> pendingMove_;
+    std::optional<net::DomainMatch> m_matchInfo;
+    net::ServerMessageEvent::Subscription notifySubscription_;
+    net::ServerMessageEvent::Subscription responseSubscription_;
+    qreal boardRatio_ = 0.84;
+    qreal topPanelOffset_ = 0;
     bool resumed_ = false;
 };
 

@@ -1,34 +1,356 @@
 import QtQuick
+import Pavonex
 
-// The match screen, for now its name and whether it resumes a running match.
+// The match screen: the opponent's panel above the board, the player's below, the controls at
+// the bottom, and above everything the effects, the chat bubbles, the questions and the result.
 Item {
     id: scene
 
     property var element: null
+    readonly property real w: width
+    readonly property real boardWidth: Math.min(width - 40, 1040)
 
     Rectangle {
         anchors.fill: parent
-        color: "#6b4423"
+        gradient: Gradient {
+            GradientStop { position: 0; color: Theme.woodTop }
+            GradientStop { position: 0.5; color: Theme.woodMid }
+            GradientStop { position: 1; color: Theme.woodBottom }
+        }
     }
-    Column {
-        anchors.centerIn: parent
-        spacing: 32
-        Text {
-            objectName: "titleText"
+
+    // Everything that shakes when the handset vibrates (the desktop shows the buzz this way).
+    Item {
+        id: content
+        width: parent.width
+        height: parent.height
+
+        SequentialAnimation {
+            id: shake
+            NumberAnimation { target: content; property: "x"; to: 18; duration: 40 }
+            NumberAnimation { target: content; property: "x"; to: -18; duration: 60 }
+            NumberAnimation { target: content; property: "x"; to: 10; duration: 50 }
+            NumberAnimation { target: content; property: "x"; to: 0; duration: 40 }
+        }
+        Connections {
+            target: scene.element ? scene.element.vibration : null
+            function onVibrated() { shake.restart() }
+        }
+
+        // Top bar.
+        Item {
+            id: topBar
+            anchors.top: parent.top
+            anchors.topMargin: 24
+            anchors.left: parent.left
+            anchors.right: parent.right
+            height: 110
+            ElementButton {
+                anchors.left: parent.left
+                anchors.leftMargin: Theme.margin
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 220
+                implicitHeight: 96
+                element: scene.element ? scene.element.btnBack : null
+                label: "THOÁT"
+                labelSize: Theme.fontCaption
+                fillColor: Theme.buttonQuiet
+            }
+            Text {
+                objectName: "gameTitle"
+                anchors.centerIn: parent
+                text: scene.element ? scene.element.gameTitle.text : ""
+                color: Theme.gold
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontHeading
+                font.bold: true
+            }
+            ElementButton {
+                anchors.right: parent.right
+                anchors.rightMargin: Theme.margin
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: 200
+                implicitHeight: 96
+                element: scene.element ? scene.element.btnSetting : null
+                label: "CÀI ĐẶT"
+                labelSize: Theme.fontCaption
+                fillColor: Theme.buttonQuiet
+            }
+        }
+
+        Item {
+            id: middle
+            anchors.top: topBar.bottom
+            // Very tall screens keep the opponent's panel lower, away from the top edge.
+            anchors.topMargin: scene.element ? -scene.element.topPanelOffset : 0
+            anchors.bottom: bottomBar.top
+            anchors.left: parent.left
+            anchors.right: parent.right
+
+            Column {
+                anchors.centerIn: parent
+                spacing: 18
+
+                PlayerPanel {
+                    id: topPanel
+                    width: scene.boardWidth
+                    height: 190
+                    element: scene.element ? scene.element.playerTop : null
+                    tray: scene.element ? scene.element.topCapturedChesses : null
+                    atTop: true
+                }
+
+                BoardView {
+                    id: boardView
+                    width: scene.boardWidth
+                    height: Math.min(width / (scene.element ? scene.element.boardRatio : 0.88),
+                                     middle.height - 2 * 190 - 2 * 18 - 20)
+                    scene: scene.element
+                }
+
+                PlayerPanel {
+                    width: scene.boardWidth
+                    height: 190
+                    element: scene.element ? scene.element.playerBottom : null
+                    tray: scene.element ? scene.element.bottomCapturedChesses : null
+                }
+            }
+        }
+
+        // Controls.
+        Row {
+            id: bottomBar
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 28
             anchors.horizontalCenter: parent.horizontalCenter
-            text: scene.element ? scene.element.titleText.text : ""
-            color: "#f6e7c8"
-            font.family: "DejaVu Sans"
-            font.pixelSize: 96
+            height: 110
+            spacing: 20
+            ElementButton {
+                implicitWidth: 245
+                element: scene.element ? scene.element.btnSurrender : null
+                label: "ĐẦU HÀNG"
+                labelSize: Theme.fontCaption
+            }
+            ElementButton {
+                implicitWidth: 245
+                element: scene.element ? scene.element.btnDraw : null
+                label: "CẦU HOÀ"
+                labelSize: Theme.fontCaption
+                fillColor: Theme.buttonSecondary
+            }
+            ElementButton {
+                implicitWidth: 245
+                element: scene.element ? scene.element.btnChat : null
+                label: "CHAT"
+                labelSize: Theme.fontCaption
+                fillColor: Theme.buttonQuiet
+            }
+            ElementButton {
+                implicitWidth: 245
+                element: scene.element ? scene.element.btnMoveList : null
+                label: "NƯỚC ĐI"
+                labelSize: Theme.fontCaption
+                fillColor: scene.element && scene.element.btnMoveList.isOn ? Theme.buttonPrimary : Theme.buttonQuiet
+            }
+        }
+
+        // The moves of the game, the newest marked.
+        Rectangle {
+            objectName: "moveList"
+            visible: scene.element ? scene.element.btnMoveList.isOn : false
+            anchors.right: parent.right
+            anchors.rightMargin: Theme.margin
+            anchors.bottom: bottomBar.top
+            anchors.bottomMargin: 20
+            width: 520
+            height: 720
+            radius: Theme.panelRadius
+            color: Theme.panel
+            border.color: Theme.panelBorder
+            border.width: Theme.panelBorderWidth
+            ListView {
+                id: moves
+                anchors.fill: parent
+                anchors.margins: 28
+                clip: true
+                model: scene.element ? scene.element.moveList.items : null
+                onCountChanged: positionViewAtEnd()
+                delegate: Text {
+                    required property var element
+                    required property int index
+                    objectName: element ? element.objectName : ""
+                    width: moves.width
+                    text: element ? element.text : ""
+                    color: index === moves.count - 1 ? Theme.gold : Theme.textLight
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontSmall
+                    font.bold: index === moves.count - 1
+                }
+            }
+        }
+
+        // Side bubbles of the chat: the opponent's under the top panel, the player's above the bottom one.
+        ListView {
+            objectName: "opponentAnchor"
+            x: (parent.width - width) / 2
+            y: middle.y + middle.height / 2 - boardView.height / 2 - 40
+            width: scene.boardWidth
+            height: 150
+            interactive: false
+            model: scene.element ? scene.element.chat.opponentBubbles : null
+            delegate: ChatBubble { width: scene.boardWidth }
+        }
+        ListView {
+            objectName: "ownAnchor"
+            x: (parent.width - width) / 2
+            y: middle.y + middle.height / 2 + boardView.height / 2 - 110
+            width: scene.boardWidth
+            height: 150
+            interactive: false
+            model: scene.element ? scene.element.chat.ownBubbles : null
+            delegate: ChatBubble { width: scene.boardWidth }
+        }
+    }
+
+    // The connection dropped: until the resume redraws the screen.
+    Rectangle {
+        objectName: "reconnecting"
+        visible: scene.element ? scene.element.reconnecting.active : false
+        anchors.top: parent.top
+        anchors.topMargin: 150
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: badge.implicitWidth + 60
+        height: 80
+        radius: 40
+        color: Theme.cinnabar
+        Text {
+            id: badge
+            anchors.centerIn: parent
+            text: "Đang kết nối lại…"
+            color: Theme.buttonText
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontSmall
             font.bold: true
         }
-        Text {
-            objectName: "resumeText"
-            anchors.horizontalCenter: parent.horizontalCenter
-            text: scene.element ? scene.element.resumeText.text : ""
-            color: "#f5c542"
-            font.family: "DejaVu Sans"
-            font.pixelSize: 48
+    }
+
+    EffectLayer {
+        anchors.fill: parent
+        element: scene.element ? scene.element.effects : null
+    }
+
+    // Looking for an opponent.
+    Item {
+        objectName: "loading"
+        anchors.fill: parent
+        visible: scene.element ? scene.element.loading.active : false
+        MouseArea { anchors.fill: parent }
+        Rectangle { anchors.fill: parent; color: Theme.scrim }
+        Column {
+            anchors.centerIn: parent
+            spacing: 48
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 180
+                height: 180
+                radius: 90
+                color: "#00000000"
+                border.color: Theme.gold
+                border.width: 14
+                Rectangle {
+                    width: 40; height: 40; radius: 20
+                    color: Theme.cinnabar
+                    x: parent.width / 2 - 20
+                    y: -13
+                }
+                RotationAnimation on rotation { from: 0; to: 360; duration: 1600; loops: Animation.Infinite; running: parent.visible }
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Đang tìm đối thủ…"
+                color: Theme.textLight
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontHeading
+            }
+            ElementButton {
+                anchors.horizontalCenter: parent.horizontalCenter
+                element: scene.element ? scene.element.btnBack : null
+                label: "HỦY"
+                fillColor: Theme.buttonQuiet
+            }
+        }
+    }
+
+    ChatPanel {
+        element: scene.element ? scene.element.chat : null
+    }
+
+    QuestionCard {
+        element: scene.element ? scene.element.popupAskForDraw : null
+        firstLabel: "ĐỒNG Ý"
+        secondLabel: "TỪ CHỐI"
+    }
+    QuestionCard {
+        element: scene.element ? scene.element.popupSurrender : null
+        firstLabel: "KHÔNG"
+        secondLabel: "ĐẦU HÀNG"
+        firstColor: Theme.buttonQuiet
+    }
+    QuestionCard {
+        element: scene.element ? scene.element.popupQuitGame : null
+        firstLabel: "Ở LẠI"
+        secondLabel: "RỜI ĐI"
+        firstColor: Theme.buttonQuiet
+    }
+    QuestionCard {
+        element: scene.element ? scene.element.gameOverPopup : null
+        heading: "KẾT THÚC VÁN CỜ"
+        firstLabel: "CHƠI TIẾP"
+        secondLabel: "VỀ SẢNH"
+        firstColor: Theme.buttonPrimary
+        secondColor: Theme.buttonQuiet
+    }
+
+    // End of the game for a watcher or a challenger.
+    Item {
+        objectName: "endGameNotifyPopup"
+        anchors.fill: parent
+        visible: scene.element ? scene.element.endGameNotifyPopup.active : false
+        MouseArea { anchors.fill: parent }
+        Rectangle { anchors.fill: parent; color: Theme.scrim }
+        Rectangle {
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 120, 900)
+            height: 520
+            radius: Theme.panelRadius
+            color: Theme.paper
+            border.color: Theme.panelBorder
+            border.width: 8
+            Column {
+                anchors.centerIn: parent
+                spacing: 56
+                Text {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: "KẾT THÚC VÁN CỜ"
+                    color: Theme.textDarkMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontBody
+                }
+                Text {
+                    objectName: "endGameText"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: scene.element ? scene.element.endGameText.text : ""
+                    color: Theme.textDark
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontTitle
+                    font.bold: true
+                }
+                ElementButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    element: scene.element ? scene.element.btnWatcherOut : null
+                    label: "VỀ SẢNH"
+                }
+            }
         }
     }
 }

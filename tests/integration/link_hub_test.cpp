@@ -131,15 +131,16 @@ TEST_P(LoginAnswerBranches, OpenTheScreenTheAnswerCallsFor)
     ASSERT_TRUE(env.waitForScreen(c.screen));
 
     net::GameStateManager &state = net::GameStateManager::Instance();
-    EXPECT_EQ(state.IsResume, c.resume);
+    // The match screen takes the running match over and consumes the resume flags.
+    EXPECT_FALSE(state.IsResume);
     if (c.resume) {
-        ASSERT_TRUE(state.MatchInfo);
-        EXPECT_EQ(state.MatchInfo->Id, 99);
         EXPECT_EQ(state.GameType, net::GameTypes::CO_UP);
         EXPECT_EQ(state.TimeType, net::TimeType::TINH_ANH);
         auto *scene = qobject_cast<match::PlayChessScene *>(env.host.activeScene());
         ASSERT_TRUE(scene);
         EXPECT_TRUE(scene->resumed());
+        ASSERT_TRUE(scene->matchInfo());
+        EXPECT_EQ(scene->matchInfo()->Id, 99);
     }
     // The token is stored whatever the branch.
     EXPECT_EQ(env.store().GetString("HubToken"), "tok-b");

@@ -135,10 +135,12 @@ TEST_F(LoginFlow, AUserStillInAMatchIsSentBackToIt)
     auto *scene = qobject_cast<match::PlayChessScene *>(env->host.activeScene());
     ASSERT_TRUE(scene);
     EXPECT_TRUE(scene->resumed());
+    // The screen took the running match over and consumed the resume flags.
     const net::GameStateManager &state = net::GameStateManager::Instance();
-    EXPECT_TRUE(state.IsResume);
-    ASSERT_TRUE(state.MatchInfo);
-    EXPECT_EQ(state.MatchInfo->Id, 31);
+    EXPECT_FALSE(state.IsResume);
+    EXPECT_FALSE(state.MatchInfo);
+    ASSERT_TRUE(scene->matchInfo());
+    EXPECT_EQ(scene->matchInfo()->Id, 31);
     EXPECT_EQ(state.GameType, net::GameTypes::CO_TUONG);
     EXPECT_EQ(state.TimeType, net::TimeType::CAO_THU);
     EXPECT_EQ(env->controller()->User.Status, net::PlayerStatus::Playing);

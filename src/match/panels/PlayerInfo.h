@@ -1,0 +1,76 @@
+#pragma once
+
+// A player panel of the match screen: name, avatar, the total time left and, while that player is
+// to move, three countdowns on the frame clock: the total clock (one step a second), a ring that
+// drains over the turn time (100 steps) and the last nine seconds of the turn as a pulsing number.
+// The server owns the real clocks; the panel only counts between two of its clock messages.
+
+#include "platform/ui/Elements.h"
+
+#include <cstdint>
+#include <memory>
+
+// Kept out of the moc's sight: it cannot read the coroutine headers.
+namespace pavonex::platform {
+class Routine;
+class TweenHandle;
+} // namespace pavonex::platform
+
+namespace pavonex::match {
+
+class PlayerInfo : public ui::UiElement
+{
+    Q_OBJECT
+    Q_PROPERTY(pavonex::ui::TextElement *totalTime MEMBER totalTime CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *lastTime MEMBER lastTime CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *displayName MEMBER displayName CONSTANT)
+    Q_PROPERTY(pavonex::ui::ImageElement *loadingRoundTime MEMBER loadingRoundTime CONSTANT)
+    Q_PROPERTY(pavonex::ui::ImageElement *avatar MEMBER avatar CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *avatarButton MEMBER avatarButton CONSTANT)
+    Q_PROPERTY(bool counting READ isCounting NOTIFY countingChanged)
+public:
+    static constexpr int kAvatarCount = 16;
+
+    PlayerInfo(ui::UiElement *parent, const QString &name);
+    ~PlayerInfo() override;
+
+    // "m:ss", both truncated toward zero.
+    static QString TimeText(double seconds);
+    // The turn seconds as a plain number in its shortest form ("9", "8.5").
+    static QString SecondsText(double seconds);
+
+    void ResetTime(double total);
+    void SetUserAvatarInfo(int avatarId);
+    void StartCountDown(double total, double turn);
+    void StopCountDown();
+    bool isCounting() const { return coTotal_ || coTurn_ || coLastTime_; }
+
+    ui::TextElement *const totalTime;
+    ui::TextElement *const lastTime;
+    ui::TextElement *const displayName;
+    ui::ImageElement *const loadingRoundTime;
+    ui::ImageElement *const avatar;
+    ui::ButtonElement *const avatarButton;
+
+    int listAvatarSprite = kAvatarCount; // number of avatar pictures
+    bool isMe = true;
+    double currentTurnTime = 0;
+
+signals:
+    void countingChanged();
+    // The last seconds of a turn began (the low-time tick of the sound layer listens).
+    void lastSecondTick(double secondsLeft);
+
+private:
+    platform::Routine CountDownClock(double seconds);
+    platform::Routine CountDownRoundTime(double turnTime);
+    platform::Routine CountDownLastTime(double turnTime);
+    void stopPulse();
+
+    std::uint64_t coTotal_ = 0;
+    std::uint64_t coTurn_ = 0;
+    std::uint64_t coLastTime_ = 0;
+    std::unique_ptr<platform::TweenHandle> sequence_; // the pulse
+};
+
+} // namespace pavonex::match

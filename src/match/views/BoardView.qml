@@ -1,0 +1,88 @@
+import QtQuick
+import Pavonex
+
+// The board picture with the grid over it. The grid's lines are drawn through the cells'
+// centres, so they stay under the pieces whatever the row pitch.
+Item {
+    id: boardView
+
+    property var scene: null
+    readonly property var grid: scene ? scene.grid : null
+    readonly property real ratio: scene ? scene.boardRatio : 0.88
+
+    Rectangle {
+        id: frame
+        anchors.fill: parent
+        radius: 28
+        color: "#d9b27a"
+        border.color: "#5b3a22"
+        border.width: 10
+    }
+
+    Item {
+        id: gridItem
+        objectName: "grid"
+        readonly property real gw: boardView.grid ? boardView.grid.size.width : 990
+        readonly property real gh: boardView.grid ? boardView.grid.size.height : 1100
+        width: gw
+        height: gh
+        anchors.centerIn: parent
+        scale: Math.min((boardView.width * 0.95) / gw, (boardView.height * 0.95) / gh)
+
+        // The board picture is the grid's own rectangle: its lines meet at the cells' centres.
+        Image {
+            id: boardArt
+            objectName: "board"
+            anchors.fill: parent
+            source: boardView.scene ? "qrc:/assets/" + boardView.scene.board.source + ".svg" : ""
+            sourceSize: Qt.size(width, height)
+            fillMode: Image.Stretch
+            smooth: true
+        }
+
+        Canvas {
+            id: lines
+            anchors.fill: parent
+            visible: boardArt.status !== Image.Ready
+            onWidthChanged: requestPaint()
+            onHeightChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                const d = width / 9
+                const p = height / 10
+                const x0 = d / 2, y0 = p / 2
+                ctx.strokeStyle = "#5b3a22"
+                ctx.lineWidth = 4
+                ctx.beginPath()
+                for (let r = 0; r < 10; ++r) {
+                    ctx.moveTo(x0, y0 + r * p); ctx.lineTo(x0 + 8 * d, y0 + r * p)
+                }
+                for (let c = 0; c < 9; ++c) {
+                    const edge = c === 0 || c === 8
+                    ctx.moveTo(x0 + c * d, y0); ctx.lineTo(x0 + c * d, y0 + (edge ? 9 : 4) * p)
+                    if (!edge) { ctx.moveTo(x0 + c * d, y0 + 5 * p); ctx.lineTo(x0 + c * d, y0 + 9 * p) }
+                }
+                // The two palaces.
+                for (const top of [0, 7]) {
+                    ctx.moveTo(x0 + 3 * d, y0 + top * p); ctx.lineTo(x0 + 5 * d, y0 + (top + 2) * p)
+                    ctx.moveTo(x0 + 5 * d, y0 + top * p); ctx.lineTo(x0 + 3 * d, y0 + (top + 2) * p)
+                }
+                ctx.stroke()
+                ctx.fillStyle = "#7a4a1e"
+                ctx.font = "bold " + Math.round(p * 0.42) + "px DejaVu Sans"
+                ctx.textAlign = "center"
+                ctx.textBaseline = "middle"
+                ctx.fillText("SÔNG            HÀ", width / 2, y0 + 4.5 * p)
+            }
+        }
+
+        Repeater {
+            model: boardView.grid ? boardView.grid.cells : null
+            delegate: BoardCell {
+                gridWidth: gridItem.gw
+                gridHeight: gridItem.gh
+            }
+        }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import Pavonex
+
+// The full-screen effects: a banner per trigger, shown while its effect element is active. The
+// motion is cosmetic (Qt Quick animations); when an effect shows and hides is the logic's.
+Item {
+    id: effectLayer
+
+    property var element: null
+    objectName: element ? element.objectName : ""
+
+    Repeater {
+        model: ["batdau", "chieutuong", "anquan", "hoa", "thang", "thua", "sansang"]
+        delegate: Item {
+            id: effect
+            required property string modelData
+            readonly property var animation: effectLayer.element ? effectLayer.element.effectObject(modelData) : null
+            readonly property bool shown: animation ? animation.active : false
+            objectName: modelData
+            anchors.fill: parent
+            visible: shown
+            onShownChanged: if (shown) pop.restart()
+
+            Rectangle {
+                id: band
+                anchors.fill: parent
+                color: "#70000000"
+            }
+            Image {
+                id: word
+                anchors.centerIn: parent
+                width: Math.min(parent.width * 0.9, 1000)
+                height: width / 3
+                source: "qrc:/assets/effects/" + effect.modelData + ".svg"
+                sourceSize: Qt.size(width, height)
+            }
+            ParallelAnimation {
+                id: pop
+                NumberAnimation { target: word; property: "scale"; from: 0.4; to: 1; duration: Theme.slow; easing.type: Easing.OutBack }
+                NumberAnimation { target: band; property: "opacity"; from: 0; to: 1; duration: Theme.normal }
+            }
+        }
+    }
+}

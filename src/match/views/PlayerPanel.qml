@@ -1,0 +1,123 @@
+import QtQuick
+import Pavonex
+
+// A player panel: avatar with the turn ring around it, name, total time, the pulsing last
+// seconds, and the tray of pieces the player captured. A tap on the avatar opens the profile.
+Item {
+    id: panel
+
+    property var element: null
+    property var tray: null
+    property bool atTop: false
+
+    objectName: element ? element.objectName : ""
+    visible: element ? element.active : false
+
+    Rectangle {
+        anchors.fill: parent
+        radius: Theme.panelRadius
+        color: Theme.panel
+        border.color: element && element.counting ? Theme.gold : Theme.panelBorder
+        border.width: element && element.counting ? 8 : Theme.panelBorderWidth
+    }
+
+    Item {
+        id: avatarBox
+        width: parent.height - 40
+        height: width
+        anchors.left: parent.left
+        anchors.leftMargin: 24
+        anchors.verticalCenter: parent.verticalCenter
+
+        // The turn ring: drains over the turn time.
+        Canvas {
+            id: ring
+            objectName: "loadingRoundTime"
+            anchors.fill: parent
+            visible: panel.element ? panel.element.loadingRoundTime.active : false
+            property real fill: panel.element ? panel.element.loadingRoundTime.fillAmount : 1
+            onFillChanged: requestPaint()
+            onPaint: {
+                const ctx = getContext("2d")
+                ctx.reset()
+                ctx.lineWidth = 12
+                ctx.strokeStyle = fill > 0.3 ? "#7bc96f" : "#e5654f"
+                ctx.beginPath()
+                ctx.arc(width / 2, height / 2, width / 2 - 8, -Math.PI / 2, -Math.PI / 2 + fill * 2 * Math.PI)
+                ctx.stroke()
+            }
+        }
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 18
+            radius: width / 2
+            color: Theme.paperDeep
+            clip: true
+            Image {
+                objectName: "avatar"
+                anchors.fill: parent
+                source: panel.element ? "qrc:/assets/" + panel.element.avatar.source + ".svg" : ""
+                sourceSize: Qt.size(width, height)
+            }
+        }
+        MouseArea {
+            objectName: "avatarButton"
+            property var element: panel.element ? panel.element.avatarButton : null
+            anchors.fill: parent
+            onClicked: element.click()
+        }
+    }
+
+    Column {
+        anchors.left: avatarBox.right
+        anchors.leftMargin: 24
+        anchors.verticalCenter: parent.verticalCenter
+        width: 340
+        spacing: 8
+        Text {
+            objectName: "displayName"
+            width: parent.width
+            elide: Text.ElideRight
+            text: panel.element ? panel.element.displayName.text : ""
+            color: Theme.textLight
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontBody
+            font.bold: true
+        }
+        Row {
+            spacing: 12
+            Text {
+                objectName: "totalTime"
+                text: panel.element ? panel.element.totalTime.text : ""
+                color: panel.element && panel.element.counting ? Theme.gold : Theme.textLight
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontHeading
+                font.bold: true
+            }
+        }
+    }
+
+    // The last seconds of the turn.
+    Text {
+        objectName: "lastTime"
+        anchors.centerIn: avatarBox
+        visible: panel.element ? panel.element.lastTime.active : false
+        scale: panel.element ? panel.element.lastTime.scale : 1
+        text: panel.element ? panel.element.lastTime.text : ""
+        color: Theme.negative
+        style: Text.Outline
+        styleColor: "#000000"
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontTitle
+        font.bold: true
+    }
+
+    CapturedTray {
+        anchors.right: parent.right
+        anchors.rightMargin: 20
+        anchors.verticalCenter: parent.verticalCenter
+        width: parent.width - avatarBox.width - 420
+        height: parent.height - 40
+        element: panel.tray
+    }
+}

@@ -1,0 +1,106 @@
+#include "social/profile/ProfilePopup.h"
+
+#include "platform/ui/UiResources.h"
+#include "services/format/Utils.h"
+
+#include <QLocale>
+
+namespace pavonex::social {
+
+namespace {
+QString qs(const net::Text &text)
+{
+    return text ? QString::fromStdString(*text) : QString();
+}
+} // namespace
+
+ProfilePopup::ProfilePopup(ui::UiElement *parent)
+    : ui::UiElement(parent, QStringLiteral("ProfilePopup")),
+      nameText(new ui::TextElement(this, QStringLiteral("nameText"))),
+      idText(new ui::TextElement(this, QStringLiteral("idText"))),
+      level(new ui::TextElement(this, QStringLiteral("level"))),
+      coin(new ui::TextElement(this, QStringLiteral("coin"))),
+      gold(new ui::TextElement(this, QStringLiteral("gold"))),
+      eloRow(new ui::UiElement(this, QStringLiteral("eloRow"))),
+      elo(new ui::TextElement(eloRow, QStringLiteral("elo"))),
+      highestEloRow(new ui::UiElement(this, QStringLiteral("highestEloRow"))),
+      highestElo(new ui::TextElement(highestEloRow, QStringLiteral("highestElo"))),
+      counts(new ui::UiElement(this, QStringLiteral("counts"))),
+      winMatch(new ui::TextElement(counts, QStringLiteral("winMatch"))),
+      looseMatch(new ui::TextElement(counts, QStringLiteral("looseMatch"))),
+      drawMatch(new ui::TextElement(counts, QStringLiteral("drawMatch"))),
+      avatar(new ui::ImageElement(this, QStringLiteral("avatar"))),
+      coTuongBtn(new ui::ButtonElement(this, QStringLiteral("coTuongBtn"))),
+      coUpBtn(new ui::ButtonElement(this, QStringLiteral("coUpBtn"))),
+      coTuongImage(new ui::ImageElement(coTuongBtn, QStringLiteral("image"))),
+      coUpImage(new ui::ImageElement(coUpBtn, QStringLiteral("image"))),
+      btnClose(new ui::ButtonElement(this, QStringLiteral("btnClose")))
+{
+    avatar->setSource(QStringLiteral("avatars/default"));
+    connect(coTuongBtn, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnCoTuongClicked);
+    connect(coUpBtn, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnCoUpClicked);
+    connect(btnClose, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnCloseClicked);
+}
+
+QString ProfilePopup::N0(std::int64_t value)
+{
+    return QLocale(QLocale::English).toString(qlonglong(value));
+}
+
+void ProfilePopup::SetUser(const net::DomainUser &user)
+{
+    User = user;
+    nameText->setText(qs(user.DisplayName));
+    idText->setText(QStringLiteral("Id: ") + QString::number(user.Id));
+    coin->setText(N0(user.Gem));
+    gold->setText(N0(user.Gold));
+}
+
+void ProfilePopup::SetStats(const net::DomainUserStat &stats)
+{
+    Stats = stats;
+    OnBtnCoTuongClicked();
+}
+
+void ProfilePopup::OnBtnCoTuongClicked()
+{
+    if (User.AvatarId >= 0 && User.AvatarId < listAvatarSprite)
+        avatar->setSource(QStringLiteral("avatars/%1").arg(User.AvatarId));
+    coTuongImage->setColor(QColor(255, 255, 255, 255));
+    coUpImage->setColor(QColor(255, 255, 255, 0));
+    eloRow->setActive(true);
+    elo->setText(N0(User.Elo));
+    level->setText(format::Utils::GetTitleFromElo(User.Elo));
+    highestEloRow->setActive(true);
+    highestElo->setText(N0(Stats.HiElo));
+    counts->setPosition({200, counts->position().y()});
+    winMatch->setText(N0(Stats.Win));
+    looseMatch->setText(N0(Stats.Lose));
+    drawMatch->setText(N0(Stats.Draw));
+}
+
+void ProfilePopup::OnBtnCoUpClicked()
+{
+    coTuongImage->setColor(QColor(255, 255, 255, 0));
+    coUpImage->setColor(QColor(255, 255, 255, 255));
+    eloRow->setActive(false);
+    highestEloRow->setActive(false);
+    counts->setPosition({0, counts->position().y()});
+    winMatch->setText(N0(Stats.WinUp));
+    looseMatch->setText(N0(Stats.LoseUp));
+    drawMatch->setText(N0(Stats.DrawUp));
+}
+
+void ProfilePopup::OnBtnCloseClicked()
+{
+    destroy();
+}
+
+void registerProfileResources()
+{
+    ui::UiResources::add<ProfilePopup>(
+        QStringLiteral("ProfilePopup"),
+        ui::UiResources::viewIn(QStringLiteral("social/profile"), QStringLiteral("ProfilePopup")));
+}
+
+} // namespace pavonex::social

@@ -1,0 +1,457 @@
+// The match controller against a scripted hub: the four ways into the screen, the start of a
+// game (sides, names, clocks, effect and sound), the replay of a resumed or watched match, every
+// answer of the server with its exact text, the questions, the 3 s wait before the result panel,
+// play again and leaving.
+
+#include "match_Fixture.h"
+
+using namespace pavonex;
+using namespace pavonex::testing;
+using match::PieceColor;
+using match::PieceRole;
+using net::OperationCode;
+
+namespace {
+
+class Controller : public MatchFixture
+{};
+
+const QString kFindFailed = QStringLiteral("Có lỗi xảy \u001D\u001Dra, vui lòng thử lại sau !");
+const QString kWatchFailed = QStringLiteral("Có lỗi xảy \u001D\u001Dra, vui lòng thử lại sau!");
+
+TEST_F(Controller, FindingAGameSendsTheChoiceAndStartsOnMatchmakingDone)
+{
+    state_().GameType = 0;
+    state_().TimeType = 3;
+    match::PlayChessScene *s = openScene();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(waitForSent(OperationCode::FIND_GAME, 1));
+    auto find = payloadOf<net::FindGameRequestData>(sent(OperationCode::FIND_GAME).front());
+    ASSERT_TRUE(find);
+    EXPECT_EQ(find->GameType, 0);
+    EXPECT_EQ(find->TimeType, 3);
+    EXPECT_TRUE(s->loading->isActive());
+    EXPECT_TRUE(state_().IsReconnect);
+    respond(OperationCode::FIND_GAME, "SUCCESS");
+    EXPECT_EQ(state_().PlayerStatus, net::PlayerStatus::Matchmaking);
+    EXPECT_FALSE(s->grid->isActive());
+
+    net::MatchmakingDoneData done;
+    done.MatchInfo = matchWith(false, 0);
+    notifyRecord(OperationCode::NOTIFY_MATCHMAKING_DONE, done);
+    EXPECT_EQ(state_().PlayerStatus, net::PlayerStatus::Playing);
+    EXPECT_FALSE(s->loading->isActive());
+    EXPECT_TRUE(s->grid->isActive());
+    EXPECT_FALSE(state_().IsRedPlayer);
+    EXPECT_FALSE(state_().IsYourTurn);
+    // Player 1 sits at the bottom; the top panel has the opponent, with the other colour's time.
+    EXPECT_EQ(s->playerBottom->displayName->text(), "Khách 4711");
+    EXPECT_EQ(s->playerTop->displayName->text(), "Đối thủ");
+    EXPECT_EQ(s->playerBottom->avatar->source(), "avatars/3");
+    EXPECT_EQ(s->playerTop->avatar->source(), "avatars/5");
+    EXPECT_EQ(s->playerTop->totalTime->text(), "10:00");
+    EXPECT_EQ(s->playerBottom->totalTime->text(), "9:00");
+    EXPECT_EQ(s->competitorUserId, kOpponent);
+    EXPECT_EQ(s->competitorBottomUserId, kMe);
+    // A new game: the vibration, the start effect and the start sound.
+    EXPECT_EQ(s->effects->history(), QStringList{"batdau"});
+    EXPECT_EQ(vibration.count, 1);
+    EXPECT_EQ(heard(), QStringList{"BatDau"});
+}
+
+TEST_F(Controller, EveryWayInWithAndWithoutItsRecord)
+{
+    struct Case
+    {
+        const char *way;
+        bool resume, challenger, watcher, withRecord;
+        const char *sends; // the request sent at start, or nothing
+        bool started;
+    };
+    const Case cases[] = {
+        {"resume", true, false, false, true, nullptr, true},
+        {"resume without match", true, false, false, false, nullptr, false},
+        {"challenge", false, true, false, true, nullptr, true},
+        {"challenge without match", false, true, false, false, nullptr, false},
+        {"watch", false, false, true, true, "WATCH_MATCH", false},
+        {"watch without match", false, false, true, false, nullptr, false},
+        {"find", false, false, false, false, "FIND_GAME", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.way);
+        state_().IsResume = c.resume;
+        state_().IsChallenger = c.challenger;
+        state_().IsWatcher = c.watcher;
+        if (c.withRecord && c.watcher) {
+            net::SimpleDomainMatch simple;
+            simple.Id = 505;
+            state_().SimpleDomainMatchInfo = simple;
+        } else if (c.withRecord) {
+            state_().MatchInfo = matchWith(true);
+        } else {
+            state_().MatchInfo.reset();
+            state_().SimpleDomainMatchInfo.reset();
+        }
+        match::PlayChessScene *s = openScene();
+        ASSERT_TRUE(s);
+        QTest::qWait(100);
+        if (c.sends) {
+            ASSERT_EQ(matchRequests().size(), 1u);
+            EXPECT_EQ(matchRequests().front().OperationCode.value_or(""), c.sends);
+        } else {
+            std::string codes;
+            for (const net::ClientRequest &r : matchRequests())
+                codes += r.OperationCode.value_or("") + " ";
+            EXPECT_TRUE(matchRequests().empty()) << codes;
+        }
+        if (c.watcher && c.withRecord)
+            EXPECT_EQ(payloadOf<net::IntegerMessageData>(matchRequests().front())->Value, 505);
+        EXPECT_EQ(s->matchInfo().has_value(), c.started);
+        EXPECT_EQ(s->grid->isActive(), c.started);
+        if (c.challenger && c.started)
+            EXPECT_EQ(s->effects->history(), QStringList{"batdau"});
+        state_().IsResume = state_().IsChallenger = state_().IsWatcher = false;
+    }
+}
+
+TEST_F(Controller, AResumedMatchReplaysItsMovesWithTraysAndNoStartEffect)
+{
+    // Red (the user) moved 3 times, Black twice: Black is to move. Black took a pawn, Red a horse.
+    state_().IsResume = true;
+    state_().MatchInfo = matchWith(
+        true, 1, {"R1747CNFFFF", "B7062HNFFFF", "R4743CSFFFF", "B6243HCFFFF", "R7743CHFFFF", "junk"});
+    match::PlayChessScene *s = openScene();
+    ASSERT_TRUE(s && s->matchInfo());
+    EXPECT_TRUE(s->resumed());
+    EXPECT_TRUE(state_().IsRedPlayer);
+    EXPECT_FALSE(state_().IsYourTurn);
+    EXPECT_FALSE(state_().IsResume);
+    EXPECT_FALSE(state_().MatchInfo);
+    EXPECT_TRUE(s->effects->history().isEmpty());
+    EXPECT_TRUE(heard().isEmpty());
+    EXPECT_EQ(vibration.count, 0);
+    // Drawn at once, with the last move's marks.
+    EXPECT_EQ(cell(4, 3)->pieceRole, PieceRole::Cannon);
+    EXPECT_EQ(cell(4, 3)->pieceColor, PieceColor::Red);
+    EXPECT_FALSE(cell(7, 7)->hasPiece());
+    EXPECT_FALSE(cell(1, 7)->hasPiece());
+    EXPECT_TRUE(cell(7, 7)->isLastMoved());
+    EXPECT_TRUE(cell(4, 3)->isHighlighted());
+    ASSERT_EQ(s->bottomCapturedChesses->count(), 2); // a pawn, then a horse
+    EXPECT_EQ(s->bottomCapturedChesses->entry(0)->image->source(), "quanco/pawnBlack");
+    EXPECT_EQ(s->bottomCapturedChesses->entry(1)->image->source(), "quanco/knightBlack");
+    ASSERT_EQ(s->topCapturedChesses->count(), 1);
+    EXPECT_EQ(s->topCapturedChesses->entry(0)->image->source(), "quanco/cannonRed");
+    EXPECT_EQ(s->moveList->count(), 5);
+}
+
+TEST_F(Controller, AWatcherSeesBlacksSideTheHigherBoardAndItsPieceSet)
+{
+    state_().IsWatcher = true;
+    net::SimpleDomainMatch simple;
+    simple.Id = 77;
+    state_().SimpleDomainMatchInfo = simple;
+    match::PlayChessScene *s = openScene();
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(waitForSent(OperationCode::WATCH_MATCH, 1));
+    net::MatchmakingDoneData done;
+    net::DomainMatch m = matchWith(false, 1, {"R1747CNFFFF", "B7062HNFFFF"});
+    m.Player1Id = 901;
+    m.Player2Id = 902;
+    m.RedPlayerId = 902;
+    m.Player1Board = 3;
+    m.Player2Board = 7;
+    done.MatchInfo = m;
+    respond(OperationCode::WATCH_MATCH, "SUCCESS", net::writeRecord(done));
+    ASSERT_TRUE(s->matchInfo());
+    EXPECT_EQ(state_().PlayerStatus, net::PlayerStatus::Playing);
+    EXPECT_EQ(s->watchBoardId, 7);
+    EXPECT_EQ(s->board->source(), "boards/7");
+    EXPECT_EQ(cell(4, 9)->chessItem->chess->source(), "quanco/2/kingRed");
+    EXPECT_FALSE(state_().IsRedPlayer);
+    // Red at the top: the top panel is the Red player (player 2 here).
+    EXPECT_EQ(s->playerTop->displayName->text(), "Đối thủ");
+    EXPECT_EQ(s->competitorUserId, 902);
+    EXPECT_EQ(s->competitorBottomUserId, 901);
+    EXPECT_EQ(cell(4, 7)->pieceRole, PieceRole::Cannon);
+    EXPECT_FALSE(state_().IsYourTurn); // two moves: Red to move, and Red is not the bottom player
+    EXPECT_TRUE(s->effects->history().isEmpty());
+    // A watcher's panel taps ask the server for either player.
+    ASSERT_TRUE(s->playerBottom->avatarButton->click());
+    ASSERT_TRUE(s->playerTop->avatarButton->click());
+    ASSERT_TRUE(waitForSent(OperationCode::GET_USER_PROFILE, 2));
+    EXPECT_EQ(payloadOf<net::IntegerMessageData>(sent(OperationCode::GET_USER_PROFILE)[0])->Value, 901);
+    EXPECT_EQ(payloadOf<net::IntegerMessageData>(sent(OperationCode::GET_USER_PROFILE)[1])->Value, 902);
+    state_().IsWatcher = false;
+}
+
+TEST_F(Controller, AnswersAndTheirTexts)
+{
+    struct Case
+    {
+        const char *operation;
+        const char *code;
+        QString toast;      // expected toast, if any
+        QString dialog;     // expected OK popup, if any
+        const char *screen; // the screen after the popup's OK, or after 1.5 s for a surrender
+        net::PlayerStatus status;
+    };
+    const net::PlayerStatus keep = net::PlayerStatus::Playing;
+    const Case cases[] = {
+        {"STOP_FIND_GAME", "SUCCESS", {}, {}, "HomeScene", keep},
+        {"STOP_FIND_GAME", "FAILED", "Stop Find Game FAILED !", {}, "PlayChessScene", keep},
+        {"STOP_WATCH_MATCH", "SUCCESS", {}, {}, "HomeScene", keep},
+        {"STOP_WATCH_MATCH", "BUSY", "Stop Watch Match BUSY !", {}, "PlayChessScene", keep},
+        {"SURRENDER", "SUCCESS", {}, {}, "HomeScene", keep},
+        {"SURRENDER", "FAILED", "SURRENDER FAILED !", {}, "PlayChessScene", keep},
+        {"WATCH_MATCH", "FAILED", kWatchFailed, {}, "PlayChessScene", net::PlayerStatus::Waiting},
+        {"FIND_GAME", "SUCCESS", {}, {}, "PlayChessScene", net::PlayerStatus::Matchmaking},
+        {"FIND_GAME",
+         "NOT_ENOUGH_MONEY",
+         {},
+         "Bạn không đủ tiền để tham gia sàn đấu này !",
+         "HomeScene",
+         net::PlayerStatus::Waiting},
+        {"FIND_GAME", "ON_COOLDOWN", {}, "Bạn vui lòng chờ !", "HomeScene", net::PlayerStatus::Waiting},
+        {"FIND_GAME", "FAILED", {}, kFindFailed, "HomeScene", net::PlayerStatus::Waiting},
+        {"FIND_GAME", "SOMETHING_NEW", {}, kFindFailed, "HomeScene", net::PlayerStatus::Waiting},
+        {"ASK_FOR_DRAW", "FAILED", {}, {}, "PlayChessScene", keep},
+        {"CHESS_MOVE", "FAILED", {}, {}, "PlayChessScene", keep},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.operation) + " " + c.code);
+        match::PlayChessScene *s = startMatch(true);
+        ASSERT_TRUE(s);
+        state_().PlayerStatus = keep;
+        respond(c.operation, c.code);
+        EXPECT_EQ(toasts(), c.toast.isEmpty() ? QStringList{} : QStringList{c.toast});
+        EXPECT_EQ(dialogs(), c.dialog.isEmpty() ? QStringList{} : QStringList{c.dialog});
+        EXPECT_EQ(state_().PlayerStatus, c.status);
+        if (!c.dialog.isEmpty())
+            ASSERT_TRUE(env.dialogs().front()->okBtn->click());
+        if (std::string_view(c.operation) == "SURRENDER") {
+            advance(1.4);
+            EXPECT_EQ(env.screenName(), "PlayChessScene");
+            advance(0.2);
+        }
+        EXPECT_EQ(env.screenName(), c.screen);
+    }
+}
+
+TEST_F(Controller, QuestionsAndTheRequestsTheySend)
+{
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    // Leave: staying sends nothing; leaving a running game surrenders.
+    ASSERT_TRUE(s->btnBack->click());
+    EXPECT_TRUE(s->popupQuitGame->isActive());
+    ASSERT_TRUE(s->popupQuitGame->btnFirst->click());
+    EXPECT_FALSE(s->popupQuitGame->isActive());
+    ASSERT_TRUE(s->btnBack->click());
+    ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
+    ASSERT_TRUE(waitForSent(OperationCode::SURRENDER, 1));
+    // Surrender: the question only while playing and not watching; "no" sends nothing.
+    state_().PlayerStatus = net::PlayerStatus::Matchmaking;
+    ASSERT_TRUE(s->btnSurrender->click());
+    EXPECT_FALSE(s->popupSurrender->isActive());
+    state_().PlayerStatus = net::PlayerStatus::Playing;
+    ASSERT_TRUE(s->btnSurrender->click());
+    ASSERT_TRUE(s->popupSurrender->isActive());
+    ASSERT_TRUE(s->popupSurrender->btnFirst->click());
+    EXPECT_FALSE(s->popupSurrender->isActive());
+    ASSERT_TRUE(s->btnSurrender->click());
+    ASSERT_TRUE(s->popupSurrender->btnSecond->click());
+    ASSERT_TRUE(waitForSent(OperationCode::SURRENDER, 2));
+    // Draw: offered while playing; the opponent's offer is answered yes or no.
+    ASSERT_TRUE(s->btnDraw->click());
+    ASSERT_TRUE(waitForSent(OperationCode::ASK_FOR_DRAW, 1));
+    notify(OperationCode::NOTIFY_ASK_FOR_DRAW);
+    ASSERT_TRUE(s->popupAskForDraw->isActive());
+    ASSERT_TRUE(s->popupAskForDraw->btnFirst->click());
+    EXPECT_FALSE(s->popupAskForDraw->isActive());
+    notify(OperationCode::NOTIFY_ASK_FOR_DRAW);
+    ASSERT_TRUE(s->popupAskForDraw->btnSecond->click());
+    ASSERT_TRUE(waitForSent(OperationCode::ANSWER_DRAW, 2));
+    EXPECT_TRUE(payloadOf<net::AnswerForDrawRequestData>(sent(OperationCode::ANSWER_DRAW)[0])->Accept);
+    EXPECT_FALSE(payloadOf<net::AnswerForDrawRequestData>(sent(OperationCode::ANSWER_DRAW)[1])->Accept);
+    // Leaving while matchmaking stops the search; while watching stops watching.
+    state_().PlayerStatus = net::PlayerStatus::Matchmaking;
+    ASSERT_TRUE(s->btnBack->click());
+    ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
+    ASSERT_TRUE(waitForSent(OperationCode::STOP_FIND_GAME, 1));
+    state_().PlayerStatus = net::PlayerStatus::Playing;
+    state_().IsWatcher = true;
+    ASSERT_TRUE(s->btnBack->click());
+    ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
+    ASSERT_TRUE(waitForSent(OperationCode::STOP_WATCH_MATCH, 1));
+    // A watcher offers no draw and cannot surrender.
+    const std::size_t before = matchRequests().size();
+    ASSERT_TRUE(s->btnDraw->click());
+    ASSERT_TRUE(s->btnSurrender->click());
+    EXPECT_FALSE(s->popupSurrender->isActive());
+    QTest::qWait(50);
+    EXPECT_EQ(matchRequests().size(), before);
+    state_().IsWatcher = false;
+}
+
+TEST_F(Controller, TheResultPanelComesThreeSecondsAfterTheEndAndPlayAgainStartsAFreshSearch)
+{
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    move("R1747CNFFFF");
+    move("B1022HNFFFF");
+    move("R4743CSFFFF");
+    ASSERT_GT(s->bottomCapturedChesses->count(), 0);
+    net::NotifyMatchEnd end;
+    end.MatchId = 77;
+    end.Type = int(match::EEndType::Surrender);
+    end.Winner = kMe;
+    end.Loser = kOpponent;
+    notifyRecord(OperationCode::NOTIFY_MATCH_END, end);
+    advance(2.9);
+    EXPECT_FALSE(s->gameOverPopup->isActive());
+    advance(0.2);
+    ASSERT_TRUE(s->gameOverPopup->isActive());
+    EXPECT_FALSE(s->endGameNotifyPopup->isActive());
+    EXPECT_EQ(s->gameOverPopup->title->text(), "CHIẾN THẮNG");
+
+    hub.requests.clear();
+    ASSERT_TRUE(s->gameOverPopup->btnFirst->click());
+    ASSERT_TRUE(waitForSent(OperationCode::FIND_GAME, 1));
+    EXPECT_FALSE(s->gameOverPopup->isActive());
+    EXPECT_FALSE(s->grid->isActive());
+    EXPECT_TRUE(s->grid->gridPieces.isEmpty());
+    EXPECT_FALSE(s->playerTop->isActive());
+    EXPECT_FALSE(s->playerBottom->isActive());
+    EXPECT_EQ(s->bottomCapturedChesses->count(), 0);
+    EXPECT_EQ(s->topCapturedChesses->count(), 0);
+    EXPECT_TRUE(s->loading->isActive());
+    // The leave button after the end still surrenders (the server answers SUCCESS and nothing changes).
+    ASSERT_TRUE(s->btnBack->click());
+    state_().PlayerStatus = net::PlayerStatus::Playing;
+    ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
+    ASSERT_TRUE(waitForSent(OperationCode::SURRENDER, 1));
+
+    // The next game on the same screen.
+    net::MatchmakingDoneData done;
+    done.MatchInfo = matchWith(false);
+    done.MatchInfo->Id = 78;
+    notifyRecord(OperationCode::NOTIFY_MATCHMAKING_DONE, done);
+    EXPECT_EQ(s->grid->gridPieces.size(), 90);
+    EXPECT_TRUE(cell(1, 7)->hasPiece());
+    EXPECT_FALSE(state_().IsRedPlayer);
+    // This one ends too; the leave button of its result panel goes to the lobby.
+    end.MatchId = 78;
+    notifyRecord(OperationCode::NOTIFY_MATCH_END, end);
+    advance(3.1);
+    ASSERT_TRUE(s->gameOverPopup->btnSecond->click());
+    EXPECT_EQ(env.screenName(), "HomeScene");
+}
+
+TEST_F(Controller, AWatcherOrChallengerGetsTheEndNoticeAndConfirmsOut)
+{
+    for (bool watcher : {true, false}) {
+        SCOPED_TRACE(watcher ? "watcher" : "challenger");
+        state_().IsChallenger = !watcher;
+        state_().IsWatcher = watcher;
+        net::SimpleDomainMatch simple;
+        simple.Id = 77;
+        state_().SimpleDomainMatchInfo = simple;
+        state_().MatchInfo = matchWith(true);
+        match::PlayChessScene *s = openScene();
+        ASSERT_TRUE(s);
+        if (watcher) {
+            net::MatchmakingDoneData done;
+            done.MatchInfo = matchWith(true);
+            respond(OperationCode::WATCH_MATCH, "SUCCESS", net::writeRecord(done));
+        }
+        ASSERT_TRUE(s->matchInfo());
+        net::NotifyMatchEnd end;
+        end.MatchId = 77;
+        end.Winner = kOpponent;
+        end.Loser = kMe;
+        notifyRecord(OperationCode::NOTIFY_MATCH_END, end);
+        advance(3.1);
+        EXPECT_TRUE(s->endGameNotifyPopup->isActive());
+        EXPECT_FALSE(s->gameOverPopup->isActive());
+        ASSERT_TRUE(s->btnWatcherOut->click());
+        ASSERT_TRUE(waitForSent(OperationCode::STOP_WATCH_MATCH, 1));
+        respond(OperationCode::STOP_WATCH_MATCH, "SUCCESS");
+        EXPECT_EQ(env.screenName(), "HomeScene");
+        state_().IsWatcher = state_().IsChallenger = false;
+    }
+}
+
+TEST_F(Controller, ProfilesFromThePanels)
+{
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    // The own panel shows the signed-in user at once.
+    ASSERT_TRUE(s->playerBottom->avatarButton->click());
+    auto *own = qobject_cast<social::ProfilePopup *>(s->findElement("ProfilePopup"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->idText->text(), "Id: 4711");
+    EXPECT_EQ(own->winMatch->text(), "12");
+    ASSERT_TRUE(own->btnClose->click());
+    // The opponent's panel asks the server; the answer opens the popup, a failure opens nothing.
+    ASSERT_TRUE(s->playerTop->avatarButton->click());
+    ASSERT_TRUE(waitForSent(OperationCode::GET_USER_PROFILE, 1));
+    EXPECT_EQ(payloadOf<net::IntegerMessageData>(sent(OperationCode::GET_USER_PROFILE)[0])->Value, kOpponent);
+    respond(OperationCode::GET_USER_PROFILE, "FAILED");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(s->findElement("ProfilePopup"), nullptr);
+    net::GetUserInfoData info;
+    net::DomainUser user;
+    user.Id = kOpponent;
+    user.DisplayName = "Đối thủ";
+    user.Gold = 1234567;
+    user.Elo = 1650;
+    user.AvatarId = -1;
+    info.User = user;
+    net::DomainUserStat stats;
+    stats.Win = 3;
+    stats.WinUp = 9;
+    stats.HiElo = 1700;
+    info.Stats = stats;
+    respond(OperationCode::GET_USER_PROFILE, "SUCCESS", net::writeRecord(info));
+    auto *other = qobject_cast<social::ProfilePopup *>(s->findElement("ProfilePopup"));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->nameText->text(), "Đối thủ");
+    EXPECT_EQ(other->gold->text(), "1,234,567");
+    EXPECT_EQ(other->elo->text(), "1,650");
+    EXPECT_EQ(other->highestElo->text(), "1,700");
+    EXPECT_EQ(other->avatar->source(), "avatars/default"); // -1 keeps the template's avatar
+    EXPECT_EQ(other->winMatch->text(), "3");
+    ASSERT_TRUE(other->coUpBtn->click());
+    EXPECT_EQ(other->winMatch->text(), "9");
+    EXPECT_FALSE(other->eloRow->isActive());
+    EXPECT_FALSE(other->highestEloRow->isActive());
+    EXPECT_DOUBLE_EQ(other->counts->position().x(), 0);
+    ASSERT_TRUE(other->coTuongBtn->click());
+    EXPECT_DOUBLE_EQ(other->counts->position().x(), 200);
+    EXPECT_TRUE(other->eloRow->isActive());
+}
+
+// A dropped hub during a match shows the reconnecting badge; the resume that follows opens a
+// fresh screen without it.
+TEST_F(Controller, ADroppedConnectionShowsTheReconnectingBadge)
+{
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    EXPECT_FALSE(s->reconnecting->isActive());
+    QPointer<match::PlayChessScene> first = s;
+    const std::size_t logins = hub.logins.size();
+    ASSERT_TRUE(hub.server.abortConnection(hub.lastConnection));
+    ASSERT_TRUE(waitFor([&] { return scene() && scene()->reconnecting->isActive(); }));
+    // The link logs in again with the stored token; the answer reopens the running match.
+    ASSERT_TRUE(waitFor([&] { return hub.logins.size() > logins; }, 15000));
+    net::ReturnTokenData answer = loginAnswer("tok", net::PlayerStatus::Playing);
+    answer.CurrentMatch = matchWith(true, 1, {"R1747CNFFFF"});
+    ASSERT_TRUE(hub.notify(notifyJson(OperationCode::NOTIFY_RETURN_TOKEN, net::writeRecord(answer))));
+    ASSERT_TRUE(waitFor([&] { return !first && scene() && scene()->matchInfo(); }));
+    EXPECT_FALSE(scene()->reconnecting->isActive());
+    EXPECT_TRUE(scene()->resumed());
+    EXPECT_EQ(cell(4, 7)->pieceRole, PieceRole::Cannon);
+}
+
+} // namespace

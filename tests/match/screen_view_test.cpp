@@ -1,0 +1,255 @@
+// The match screen in the real window, offscreen: the start, a game in progress with marks,
+// trays, clocks and a chat bubble, and the result panel, for both games at the phone shape and a
+// tall and a wide one. Screenshots go to PAVONEX_SCREENSHOT_DIR (else <temp>/pavonex-views) for
+// a look; the checks are what a player must be able to reach: cells under the finger where the
+// board says, the controls on screen.
+
+#include "match_Fixture.h"
+
+#include "platform/ui/ViewEngine.h"
+
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(PavonexPlugin)
+
+using namespace pavonex;
+using namespace pavonex::testing;
+
+namespace {
+
+class ScreenView : public MatchFixture
+{
+protected:
+    void openWindow(QSize shape)
+    {
+        QGuiApplication::setFont(QFont("DejaVu Sans"));
+        ui::prepareViewEngine(engine);
+        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&env.host)}});
+        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
+        ASSERT_FALSE(engine.rootObjects().isEmpty());
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        ASSERT_TRUE(window);
+        window->resize(shape);
+        window->setMinimumSize(shape);
+        window->setMaximumSize(shape);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(env.host.screenSize(), QSizeF(shape));
+    }
+    void TearDown() override
+    {
+        if (env.host.activeScene())
+            env.host.activeScene()->destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        env.host.setScreenSize({405, 720});
+        MatchFixture::TearDown();
+    }
+
+    QQuickItem *find(const QString &path) const
+    {
+        QQuickItem *at = window->contentItem();
+        for (const QString &name : path.split('/')) {
+            QQuickItem *next = nullptr;
+            std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+                for (QQuickItem *child : item->childItems()) {
+                    if (next)
+                        return;
+                    if (child->objectName() == name)
+                        next = child;
+                    else
+                        visit(child);
+                }
+            };
+            visit(at);
+            if (!next)
+                return nullptr;
+            at = next;
+        }
+        return at;
+    }
+    bool onScreen(QQuickItem *item) const
+    {
+        if (!item || !item->isVisible())
+            return false;
+        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        return QRectF(QPointF(0, 0), window->size()).contains(box.center());
+    }
+    void tap(QQuickItem *item)
+    {
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+    void shoot(const QString &name)
+    {
+        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            folder = QDir::temp().filePath("pavonex-views");
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();
+        const QImage image = window->grabWindow();
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(QDir(folder).filePath(name + ".png")));
+    }
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            advance(0.04);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+};
+
+struct Shape
+{
+    const char *name;
+    QSize size;
+};
+const Shape kShapes[] = {{"phone", {405, 720}}, {"tall", {360, 800}}, {"wide", {600, 800}}};
+
+// Plays a short opening with captures and a check: the player's own moves drawn by move input
+// first, as a tap would, then confirmed by the server.
+void playOpening(ScreenView &t, bool coUp)
+{
+    auto own = [&t](const std::string &text) {
+        std::optional<match::MoveInfo> m = match::MoveInfo::Parse(text);
+        ASSERT_TRUE(m);
+        match::GridPiece *from = t.cell(m->FromCoord.X, m->FromCoord.Y);
+        ASSERT_TRUE(from);
+        match::MoveInfo local = *m;
+        local.MovedRole = from->pieceRole;
+        t.scene()->MoveChessWhenSendMoveToServer(local);
+        t.advance(0.4);
+        t.move(text);
+    };
+    if (coUp) {
+        own("R1727CNFFFF"); // a face-down cannon turns up
+        t.move("B1020HNFFFF");
+        own("R2723CSTFFF"); // takes a face-down piece, a pawn
+        t.move("B7072HNFFFF");
+    } else {
+        own("R1747CNFFFF");
+        t.move("B1022HNFFFF");
+        own("R4743CSFFFF"); // cannon takes the middle pawn
+        t.move("B7062HNFFFF");
+        own("R7774CNFTFF"); // a check
+    }
+}
+
+TEST_F(ScreenView, BothGamesAtEveryShape)
+{
+    for (const Shape &shape : kShapes) {
+        for (bool coUp : {false, true}) {
+            const QString tag = QStringLiteral("%1-%2").arg(coUp ? "coup" : "cotuong", shape.name);
+            SCOPED_TRACE(tag.toStdString());
+            if (!window)
+                openWindow(shape.size);
+            window->setMinimumSize(shape.size);
+            window->setMaximumSize(shape.size);
+            window->resize(shape.size);
+            QTRY_COMPARE(env.host.screenSize(), QSizeF(shape.size));
+
+            match::PlayChessScene *s = startMatch(true, coUp ? 0 : 1);
+            ASSERT_TRUE(s);
+            advance(0.3); // into the start effect
+            settle();
+            shoot("match-start-" + tag);
+            advance(2);
+            settle();
+
+            // Where the board says (4, 9) is, a tap reaches that cell.
+            QQuickItem *general = find("PlayChessScene/grid/4 - 9");
+            ASSERT_TRUE(onScreen(general));
+            tap(general);
+            ASSERT_TRUE(waitForSent(net::OperationCode::GET_VALID_MOVES, 1));
+            for (const char *control : {"btnBack", "btnSurrender", "btnDraw", "btnChat", "btnMoveList",
+                                        "playerTop/avatarButton", "playerBottom/avatarButton"})
+                EXPECT_TRUE(onScreen(find(QStringLiteral("PlayChessScene/") + control))) << control;
+
+            playOpening(*this, coUp);
+            advance(0.5);
+            net::NotifyUpdateClockInfo clock;
+            clock.RedClock = 583000;
+            clock.BlackClock = 571000;
+            clock.TurnTime = 8000;
+            notifyRecord(net::OperationCode::NOTIFY_UPDATE_CLOCK, clock);
+            net::ValidMoves moves;
+            moves.X = 0;
+            moves.Y = 9;
+            moves.ListMoves = std::vector<net::BoardPosition>{{0, 8}, {0, 7}};
+            respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(moves));
+            notifyRecord(net::OperationCode::NOTIFY_EMOJI, net::NotifyEmojiData{kOpponent, 6});
+            advance(1.2);
+            settle();
+            shoot("match-midgame-" + tag);
+
+            net::NotifyMatchEnd end;
+            end.MatchId = 77;
+            end.Type = 0;
+            end.Winner = kMe;
+            end.Loser = kOpponent;
+            notifyRecord(net::OperationCode::NOTIFY_MATCH_END, end);
+            advance(0.5);
+            settle();
+            EXPECT_TRUE(s->effects->effect("thang")->isActive());
+            EXPECT_TRUE(onScreen(find("PlayChessScene/effects/thang")));
+            shoot("match-win-effect-" + tag);
+            advance(3);
+            settle();
+            EXPECT_TRUE(onScreen(find("PlayChessScene/gameOverPopup/btnPlayAgain")));
+            shoot("match-result-" + tag);
+        }
+    }
+}
+
+TEST_F(ScreenView, ChatPanelProfileAndQuestions)
+{
+    openWindow({405, 720});
+    match::PlayChessScene *s = startMatch(false);
+    ASSERT_TRUE(s);
+    advance(2);
+    notifyRecord(net::OperationCode::NOTIFY_EMOJI, net::NotifyEmojiData{kMe, 3});
+    notifyRecord(net::OperationCode::NOTIFY_EMOJI, net::NotifyEmojiData{kOpponent, 104});
+    tap(find("PlayChessScene/btnChat"));
+    settle();
+    shoot("match-chat-emoji");
+    tap(find("PlayChessScene/chat/btnPhraseTab"));
+    settle();
+    tap(find("PlayChessScene/chat/phrase 6"));
+    settle();
+    shoot("match-chat-phrases");
+    tap(find("PlayChessScene/chat/btnSend"));
+    ASSERT_TRUE(waitForSent(net::OperationCode::SEND_EMOJI, 1));
+    tap(find("PlayChessScene/chat/btnClose"));
+    settle();
+
+    tap(find("PlayChessScene/playerBottom/avatarButton"));
+    settle();
+    QQuickItem *close = find("PlayChessScene/ProfilePopup/btnClose");
+    ASSERT_TRUE(onScreen(close));
+    shoot("match-profile");
+    tap(close);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settle();
+
+    notify(net::OperationCode::NOTIFY_ASK_FOR_DRAW);
+    settle();
+    shoot("match-draw-question");
+    tap(find("PlayChessScene/popupAskForDraw/btnRefuseDraw"));
+    ASSERT_TRUE(waitForSent(net::OperationCode::ANSWER_DRAW, 1));
+    tap(find("PlayChessScene/btnMoveList"));
+    move("R1747CNFFFF");
+    move("B1022HNFFFF");
+    advance(1);
+    settle();
+    shoot("match-move-list");
+}
+
+} // namespace
