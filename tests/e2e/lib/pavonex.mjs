@@ -11,6 +11,19 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
+import { after } from 'node:test';
+
+// Every server and client still running when a script's tests are over is ended then: a test that
+// failed half-way must not leave a process behind that keeps the script from finishing.
+const running = new Set();
+after(() => {
+  for (const child of running) child.kill('SIGKILL');
+});
+function track(child) {
+  running.add(child);
+  child.once('exit', () => running.delete(child));
+  return child;
+}
 
 const SERVER_LISTENING = /^pavonex-server listening on (http:\/\/[^\s]+)$/;
 const AUTOMATION_ON = /^pavonex automation on (http:\/\/127\.0\.0\.1:\d+)$/;
@@ -60,10 +73,10 @@ async function stopChild(child, exited) {
 export async function startServer({ args = [], dataDir } = {}) {
   const ownData = !dataDir;
   const data = dataDir ?? mkdtempSync(join(tmpdir(), 'pavonex-e2e-server-'));
-  const child = spawn(binary('PAVONEX_SERVER'), ['--port', '0', '--control', '--data', data, ...args], {
+  const child = track(spawn(binary('PAVONEX_SERVER'), ['--port', '0', '--control', '--data', data, ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: { ...process.env, QT_LOGGING_RULES: 'pavonex.*.debug=false' },
-  });
+  }));
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const lines = [];
@@ -99,7 +112,7 @@ export async function startClient(server, { args = [], home, env = {}, automatio
   const ownHome = !home;
   const folder = home ?? mkdtempSync(join(tmpdir(), 'pavonex-e2e-home-'));
   const hub = server ? ['--hub', server.hubUrl] : [];
-  const child = spawn(binary('PAVONEX_CLIENT'), [...hub, ...(automation ? ['--automation', '0'] : []), ...args], {
+  const child = track(spawn(binary('PAVONEX_CLIENT'), [...hub, ...(automation ? ['--automation', '0'] : []), ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
     env: {
       ...process.env,
@@ -112,7 +125,7 @@ export async function startClient(server, { args = [], home, env = {}, automatio
       QT_QUICK_BACKEND: 'software',
       ...env,
     },
-  });
+  }));
   let stderr = '';
   child.stderr.on('data', (chunk) => { stderr += chunk; });
   const stdout = [];
