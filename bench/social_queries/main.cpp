@@ -129,6 +129,7 @@ public:
 
     std::unique_ptr<server::FriendStore> store;
     QString oneName;
+    server::Database &database() { return m_server->database(); }
 
 private:
     QTemporaryDir m_dir;
@@ -204,6 +205,21 @@ int main(int argc, char *argv[])
                 if (i >= 0)
                     m.samples[which].push_back(us);
             }
+
+    // The anchor, after the rest so its reads do not push their pages out of the cache: what one
+    // search costs when it reads every name (no index).
+    Measure scan{"anchor: a scan of every name", [&](Setup &s, int) {
+                     return timed([&] {
+                         auto q = s.database().query(
+                             "SELECT COUNT(*) FROM users WHERE instr(lower(display_name), ?1) = 1");
+                         q.bind(1, QStringLiteral("zz"));
+                         q.next();
+                     });
+                 }};
+    for (int i = 0; i < 20; ++i)
+        for (int which = 0; which < 2; ++which)
+            scan.samples[which].push_back(scan.run(*setups[which], i));
+    measures.push_back(std::move(scan));
 
     std::printf("\n%-40s %16s %16s %8s\n", "(median / p95)", "100 users",
                 (std::to_string(large) + " users").c_str(), "ratio");

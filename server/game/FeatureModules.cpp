@@ -5,8 +5,8 @@
 #include "server/identity/IdentityModule.h"
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
-#include "server/social/SocialService.h"
 #include "server/profile/ProfileModule.h"
+#include "server/social/SocialService.h"
 #include "server/tracking/TrackingModule.h"
 
 namespace pavonex::server {

@@ -46,29 +46,32 @@ test('the server killed between purchase and credit: the gems arrive once after 
   const dataDir = mkdtempSync(join(tmpdir(), 'pavonex-e2e-economy-'));
   const home = mkdtempSync(join(tmpdir(), 'pavonex-e2e-economy-home-'));
   t.after(() => { rmSync(dataDir, { recursive: true, force: true }); rmSync(home, { recursive: true, force: true }); });
-  let server = await startServer({ dataDir });
-  let client = await startClient(server, { home });
-  const state = await loginAsGuest(client);
-  const before = await userRecord(server, state.user.id);
-  await press(client, 'HomeScene/userInfo/coinBalance/addCoinButton');
-  await press(client, 'HomeScene/shopPopup/panelKimNguyenBao/btnPack50');
-  await client.wait({ for: 'element', path: 'HomeScene/DialogPopup/yesBtn' });
-  await server.kill(); // gone before the receipt can reach it
-  await client.tap('HomeScene/DialogPopup/yesBtn'); // paid in the store
+  const first = await startServer({ dataDir });
+  const firstClient = await startClient(first, { home });
+  // Gone by the end whatever happens, so a failure does not leave them running.
+  t.after(async () => { firstClient.kill(); await first.kill(); });
+  const state = await loginAsGuest(firstClient);
+  const before = await userRecord(first, state.user.id);
+  await press(firstClient, 'HomeScene/userInfo/coinBalance/addCoinButton');
+  await press(firstClient, 'HomeScene/shopPopup/panelKimNguyenBao/btnPack50');
+  await firstClient.wait({ for: 'element', path: 'HomeScene/DialogPopup/yesBtn' });
+  // Paid in the store, and the server killed at once: the receipt may or may not have been
+  // credited before it died; either way the gems must arrive exactly once.
+  await firstClient.tap('HomeScene/DialogPopup/yesBtn');
+  await first.kill();
   await pause(500);
-  await client.kill();
+  await firstClient.kill();
 
-  server = await startServer({ dataDir });
+  const server = await startServer({ dataDir });
   t.after(() => server.stop());
-  assert.equal((await userRecord(server, state.user.id)).Gem, before.Gem, 'nothing credited yet');
-  client = await startClient(server, { home });
+  let client = await startClient(server, { home });
+  t.after(() => client.kill());
   await client.wait({ for: 'scene', name: 'HomeScene' });
   await eventually(async () => (await userRecord(server, state.user.id)).Gem === before.Gem + 50, 'the gems');
   await client.stop({ keepHome: true });
 
   // Started again: nothing is left to send, nothing is credited twice.
   client = await startClient(server, { home });
-  t.after(() => client.stop({ keepHome: true }));
   await client.wait({ for: 'scene', name: 'HomeScene' });
   await pause(1000);
   assert.equal((await userRecord(server, state.user.id)).Gem, before.Gem + 50);

@@ -1,6 +1,7 @@
 #include "social/social_ClientSupport.h"
 
 #include "server/social/SocialService.h"
+#include "social/profile/ProfilePopup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@ namespace pavonex::testing {
 ClientFixture::ClientFixture()
 {
     social::registerSocialResources();
+    social::registerProfileResources();
     server::GameServerOptions options;
     options.dataDir = m_serverDir.path();
     options.port = 0;

@@ -4,6 +4,7 @@
 #include "social/social_ClientSupport.h"
 
 #include "social/leaderboard/TopPlayerController.h"
+#include "social/profile/ProfilePopup.h"
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,21 @@ TEST_F(TopPlayerTest, ReopeningKeepsTheEloRowsAndReloadsAfterGold)
     EXPECT_TRUE(board->isCoTuong());
     EXPECT_EQ(row(0)->nameText->text(), QStringLiteral("P0")) << "reloaded from the table";
     EXPECT_EQ(board->content->count(), 5);
+}
+
+TEST_F(TopPlayerTest, ARowPressOpensThatPlayersProfileOnTheLeaderboard)
+{
+    ASSERT_TRUE(open());
+    TopPlayerItem *second = row(1);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(fixture.roundTrip([&] { second->click(); }, net::OperationCode::GET_USER_PROFILE));
+    social::ProfilePopup *profile = nullptr;
+    for (ui::UiElement *popup : board->popups())
+        if (auto *made = qobject_cast<social::ProfilePopup *>(popup))
+            profile = made;
+    ASSERT_TRUE(profile) << "shown on the leaderboard screen";
+    EXPECT_EQ(profile->nameText->text(), QStringLiteral("P1"));
+    EXPECT_EQ(profile->idText->text(), QStringLiteral("Id: %1").arg(players[1].id));
 }
 
 TEST_F(TopPlayerTest, FailedOrUnreadableAnswersAddNoRows)
