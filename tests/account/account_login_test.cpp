@@ -241,7 +241,11 @@ TEST_F(AccountLogin, RepeatedFailuresForANameAreSlowedDown)
         // The screen first: once the lobby is in, the entry screen and its panel are gone.
         waitFor([&] { return env->screenName() == u"HomeScene" || toastTexts(&panel).size() > before; },
                 15000);
-        return env->screenName() == u"HomeScene" ? QStringLiteral("in") : toastTexts(&panel).last();
+        if (env->screenName() == u"HomeScene")
+            return QStringLiteral("in");
+        const QStringList toasts = toastTexts(&panel);
+        // No answer in time (a loaded machine): say so rather than read a toast that is not there.
+        return toasts.size() > before ? toasts.last() : QStringLiteral("(no answer)");
     };
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(attempt(QStringLiteral("wrong")), QStringLiteral("Sai tên đăng nhập hoặc mật khẩu"));
