@@ -80,7 +80,7 @@ test('the server killed between purchase and credit: the gems arrive once after 
 });
 
 test('a rented theme is chosen at once and stays chosen into the next match', async (t) => {
-  const server = await startServer();
+  const server = await startServer({ args: ['--bot-wait', '300'] });
   t.after(() => server.stop());
   const client = await startClient(server);
   t.after(() => client.stop());
@@ -93,12 +93,21 @@ test('a rented theme is chosen at once and stays chosen into the next match', as
   assert.equal(record.BoardThemeId, 3);
   assert.equal(record.Gold, state.user.gold - 1000);
   await press(client, 'HomeScene/shopPopup/btnBack');
+  // The rent left too little gold for the first stake: top it up as a prize would.
+  await server.control('POST', `/control-lobby/balance/gold?id=${Number(state.user.id)}&delta=5000`);
   await press(client, 'HomeScene/btnCoTuong');
   await press(client, 'HomeScene/cotuongPopup/buttonParent/level 0');
   await press(client, 'HomeScene/cotuongPopup/tutorial/btnDone');
   await client.wait({ for: 'scene', name: 'PlayChessScene' });
-  // A picture of the match screen to look at (it draws the chosen theme's board).
-  await pause(1500);
+  // The match screen draws the chosen theme's board picture.
+  const board = await eventually(async () => {
+    const node = await client.element('PlayChessScene/boardView/grid/board');
+    return node?.visible ? node : (await client.tree()).find((e) => e.path.endsWith('/grid/board') && e.visible);
+  }, 'the board picture');
+  assert.equal(board.picture, '3', JSON.stringify(board));
+  // Once a bot has taken the other seat, the board is in sight.
+  await client.wait({ for: 'element', path: 'PlayChessScene/loading', hidden: true, timeout: 60 });
+  await pause(500);
   await client.screenshot(join(tmpdir(), 'pavonex-e2e-economy-match.png'));
   assert.equal((await userRecord(server, state.user.id)).BoardThemeId, 3);
 });
