@@ -182,3 +182,24 @@ test('news and inbox messages added on the server reach the next login, and the 
   await client.wait({ for: 'text', text: 'Nhận ngay 5.000 HUY CHƯƠNG khi vào bàn TÂN BINH hôm nay.' });
   assert.equal(await textOf(client, 'HomeScene/bottomBar/btnMessage/messageBadge'), '2');
 });
+
+test('after a match the player comes back to the lobby with the game\'s choice open', async (t) => {
+  const server = await startServer({ args: ['--bot-wait', '300'] });
+  t.after(() => server.stop());
+  const client = await startClient(server);
+  t.after(() => client.stop());
+  await loginAsGuest(client);
+  await press(client, 'HomeScene/btnCoTuong');
+  await press(client, 'HomeScene/cotuongPopup/buttonParent/level 0');
+  await press(client, 'HomeScene/cotuongPopup/tutorial/btnDone');
+  await client.wait({ for: 'scene', name: 'PlayChessScene' });
+  await client.wait({ for: 'element', path: 'PlayChessScene/loading', hidden: true, timeout: 60 });
+  // Surrender ends the match at once and leaves for the lobby.
+  await press(client, 'PlayChessScene/btnSurrender');
+  await client.wait({ for: 'element', path: 'PlayChessScene/popupSurrender/btnSurrenderYes' });
+  await press(client, 'PlayChessScene/popupSurrender/btnSurrenderYes');
+  await client.wait({ for: 'scene', name: 'HomeScene', timeout: 30 });
+  await client.wait({ for: 'element', path: 'HomeScene/cotuongPopup/buttonParent/level 0' });
+  const state = await client.state();
+  assert.equal(state.match.game, 'cotuong');
+});

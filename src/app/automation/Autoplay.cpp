@@ -256,6 +256,13 @@ void Autoplay::playMatch()
             }
         }
     }
+    // The match screen's own draw question is answered no as well.
+    for (const Node &node : tree.nodes()) {
+        if (node.name == QLatin1String("btnRefuseDraw") && tree.isShown(node)) {
+            tapPath(node.path);
+            return again();
+        }
+    }
     // After a match: play again.
     for (const Node &node : tree.nodes()) {
         if ((node.name == QLatin1String("btnPlayAgain") || node.name == QLatin1String("btnChoiLai")) &&
