@@ -106,22 +106,22 @@ for run in $(seq "$RUNS"); do
   login "$url"
   match=$(seat "$(user_id "$url")")
   wait_for "$url" "$BOARD"
-  # The frame after the board's last piece art arrived: once the board is shown, the first
-  # frame rendered after the last image the match screen asked for.
-  sleep 1
+  # The match screen loads its art synchronously, so the first frame after its load shows the
+  # full board. Two more seconds, frames logged, give the frame rate of the wait that follows.
+  sleep 3
   awk '
     /load screen "LoginScene"/ {login = 1}
     /Frame rendered/ && login && !entry {entry = $1}
     /NOTIFY NOTIFY_MATCHMAKING_DONE/ && !done {done = $1}
-    /load screen "PlayChessScene"/ {scene = 1}
-    /image cache: shown/ && scene {art = $1}
-    /Frame rendered/ && scene {frames[++n] = $1}
+    /load screen "PlayChessScene"/ && !scene {scene = $1}
+    /Frame rendered/ && scene && !board {board = $1}
+    /Frame rendered/ && board && $1 >= board + 1000 && $1 < board + 3000 {waiting++}
     END {
-      for (i = 1; i <= n; i++) if (frames[i] >= art) {board = frames[i]; break}
       print entry > "/dev/stderr"; print board - done
+      printf "%.1f\n", waiting / 2 > "'"$WORK/fps"'"
     }' "$WORK/timed$run.log" >> "$WORK/board.ms" 2>> "$WORK/entry.ms"
-  printf '  start %d: entry screen first frame %s ms, matchmaking done to full board %s ms\n' \
-    "$run" "$(tail -1 "$WORK/entry.ms")" "$(tail -1 "$WORK/board.ms")"
+  printf '  start %d: entry screen first frame %s ms, matchmaking done to full board %s ms, then %s frames/s waiting\n' \
+    "$run" "$(tail -1 "$WORK/entry.ms")" "$(tail -1 "$WORK/board.ms")" "$(cat "$WORK/fps")"
   control POST "/control-match/finish?id=$match&type=5" > /dev/null || true
   kill "$client_pid" 2>/dev/null || true
   wait "$client_pid" 2>/dev/null || true
@@ -149,7 +149,8 @@ sleep "$IDLE"
 w1=$(ticks "$waiting_pid"); r1=$(ticks "$ring_pid")
 match_rss=$(rss "$waiting_pid")
 side=$(curl -sf "$url/state" | grep -o '"side":"[a-z]*"' || true)
-moves=$(control GET /control-match/list | grep -o "\"Id\":$match[^}]*" | grep -o '"Moves":\[[^]]*\]' || true)
+moves=$(grep -c "NOTIFY NOTIFY_CHESS_MOVE" "$WORK/waiting.log" || true)
+ended=$(grep -c "NOTIFY NOTIFY_MATCH_END" "$WORK/waiting.log" || true)
 cpu() { awk -v a="$1" -v b="$2" -v hz="$hz" -v s="$IDLE" 'BEGIN {printf "%.3f", (b - a) / hz / s * 100}'; }
 wait_cpu=$(cpu "$w0" "$w1"); ring_cpu=$(cpu "$r0" "$r1")
 
@@ -161,4 +162,5 @@ printf '  %-52s %7s MB %9s MB %+7.1f  %s\n' "peak RSS in the match / in the lobb
   "$(awk -v a="$match_rss" -v b="$lobby_rss" 'BEGIN {print a - b}')" "<= +25 MB"
 printf '  %-52s %7s ms %9s ms %7.2fx  %s\n' "matchmaking done to full board / entry first frame" \
   "$board_ms" "$entry_ms" "$(awk -v a="$board_ms" -v b="$entry_ms" 'BEGIN {print a / b}')" "-"
-printf '  waiting client: %s, match %s %s\n' "${side:-side unknown}" "$match" "${moves:-}"
+printf '  waiting client: %s in match %s; moves seen %s, match ended during the wait %s (both 0 when sound)\n' \
+  "${side:-side unknown}" "$match" "$moves" "$ended"
