@@ -250,6 +250,7 @@ Item {
             anchors.centerIn: parent
             spacing: 48
             Rectangle {
+                id: searchRing
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: 180
                 height: 180
@@ -263,7 +264,9 @@ Item {
                     x: parent.width / 2 - 20
                     y: -13
                 }
-                RotationAnimation on rotation { from: 0; to: 360; duration: 1600; loops: Animation.Infinite; running: parent.visible }
+                // Only while shown: an unqualified parent here is the file's root item, which is
+                // always shown, and the ring kept the window drawing every frame of a match.
+                RotationAnimation on rotation { from: 0; to: 360; duration: 1600; loops: Animation.Infinite; running: searchRing.visible }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -383,6 +383,7 @@ Item {
         MouseArea { anchors.fill: parent }
         Rectangle { anchors.fill: parent; color: Theme.scrim }
         Rectangle {
+            id: waitRing
             anchors.centerIn: parent
             width: 140
             height: 140
@@ -403,7 +404,8 @@ Item {
                 to: 360
                 duration: 1200
                 loops: Animation.Infinite
-                running: parent.visible
+                // Only while shown (an unqualified parent here is the file's root item).
+                running: waitRing.visible
             }
         }
     }
