@@ -288,7 +288,7 @@ def banner(label, colors, ink):
 
 
 def effects():
-    return {"effects/%s.svg" % name: banner(*spec) for name, spec in EFFECTS.items()}
+    return {"effects/%s.svg" % name: banner(*look) for name, look in EFFECTS.items()}
 
 
 def write(out):
