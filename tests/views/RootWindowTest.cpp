@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -194,25 +195,40 @@ TEST_F(RootWindowTest, AnOkActionThatChangesScreensTearsDownTheViewItWasPressedI
     EXPECT_TRUE(item("ViewTestScene"));
 }
 
-TEST_F(RootWindowTest, TheWindowsFramesRunAToastToItsEndThenStopAskingForFrames)
+TEST_F(RootWindowTest, EitherPacingRunsAToastToItsEndThenStopsDrawing)
 {
-    // Each frame is a fifth of a second of (made-up) real time.
-    double now = 0;
-    const auto driver =
-        app::driveClockFromWindow(window, platform::FrameClock::main(), [&now] { return now += 0.2; });
-    int frames = 0;
-    QObject::connect(window, &QQuickWindow::afterAnimating, window, [&frames] { ++frames; });
+    // Frames pacing draws every tick; timer pacing draws only the ticks that change something
+    // (the fade in and the fade out, not the seconds shown between).
+    const struct
+    {
+        app::ClockPacing pacing;
+        const char *name;
+        int fewestFrames;
+    } cases[] = {{app::ClockPacing::Frames, "frames", 17}, {app::ClockPacing::Timer, "timer", 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each tick is a fifth of a second of (made-up) real time.
+        double now = 0;
+        const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main(),
+                                                      [&now] { return now += 0.2; }, c.pacing);
+        int frames = 0;
+        const auto counting =
+            QObject::connect(window, &QQuickWindow::afterAnimating, window, [&frames] { ++frames; });
+        const std::uint64_t ticksBefore = platform::FrameClock::main().frameCount();
 
-    QPointer<popups::Toast> toast = Extension::ShowToast(scene->popupParent(), "Đang tìm đối thủ");
-    for (int spin = 0; spin < 2000 && toast; ++spin)
-        QTest::qWait(1);
-    EXPECT_FALSE(toast);
-    EXPECT_GE(frames, 17); // 3.4 s of fades at 0.2 s a frame
-    EXPECT_TRUE(driver->sleeping());
+        QPointer<popups::Toast> toast = Extension::ShowToast(scene->popupParent(), "Đang tìm đối thủ");
+        for (int spin = 0; spin < 2000 && toast; ++spin)
+            QTest::qWait(1);
+        EXPECT_FALSE(toast);
+        EXPECT_GE(platform::FrameClock::main().frameCount() - ticksBefore, 17u); // 3.4 s at 0.2 s a tick
+        EXPECT_GE(frames, c.fewestFrames);
+        EXPECT_TRUE(driver->sleeping());
 
-    const int framesAtEnd = frames;
-    QTest::qWait(50);
-    EXPECT_LE(frames, framesAtEnd + 1);
+        const int framesAtEnd = frames;
+        QTest::qWait(50);
+        EXPECT_LE(frames, framesAtEnd + 1);
+        QObject::disconnect(counting);
+    }
 }
 
 } // namespace

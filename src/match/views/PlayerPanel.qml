@@ -30,22 +30,15 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
 
         // The turn ring: drains over the turn time.
-        Canvas {
+        RingGauge {
             id: ring
             objectName: "loadingRoundTime"
             anchors.fill: parent
             visible: panel.element ? panel.element.loadingRoundTime.active : false
-            property real fill: panel.element ? panel.element.loadingRoundTime.fillAmount : 1
-            onFillChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                ctx.lineWidth = 12
-                ctx.strokeStyle = fill > 0.3 ? "#7bc96f" : "#e5654f"
-                ctx.beginPath()
-                ctx.arc(width / 2, height / 2, width / 2 - 8, -Math.PI / 2, -Math.PI / 2 + fill * 2 * Math.PI)
-                ctx.stroke()
-            }
+            fill: panel.element ? panel.element.loadingRoundTime.fillAmount : 1
+            color: fill > 0.3 ? "#7bc96f" : "#e5654f"
+            lineWidth: 12
+            inset: 8
         }
         Rectangle {
             anchors.fill: parent
