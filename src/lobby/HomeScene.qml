@@ -169,6 +169,8 @@ Item {
                 x: contentView.x + (element ? element.position.x : 0)
                 width: 1000
                 height: bannerArea.height
+                // Off the strip it is not drawn at all (the strip clips it anyway).
+                visible: x + width > 0 && x < bannerArea.width
 
                 Rectangle {
                     anchors.fill: parent
@@ -180,7 +182,6 @@ Item {
                     }
                     border.color: Theme.panelBorder
                     border.width: 4
-                    clip: true
 
                     Image {
                         anchors.fill: parent
@@ -189,8 +190,10 @@ Item {
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
                         // Decoded at the size it is drawn on the window, so a slide moves
-                        // small pictures and the lobby keeps little memory for them.
+                        // small pictures and the lobby keeps little memory for them; drawn
+                        // pixel for pixel, not filtered again on each frame of a slide.
                         sourceSize.width: Math.ceil(width * scene.windowScale)
+                        smooth: false
                     }
                 }
                 MouseArea {

@@ -114,13 +114,19 @@ TEST(Carousel, ASingleItemStaysStillAndCannotBeDragged)
     EXPECT_EQ(strip.scroll.pageIndex, 0);
 }
 
-TEST(Carousel, PageDotsMarkOnlyAPageThatExists)
+TEST(Carousel, PageDotsMarkOnlyAPageThatExistsAndChangeOnlyWithThePage)
 {
     ui::UiElement root;
     PagingGroup dots(&root);
     dots.setPages(3);
     dots.setActivePage(1);
     EXPECT_EQ(dots.dot(1)->source(), PagingGroup::kActiveDot);
+    // The same page again, as the carousel reports it on each frame of a slide: no dot changes.
+    int changes = 0;
+    for (int i = 0; i < 3; ++i)
+        QObject::connect(dots.dot(i), &ui::ImageElement::sourceChanged, [&changes] { ++changes; });
+    dots.setActivePage(1);
+    EXPECT_EQ(changes, 0);
     dots.setActivePage(5);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(dots.dot(i)->source(), PagingGroup::kInactiveDot) << i;

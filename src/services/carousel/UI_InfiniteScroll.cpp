@@ -147,6 +147,10 @@ void PagingGroup::setPages(int pages)
 
 void PagingGroup::setActivePage(int page)
 {
+    // The carousel reports every frame of a slide; the dots change only with the page (a dot
+    // switched off and on again is redrawn and moves its neighbours).
+    if (page == activePage_)
+        return;
     if (activePage_ >= 0 && activePage_ < dots_.size())
         dots_[activePage_]->setSource(kInactiveDot);
     activePage_ = page;
