@@ -16,6 +16,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -91,11 +92,12 @@ protected:
         QCoreApplication::processEvents();
         QTest::qWait(1);
     }
-    QQuickItem *item(const QString &name) const
+    // The first item of that name in the window; hidden ones too when shownOnly is false.
+    QQuickItem *item(const QString &name, bool shownOnly = true) const
     {
         QQuickItem *found = nullptr;
         std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-            if (!found && at->objectName() == name && at->isVisible())
+            if (!found && at->objectName() == name && (at->isVisible() || !shownOnly))
                 found = at;
             for (QQuickItem *child : at->childItems())
                 visit(child);
@@ -137,6 +139,20 @@ protected:
     QPointer<scenes::IScene> scene;
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
+};
+
+// A screen that makes the shop as it is made and hides it at once, as the lobby does with its
+// feature popups.
+class ShopScene : public scenes::IScene
+{
+public:
+    explicit ShopScene(ui::UiElement *parent)
+        : IScene(parent), shop(ui::UiResources::instantiate<economy::ShopController>("ShopPopup", this))
+    {
+        if (shop)
+            shop->setActive(false);
+    }
+    economy::ShopController *shop;
 };
 
 const struct
@@ -206,4 +222,70 @@ TEST_F(EconomyViews, WheelAtEveryShapeWithTheChipAtRestAndItsBurst)
     screenshot("wheel-prize-phone");
     advance(1);
     screenshot("wheel-message-phone");
+}
+
+// A hidden popup costs nothing until it opens: the shop's view (its panels and a dozen board
+// pictures) is built the first time the shop shows, and kept when it closes, so a second opening
+// finds the panels as they were.
+TEST_F(EconomyViews, TheShopsViewIsBuiltWhenItFirstOpensAndKeptAfterItCloses)
+{
+    scenes::SceneHost::registerScene<ShopScene>("ShopScene", {});
+    auto *shopScene = static_cast<ShopScene *>(host.load("ShopScene"));
+    ASSERT_TRUE(shopScene && shopScene->shop);
+    economy::ShopController *shop = shopScene->shop;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item("panelVang", false), nullptr) << "the hidden shop's view was built";
+
+    shop->setActive(true);
+    QCoreApplication::processEvents();
+    const QPointer<QQuickItem> gold = item("panelVang");
+    ASSERT_TRUE(gold) << "the opened shop shows no gold panel";
+    shop->setActive(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item("panelVang", false), gold.data()) << "closing the shop dropped its view";
+    shop->setActive(true);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(item("panelVang"), gold.data());
+    ui::UiResources::remove("ShopScene");
+}
+
+// The board art is 900 x 1000: a picture is drawn at the size it is shown at, and not at all while
+// the layout around it has not given it a size yet (a size of 0 would draw the whole art, some
+// 3.6 MB, for each theme card of the shop).
+TEST_F(EconomyViews, ABoardPictureIsDrawnOnlyAtTheSizeItIsShownAt)
+{
+    QQmlComponent component(&engine);
+    component.setData(R"(
+        import QtQuick
+        import Pavonex
+        Item {
+            BoardPicture { width: parent.width; height: width * 0.8; source: "boards/3" }
+        })",
+                      QUrl("qrc:/board-picture-test.qml"));
+    std::unique_ptr<QObject> root(component.beginCreate(engine.rootContext()));
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QQuickItem *art = nullptr;
+    for (QQuickItem *child : root->findChildren<QQuickItem *>())
+        if (child->inherits("QQuickImage"))
+            art = child;
+    ASSERT_TRUE(art);
+    // Every size the picture was drawn at, as the image's own size.
+    qreal widest = 0;
+    QObject::connect(art, &QQuickItem::implicitWidthChanged,
+                     [&] { widest = std::max(widest, art->implicitWidth()); });
+    component.completeCreate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(widest, 0) << "drawn before it had a size";
+
+    root->setProperty("width", 240);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(art->property("status").toInt(), 1) << "the art is not ready"; // Image.Ready
+    // Drawn to cover the 240 x 192 box with the art's proportions: 240 wide.
+    EXPECT_GT(widest, 0);
+    EXPECT_LE(widest, 240);
+    // Shown smaller later (another window shape): drawn again at the new size.
+    root->setProperty("width", 120);
+    QCoreApplication::processEvents();
+    EXPECT_GT(art->implicitWidth(), 0);
+    EXPECT_LE(art->implicitWidth(), 120);
 }

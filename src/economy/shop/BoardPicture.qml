@@ -17,8 +17,9 @@ Item {
     Image {
         id: art
         anchors.fill: parent
-        source: picture.source !== "" ? "qrc:/assets/" + picture.source + ".svg" : ""
         sourceSize: Qt.size(width, height)
+        source: picture.source !== "" && sourceSize.width > 0 && sourceSize.height > 0
+                ? "qrc:/assets/" + picture.source + ".svg" : ""
         fillMode: Image.PreserveAspectFit
         asynchronous: false
     }

@@ -7,6 +7,9 @@ import QtQuick
 // Placement, in the parent's units with the element's y upwards: an element that fills its
 // parent keeps its four edge offsets inside the parent's edges; any other is centred on the
 // parent's centre moved by its anchored position, sized by its size or else by its view.
+//
+// The view is built the first time its element is shown and kept from then on: a screen's hidden
+// popups (the shop, the wheel, the friends) cost no time and no memory until they are opened.
 Item {
     id: root
 
@@ -16,17 +19,26 @@ Item {
     readonly property bool viewShown: view.status === Loader.Ready
     readonly property bool fills: element ? element.fillsParent : false
     readonly property size wanted: element ? element.size : Qt.size(0, 0)
+    readonly property bool shown: element ? element.active : false
+    // The element whose view the loader holds (null: none built yet).
+    property var built: null
 
     anchors.fill: parent
 
     onElementChanged: load()
+    onShownChanged: load()
     Component.onCompleted: load()
 
     function load() {
-        if (element && element.view.toString() !== "")
+        if (element && built === element)
+            return
+        if (element && shown && element.view.toString() !== "") {
+            built = element
             view.setSource(element.view, { "element": element })
-        else
+        } else if (built !== element) {
+            built = null
             view.source = ""
+        }
     }
 
     Item {
