@@ -25,6 +25,8 @@
 //    is given as a share of one core, with the frames each rendered meanwhile. Goal: under 0.5 %.
 // Anchors measured earlier on the reference machine: bare window first frame 62 ms, 46 MB.
 
+#include "bench/support/StopProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -133,16 +135,7 @@ public:
     }
     qint64 pid() const { return m_process.processId(); }
 
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    void stop() { pavonex::bench::stopProcess(m_process); }
 
 private:
     struct Line

@@ -6,8 +6,10 @@
 #      of the same size at the same step rate over the same seconds;
 #   2. peak RSS (VmHWM) at the end of that wait, board and both players' art loaded, against the
 #      same client's peak in the lobby after login, before the match;
-#   3. NOTIFY_MATCHMAKING_DONE to the first frame with the full board on screen, against the
-#      entry screen's first frame after the start (medians of RUNS starts).
+#   3. NOTIFY_MATCHMAKING_DONE to the first frame with the full board on screen, in a fresh client,
+#      against a bare board of 90 rectangles (BareBoard.qml) loaded in a fresh process of
+#      bench_match_screen --bare-board, from the start of its load to its first frame (medians of
+#      RUNS starts of each; bench_match_screen measures the same in one process, match after match).
 # The measured client is driven through its automation surface; the opponent is a second client
 # that only logs in (--autoplay) and never moves. The control surface seats the two, the opponent
 # as Red, so the measured client waits for the whole of the opponent's first turn.
@@ -21,8 +23,9 @@ STAKE=${4:-0}
 APP="$BUILD/src/app/pavonex"
 SERVER="$BUILD/server/pavonex-server"
 BARE="$BUILD/bench/client_startup/bench_client_startup_bare_window"
-for program in "$APP" "$SERVER" "$BARE"; do
-  [ -x "$program" ] || { echo "missing $program: cmake --build $BUILD --target pavonex pavonex-server bench_client_startup_bare_window" >&2; exit 2; }
+BOARD_ANCHOR="$BUILD/bench/match/bench_match_screen"
+for program in "$APP" "$SERVER" "$BARE" "$BOARD_ANCHOR"; do
+  [ -x "$program" ] || { echo "missing $program: cmake --build $BUILD --target pavonex pavonex-server bench_client_startup_bare_window bench_match_screen" >&2; exit 2; }
 done
 # The turn of each stake level in seconds (the server's clock table); the ring drains in 100 steps.
 TURN_S=$(echo "30 60 60 90 120" | cut -d' ' -f$((STAKE + 1)))
@@ -99,7 +102,7 @@ done
 [ -n "$opponent_id" ] || { echo "the opponent did not log in" >&2; exit 1; }
 
 # 3. Matchmaking done to the full board, with the render loop logging each frame.
-: > "$WORK/entry.ms"; : > "$WORK/board.ms"
+: > "$WORK/bare.ms"; : > "$WORK/board.ms"
 for run in $(seq "$RUNS"); do
   FRAME_LOG=1 start_client "timed$run" --automation 0
   url=$(surface_of "timed$run")
@@ -110,23 +113,22 @@ for run in $(seq "$RUNS"); do
   # full board. Two more seconds, frames logged, give the frame rate of the wait that follows.
   sleep 3
   awk '
-    /load screen "LoginScene"/ {login = 1}
-    /Frame rendered/ && login && !entry {entry = $1}
     /NOTIFY NOTIFY_MATCHMAKING_DONE/ && !done {done = $1}
     /load screen "PlayChessScene"/ && !scene {scene = $1}
     /Frame rendered/ && scene && !board {board = $1}
     /Frame rendered/ && board && $1 >= board + 1000 && $1 < board + 3000 {waiting++}
     END {
-      print entry > "/dev/stderr"; print board - done
+      print board - done
       printf "%.1f\n", waiting / 2 > "'"$WORK/fps"'"
-    }' "$WORK/timed$run.log" >> "$WORK/board.ms" 2>> "$WORK/entry.ms"
-  printf '  start %d: entry screen first frame %s ms, matchmaking done to full board %s ms, then %s frames/s waiting\n' \
-    "$run" "$(tail -1 "$WORK/entry.ms")" "$(tail -1 "$WORK/board.ms")" "$(cat "$WORK/fps")"
+    }' "$WORK/timed$run.log" >> "$WORK/board.ms"
+  "$BOARD_ANCHOR" --bare-board 2>/dev/null | sed -n 's/^bare board load to first frame \([0-9.]*\) ms.*$/\1/p' >> "$WORK/bare.ms"
+  printf '  start %d: matchmaking done to full board %s ms, then %s frames/s waiting; bare board %s ms\n' \
+    "$run" "$(tail -1 "$WORK/board.ms")" "$(cat "$WORK/fps")" "$(tail -1 "$WORK/bare.ms")"
   control POST "/control-match/finish?id=$match&type=5" > /dev/null || true
   kill "$client_pid" 2>/dev/null || true
   wait "$client_pid" 2>/dev/null || true
 done
-entry_ms=$(median < "$WORK/entry.ms")
+bare_ms=$(median < "$WORK/bare.ms")
 board_ms=$(median < "$WORK/board.ms")
 
 # 1 and 2. The waiting client, without frame logging, beside the bare ring window.
@@ -160,7 +162,7 @@ printf '  %-52s %8s %% %10s %% %7sx  %s\n' "CPU waiting ${IDLE} s / bare ring wi
   "<= 1.5x, < 2 %"
 printf '  %-52s %7s MB %9s MB %+7.1f  %s\n' "peak RSS in the match / in the lobby" "$match_rss" "$lobby_rss" \
   "$(awk -v a="$match_rss" -v b="$lobby_rss" 'BEGIN {print a - b}')" "<= +25 MB"
-printf '  %-52s %7s ms %9s ms %7.2fx  %s\n' "matchmaking done to full board / entry first frame" \
-  "$board_ms" "$entry_ms" "$(awk -v a="$board_ms" -v b="$entry_ms" 'BEGIN {print a / b}')" "-"
+printf '  %-52s %7s ms %9s ms %7.2fx  %s\n' "matchmaking done to full board / bare 90-rect board" \
+  "$board_ms" "$bare_ms" "$(awk -v a="$board_ms" -v b="$bare_ms" 'BEGIN {print a / b}')" "<= 1.5x"
 printf '  waiting client: %s in match %s; moves seen %s, match ended during the wait %s (both 0 when sound)\n' \
   "${side:-side unknown}" "$match" "$moves" "$ended"

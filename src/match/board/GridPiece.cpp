@@ -20,8 +20,10 @@ ChessItem::ChessItem(ui::UiElement *parent)
 
 void ChessItem::SetChessItem(const Sprite &sprite, QSizeF chessIconRect)
 {
-    chess->setSource(sprite.path());
+    // The size before the picture: the view draws the SVG at the size its image has, again at
+    // every change, so a picture set last is drawn once, at its final size.
     chess->setSize(chessIconRect * 0.9);
+    chess->setSource(sprite.path());
     setActive(true);
 }
 
