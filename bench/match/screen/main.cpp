@@ -954,8 +954,9 @@ private:
             return values;
         };
         const auto tapTotal = ms(figures_.taps, [](const Marks &m) { return m.frame.swap - m.asked; });
-        const auto anchorTotal =
-            ms(figures_.requests, [](const Marks &m) { return (m.answer - m.asked) + m.frame.whole(); });
+        // Both sides from their start to the swap of the frame that shows the marks, so both
+        // include the wait the platform puts between a change and its frame.
+        const auto anchorTotal = ms(figures_.requests, [](const Marks &m) { return m.frame.swap - m.asked; });
         std::vector<double> syncRender, whole;
         for (const Frame &f : figures_.slideFrames) {
             syncRender.push_back(f.syncAndRender());
