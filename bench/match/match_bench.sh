@@ -3,7 +3,8 @@
 # scene graph, a fresh home folder per client, a pavonex-server with a fresh database and no bots):
 #   1. CPU while waiting for the opponent's move (opponent's total clock and turn ring running),
 #      over IDLE seconds, as a share of a core, against a bare Qt Quick window draining one ring
-#      of the same size at the same step rate over the same seconds;
+#      of the same size at the same step rate over the same seconds (drawn by a Canvas, and again
+#      by the client's own ring item, bench_match_screen --ring-window);
 #   2. peak RSS (VmHWM) at the end of that wait, board and both players' art loaded, against the
 #      same client's peak in the lobby after login, before the match;
 #   3. NOTIFY_MATCHMAKING_DONE to the first frame with the full board on screen, in a fresh client,
@@ -142,24 +143,30 @@ sed "s/STEP_MS/$STEP_MS/" bench/match/RingWindow.qml > "$WORK/RingWindow.qml"
 "$BARE" "$WORK/RingWindow.qml" > "$WORK/ring.out" 2>&1 &
 ring_pid=$!
 pids+=("$ring_pid")
+# The same bare window with its ring drawn by the client's own ring item.
+"$BOARD_ANCHOR" --ring-window "$STEP_MS" > "$WORK/gauge.out" 2>&1 &
+gauge_pid=$!
+pids+=("$gauge_pid")
 match=$(seat "$(user_id "$url")")
 wait_for "$url" "$BOARD"
 sleep 1
 hz=$(getconf CLK_TCK)
-w0=$(ticks "$waiting_pid"); r0=$(ticks "$ring_pid")
+w0=$(ticks "$waiting_pid"); r0=$(ticks "$ring_pid"); g0=$(ticks "$gauge_pid")
 sleep "$IDLE"
-w1=$(ticks "$waiting_pid"); r1=$(ticks "$ring_pid")
+w1=$(ticks "$waiting_pid"); r1=$(ticks "$ring_pid"); g1=$(ticks "$gauge_pid")
 match_rss=$(rss "$waiting_pid")
 side=$(curl -sf "$url/state" | grep -o '"side":"[a-z]*"' || true)
 moves=$(grep -c "NOTIFY NOTIFY_CHESS_MOVE" "$WORK/waiting.log" || true)
 ended=$(grep -c "NOTIFY NOTIFY_MATCH_END" "$WORK/waiting.log" || true)
 cpu() { awk -v a="$1" -v b="$2" -v hz="$hz" -v s="$IDLE" 'BEGIN {printf "%.3f", (b - a) / hz / s * 100}'; }
-wait_cpu=$(cpu "$w0" "$w1"); ring_cpu=$(cpu "$r0" "$r1")
+wait_cpu=$(cpu "$w0" "$w1"); ring_cpu=$(cpu "$r0" "$r1"); gauge_cpu=$(cpu "$g0" "$g1")
 
 printf '\n  %-52s %10s %12s %8s  %s\n' figure match anchor ratio goal
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}'; }
 printf '  %-52s %8s %% %10s %% %7sx  %s\n' "CPU waiting ${IDLE} s / bare ring window (share of a core)" \
-  "$wait_cpu" "$ring_cpu" "$(awk -v a="$wait_cpu" -v b="$ring_cpu" 'BEGIN {if (b > 0) printf "%.2f", a / b; else print "-"}')" \
-  "<= 1.5x, < 2 %"
+  "$wait_cpu" "$ring_cpu" "$(ratio "$wait_cpu" "$ring_cpu")" "<= 1.5x, < 2 %"
+printf '  %-52s %8s %% %10s %% %7sx  %s\n' "  the same / bare window with the client's ring item" \
+  "$wait_cpu" "$gauge_cpu" "$(ratio "$wait_cpu" "$gauge_cpu")" "-"
 printf '  %-52s %7s MB %9s MB %+7.1f  %s\n' "peak RSS in the match / in the lobby" "$match_rss" "$lobby_rss" \
   "$(awk -v a="$match_rss" -v b="$lobby_rss" 'BEGIN {print a - b}')" "<= +25 MB"
 printf '  %-52s %7s ms %9s ms %7.2fx  %s\n' "matchmaking done to full board / bare 90-rect board" \

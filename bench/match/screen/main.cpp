@@ -520,6 +520,22 @@ int runBareBoard(int argc, char *argv[])
     return 0;
 }
 
+// --ring-window STEP_MS: a bare window whose one ring, the client's own ring item, drains a step
+// every STEP_MS, until the process is stopped (match_bench.sh's second anchor of the wait).
+int runRingWindow(int argc, char *argv[], int stepMs)
+{
+    QGuiApplication application(argc, argv);
+    QQmlApplicationEngine engine;
+    ui::prepareViewEngine(engine);
+    engine.setInitialProperties({{QStringLiteral("stepMs"), stepMs}});
+    engine.load(QUrl(QStringLiteral("qrc:/PavonexBench/GaugeRingWindow.qml")));
+    if (engine.rootObjects().isEmpty()) {
+        fail("the ring window did not load");
+        return 1;
+    }
+    return QGuiApplication::exec();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The figures
 
@@ -1122,13 +1138,16 @@ int main(int argc, char *argv[])
         return runOpponent(argc, argv, QString::fromLocal8Bit(argv[2]));
     if (argc == 2 && std::string(argv[1]) == "--bare-board")
         return runBareBoard(argc, argv);
+    if (argc == 3 && std::string(argv[1]) == "--ring-window" && std::atoi(argv[2]) > 0)
+        return runRingWindow(argc, argv, std::atoi(argv[2]));
     const std::optional<Settings> settings = parse(argc, argv);
     if (!settings) {
         std::fprintf(
             stderr,
             "usage: %s [--runs N>=1] [--taps N>=2] [--moves 1..%d] [--server PATH] [--keep] [--verbose]\n"
-            "       %s --bare-board\n",
-            argv[0], kMaxMoves, argv[0]);
+            "       %s --bare-board\n"
+            "       %s --ring-window STEP_MS\n",
+            argv[0], kMaxMoves, argv[0], argv[0]);
         return 2;
     }
 
