@@ -6,7 +6,9 @@
 //   GET  /control-match/list                       {"Games":[SimpleDomainMatch,…]} every running match
 //   POST /control-match/start?player1=N&player2=M[&game=1][&stake=0][&red=1|2][&fen=FEN]
 //                                               seats two users now (fen: a Xiangqi position to start
-//                                               from); answers {"MatchId":ID}
+//                                               from, for the server's own tests: clients draw the
+//                                               usual start and the recorded moves, so they would
+//                                               not show it); answers {"MatchId":ID}
 //   POST /control-match/move?id=ID&from=X,Y&to=X,Y
 //                                               plays a move for the side to move (it must be legal)
 //   POST /control-match/finish?id=ID&type=T[&winner=USERID]

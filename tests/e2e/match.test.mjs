@@ -55,6 +55,19 @@ async function pieceAt(client, cell) {
   return element && element.visible ? (element.picture ?? '') : null;
 }
 
+// A move by the player's finger: the piece, its marked destination, then both boards show the
+// piece there. Cells are named by board coordinate ("X - Y", rank 0 Black's back rank).
+async function playByTaps(mover, other, from, to) {
+  const piece = await pieceAt(mover, from);
+  assert.ok(piece, `a piece on ${from}`);
+  await press(mover, `PlayChessScene/grid/${from}`);
+  await eventually(() => shown(mover, `PlayChessScene/grid/${to}/cursor`), `${to} marked`);
+  await press(mover, `PlayChessScene/grid/${to}`);
+  for (const client of [mover, other])
+    await eventually(async () => (await pieceAt(client, to)) === piece && (await pieceAt(client, from)) === null,
+      `${piece} on ${to} on both boards`);
+}
+
 for (const game of ['cotuong', 'coup']) {
   test(`a whole ${game} match against a server bot, played by taps on the board`, { timeout: 540000 }, async (t) => {
     const server = await startServer({ args: ['--bot-wait', '300'] });
@@ -78,8 +91,9 @@ for (const game of ['cotuong', 'coup']) {
 }
 
 // Two guests searching different games (so the server does not pair them) are seated together
-// by the match control in a position one move from mate: Red's chariot takes Black's horse on
-// Black's back rank with mate.
+// by the match control from the usual start and play a mate in three by taps, Black helping: Red's
+// cannon goes to the river, Black's chariot and advisor step aside, and the cannon takes Black's
+// elephant on the back rank with mate (the remaining advisor is its screen and cannot leave).
 test('two clients in one match: a forced capture with mate shows each side its effect, tray and result', { timeout: 240000 }, async (t) => {
   const server = await startServer({ args: ['--bot-wait', '600000'] });
   t.after(() => server.stop());
@@ -96,18 +110,21 @@ test('two clients in one match: a forced capture with mate shows each side its e
     return users.filter((u) => String(u.UserId) === redId || String(u.UserId) === blackId).every((u) => u.Status === 1);
   }, 'both searching');
 
-  const fen = encodeURIComponent('3k4n/R8/9/9/9/8R/9/9/9/4K4 w');
-  const { MatchId } = await server.control('POST', `/control-match/start?player1=${redId}&player2=${blackId}&game=1&red=1&fen=${fen}`);
+  await server.control('POST', `/control-match/start?player1=${redId}&player2=${blackId}&game=1&red=1`);
   for (const client of [red, black])
     await eventually(async () => (await client.state()).match.status === 2 && (await shown(client, 'PlayChessScene/grid/4 - 9')), 'the match on screen');
   assert.equal((await red.state()).match.side, 'red');
   assert.equal((await black.state()).match.side, 'black');
   assert.equal((await black.state()).match.game, 'cotuong');
 
-  await server.control('POST', `/control-match/move?id=${MatchId}&from=8,5&to=8,0`);
-  // The mover's tray has the horse; the loser's top tray shows it too.
-  await eventually(() => shown(red, 'PlayChessScene/playerBottom/bottomCapturedChesses/knightBlack'), 'Red\'s tray');
-  await eventually(() => shown(black, 'PlayChessScene/playerTop/topCapturedChesses/knightBlack'), 'Black\'s top tray');
+  const line = [['1 - 7', '1 - 5'], ['0 - 0', '0 - 1'], ['1 - 5', '2 - 5'], ['5 - 0', '4 - 1'], ['2 - 5', '2 - 0']];
+  for (const [i, [from, to]] of line.entries()) {
+    const [mover, other] = i % 2 === 0 ? [red, black] : [black, red];
+    await playByTaps(mover, other, from, to);
+  }
+  // The mover's tray has the elephant; the loser's top tray shows it too.
+  await eventually(() => shown(red, 'PlayChessScene/playerBottom/bottomCapturedChesses/bishopBlack'), 'Red\'s tray');
+  await eventually(() => shown(black, 'PlayChessScene/playerTop/topCapturedChesses/bishopBlack'), 'Black\'s top tray');
   // The check effect, then the result effect of each side.
   await eventually(() => shown(red, 'PlayChessScene/effects/thang'), 'the win effect');
   await eventually(() => shown(black, 'PlayChessScene/effects/thua'), 'the loss effect');
