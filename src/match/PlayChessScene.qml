@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Pavonex
 
 // The match screen: the opponent's panel above the board, the player's below, the controls at
@@ -9,6 +10,8 @@ Item {
     property var element: null
     readonly property real w: width
     readonly property real boardWidth: Math.min(width - 40, 1040)
+    // Window pixels per canvas unit: pictures are decoded at the size they are drawn.
+    readonly property real windowScale: width > 0 && Window.width > 0 ? Window.width / width : 0
 
     Rectangle {
         anchors.fill: parent
@@ -106,6 +109,7 @@ Item {
                     height: Math.min(width / (scene.element ? scene.element.boardRatio : 0.88),
                                      middle.height - 2 * 190 - 2 * 18 - 20)
                     scene: scene.element
+                    windowScale: scene.windowScale
                 }
 
                 PlayerPanel {

@@ -9,7 +9,12 @@ Item {
     required property var element
     property real gridWidth: 0
     property real gridHeight: 0
+    // Window pixels per design unit, once the board's layout has settled (0 before).
+    property real pixelScale: 0
     readonly property real edge: element ? element.size.width : 0
+    // The cell's edge in window pixels: every cell has the same, so each mark's picture is one
+    // decode shared by all the cells that show it.
+    readonly property int pixels: Math.ceil(edge * pixelScale)
     readonly property bool moving: element && element.chessItem
                                    && (element.chessItem.anchoredPosition.x !== 0 || element.chessItem.anchoredPosition.y !== 0)
 
@@ -21,21 +26,30 @@ Item {
     z: moving ? 10 : (element && element.gridState === 1 ? 5 : 0)
     scale: element ? element.scale : 1
 
-    // The origin of the last move.
-    Image {
-        objectName: "lastMove"
+    // A mark over the whole cell. Most cells never show most marks, so a mark's picture is
+    // loaded the first time it shows and kept from then on.
+    component Mark: Image {
+        required property string picture
+        property bool shown: false
+        property bool used: false
         anchors.fill: parent
-        visible: cell.element ? cell.element.lastMove.active : false
-        source: "qrc:/assets/marks/lastMove.svg"
-        sourceSize: Qt.size(width, height)
+        visible: shown
+        onShownChanged: if (shown) used = true
+        sourceSize: Qt.size(cell.pixels, cell.pixels)
+        source: (used || shown) && cell.pixels > 0 ? "qrc:/assets/marks/" + picture + ".svg" : ""
+    }
+
+    // The origin of the last move.
+    Mark {
+        objectName: "lastMove"
+        picture: "lastMove"
+        shown: cell.element ? cell.element.lastMove.active : false
     }
 
     // The piece whose moves are shown.
-    Image {
-        anchors.fill: parent
-        visible: cell.element ? cell.element.gridState === 1 : false
-        source: "qrc:/assets/marks/selected.svg"
-        sourceSize: Qt.size(width, height)
+    Mark {
+        picture: "selected"
+        shown: cell.element ? cell.element.gridState === 1 : false
     }
 
     Item {
@@ -49,26 +63,23 @@ Item {
 
         PieceView {
             anchors.fill: parent
+            pixels: Math.ceil(width * cell.pixelScale)
             path: cell.element ? cell.element.chessItem.chess.source : ""
         }
     }
 
     // The destination of the last move.
-    Image {
+    Mark {
         objectName: "highlight"
-        anchors.fill: parent
-        visible: cell.element ? cell.element.highlight.active : false
-        source: "qrc:/assets/marks/highlight.svg"
-        sourceSize: Qt.size(width, height)
+        picture: "highlight"
+        shown: cell.element ? cell.element.highlight.active : false
     }
 
     // A legal destination.
-    Image {
+    Mark {
         objectName: "cursor"
-        anchors.fill: parent
-        visible: cell.element ? cell.element.cursor.active : false
-        source: "qrc:/assets/marks/cursor.svg"
-        sourceSize: Qt.size(width, height)
+        picture: "cursor"
+        shown: cell.element ? cell.element.cursor.active : false
     }
 
     MouseArea {

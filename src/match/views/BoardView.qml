@@ -9,6 +9,29 @@ Item {
     property var scene: null
     readonly property var grid: scene ? scene.grid : null
     readonly property real ratio: scene ? scene.boardRatio : 0.88
+    // Window pixels per design unit of the board's parent (the screen gives its own).
+    property real windowScale: 1
+    // Window pixels per design unit of the grid, as the layout wants it now (not positive while
+    // the screen, the grid and the window still lack their sizes).
+    readonly property real wantedScale: gridItem.scale * windowScale
+    // The scale the board's pictures are decoded at: each is rasterised at the size it is drawn,
+    // once per start rather than once per intermediate size. It is taken the moment the layout
+    // first has a real one, so the first frame already has every picture; later changes (a
+    // resized window) are gathered into one. Zero until then: nothing is decoded before.
+    property real pixelScale: 0
+
+    onWantedScaleChanged: {
+        if (pixelScale === 0)
+            settleScale()
+        else
+            Qt.callLater(settleScale)
+    }
+    Component.onCompleted: settleScale()
+
+    function settleScale() {
+        if (wantedScale > 0)
+            pixelScale = wantedScale
+    }
 
     Rectangle {
         id: frame
@@ -34,46 +57,51 @@ Item {
             id: boardArt
             objectName: "board"
             anchors.fill: parent
-            source: boardView.scene ? "qrc:/assets/" + boardView.scene.board.source + ".svg" : ""
-            sourceSize: Qt.size(width, height)
+            // Decoded at the window pixels it covers; Qt multiplies a vector picture's source
+            // size by the screen's device pixel ratio itself, so it stays sharp there too.
+            sourceSize: Qt.size(Math.ceil(gridItem.gw * boardView.pixelScale), Math.ceil(gridItem.gh * boardView.pixelScale))
+            source: boardView.scene && boardView.pixelScale > 0
+                    ? "qrc:/assets/" + boardView.scene.board.source + ".svg" : ""
             fillMode: Image.Stretch
             smooth: true
         }
 
-        Canvas {
-            id: lines
+        // Plain lines while the board picture is missing; built only then.
+        Loader {
             anchors.fill: parent
-            visible: boardArt.status !== Image.Ready
-            onWidthChanged: requestPaint()
-            onHeightChanged: requestPaint()
-            onPaint: {
-                const ctx = getContext("2d")
-                ctx.reset()
-                const d = width / 9
-                const p = height / 10
-                const x0 = d / 2, y0 = p / 2
-                ctx.strokeStyle = "#5b3a22"
-                ctx.lineWidth = 4
-                ctx.beginPath()
-                for (let r = 0; r < 10; ++r) {
-                    ctx.moveTo(x0, y0 + r * p); ctx.lineTo(x0 + 8 * d, y0 + r * p)
+            active: boardArt.status === Image.Error
+            sourceComponent: Canvas {
+                onWidthChanged: requestPaint()
+                onHeightChanged: requestPaint()
+                onPaint: {
+                    const ctx = getContext("2d")
+                    ctx.reset()
+                    const d = width / 9
+                    const p = height / 10
+                    const x0 = d / 2, y0 = p / 2
+                    ctx.strokeStyle = "#5b3a22"
+                    ctx.lineWidth = 4
+                    ctx.beginPath()
+                    for (let r = 0; r < 10; ++r) {
+                        ctx.moveTo(x0, y0 + r * p); ctx.lineTo(x0 + 8 * d, y0 + r * p)
+                    }
+                    for (let c = 0; c < 9; ++c) {
+                        const edge = c === 0 || c === 8
+                        ctx.moveTo(x0 + c * d, y0); ctx.lineTo(x0 + c * d, y0 + (edge ? 9 : 4) * p)
+                        if (!edge) { ctx.moveTo(x0 + c * d, y0 + 5 * p); ctx.lineTo(x0 + c * d, y0 + 9 * p) }
+                    }
+                    // The two palaces.
+                    for (const top of [0, 7]) {
+                        ctx.moveTo(x0 + 3 * d, y0 + top * p); ctx.lineTo(x0 + 5 * d, y0 + (top + 2) * p)
+                        ctx.moveTo(x0 + 5 * d, y0 + top * p); ctx.lineTo(x0 + 3 * d, y0 + (top + 2) * p)
+                    }
+                    ctx.stroke()
+                    ctx.fillStyle = "#7a4a1e"
+                    ctx.font = "bold " + Math.round(p * 0.42) + "px DejaVu Sans"
+                    ctx.textAlign = "center"
+                    ctx.textBaseline = "middle"
+                    ctx.fillText("SÔNG            HÀ", width / 2, y0 + 4.5 * p)
                 }
-                for (let c = 0; c < 9; ++c) {
-                    const edge = c === 0 || c === 8
-                    ctx.moveTo(x0 + c * d, y0); ctx.lineTo(x0 + c * d, y0 + (edge ? 9 : 4) * p)
-                    if (!edge) { ctx.moveTo(x0 + c * d, y0 + 5 * p); ctx.lineTo(x0 + c * d, y0 + 9 * p) }
-                }
-                // The two palaces.
-                for (const top of [0, 7]) {
-                    ctx.moveTo(x0 + 3 * d, y0 + top * p); ctx.lineTo(x0 + 5 * d, y0 + (top + 2) * p)
-                    ctx.moveTo(x0 + 5 * d, y0 + top * p); ctx.lineTo(x0 + 3 * d, y0 + (top + 2) * p)
-                }
-                ctx.stroke()
-                ctx.fillStyle = "#7a4a1e"
-                ctx.font = "bold " + Math.round(p * 0.42) + "px DejaVu Sans"
-                ctx.textAlign = "center"
-                ctx.textBaseline = "middle"
-                ctx.fillText("SÔNG            HÀ", width / 2, y0 + 4.5 * p)
             }
         }
 
@@ -82,6 +110,7 @@ Item {
             delegate: BoardCell {
                 gridWidth: gridItem.gw
                 gridHeight: gridItem.gh
+                pixelScale: boardView.pixelScale
             }
         }
     }

@@ -16,10 +16,13 @@ Item {
             required property string modelData
             readonly property var animation: effectLayer.element ? effectLayer.element.effectObject(modelData) : null
             readonly property bool shown: animation ? animation.active : false
+            // Whether it has ever shown: a banner's picture is decoded on its first show only,
+            // most matches show few of them.
+            property bool used: false
             objectName: modelData
             anchors.fill: parent
             visible: shown
-            onShownChanged: if (shown) pop.restart()
+            onShownChanged: if (shown) { used = true; pop.restart() }
 
             Rectangle {
                 id: band
@@ -31,7 +34,7 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(parent.width * 0.9, 1000)
                 height: width / 3
-                source: "qrc:/assets/effects/" + effect.modelData + ".svg"
+                source: effect.used ? "qrc:/assets/effects/" + effect.modelData + ".svg" : ""
                 sourceSize: Qt.size(width, height)
             }
             ParallelAnimation {

@@ -51,7 +51,7 @@ Item {
         height: 130
         anchors.verticalCenter: parent.verticalCenter
         x: bubble.element ? (bubble.width - width) / 2 + bubble.element.emoji.position.x * bubble.width / 980 : 0
-        source: bubble.element ? "qrc:/assets/" + bubble.element.emoji.source + ".svg" : ""
+        source: bubble.element && bubble.element.emoji.active ? "qrc:/assets/" + bubble.element.emoji.source + ".svg" : ""
         sourceSize: Qt.size(width, height)
     }
 }

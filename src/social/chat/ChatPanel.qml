@@ -83,7 +83,11 @@ Item {
                 }
 
                 Grid {
+                    id: emojiGrid
                     objectName: "emojiPanel"
+                    // Whether the chooser has ever shown: its pictures are decoded on its first show.
+                    property bool used: false
+                    onVisibleChanged: if (visible) used = true
                     anchors.top: tabs.bottom
                     anchors.topMargin: 32
                     anchors.horizontalCenter: parent.horizontalCenter
@@ -102,7 +106,7 @@ Item {
                             Image {
                                 anchors.fill: parent
                                 anchors.margins: 12
-                                source: "qrc:/assets/emoji/" + parent.index + ".svg"
+                                source: emojiGrid.used ? "qrc:/assets/emoji/" + parent.index + ".svg" : ""
                                 sourceSize: Qt.size(width, height)
                             }
                             MouseArea { anchors.fill: parent; onClicked: parent.element.click() }
