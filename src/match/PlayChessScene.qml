@@ -241,6 +241,7 @@ Item {
     EffectLayer {
         anchors.fill: parent
         element: scene.element ? scene.element.effects : null
+        windowScale: scene.windowScale
     }
 
     // Looking for an opponent.

@@ -12,9 +12,10 @@ Item {
     // Window pixels per design unit, once the board's layout has settled (0 before).
     property real pixelScale: 0
     readonly property real edge: element ? element.size.width : 0
-    // The cell's edge in window pixels: every cell has the same, so each mark's picture is one
-    // decode shared by all the cells that show it.
-    readonly property int pixels: Math.ceil(edge * pixelScale)
+    // The cell's edge in window pixels, raised (the selected piece) or not: every cell at rest
+    // has the same, so each picture is one decode shared by all the cells that show it. The
+    // pictures are drawn pixel for pixel (not filtered), as sharp as the art is at that size.
+    readonly property int pixels: Math.round(edge * pixelScale * scale)
     readonly property bool moving: element && element.chessItem
                                    && (element.chessItem.anchoredPosition.x !== 0 || element.chessItem.anchoredPosition.y !== 0)
 
@@ -36,6 +37,7 @@ Item {
         visible: shown
         onShownChanged: if (shown) used = true
         sourceSize: Qt.size(cell.pixels, cell.pixels)
+        smooth: false
         source: (used || shown) && cell.pixels > 0 ? "qrc:/assets/marks/" + picture + ".svg" : ""
     }
 
@@ -63,7 +65,8 @@ Item {
 
         PieceView {
             anchors.fill: parent
-            pixels: Math.ceil(width * cell.pixelScale)
+            pixels: Math.round(width * cell.pixelScale * cell.scale)
+            smooth: false
             path: cell.element ? cell.element.chessItem.chess.source : ""
         }
     }

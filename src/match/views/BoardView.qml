@@ -59,11 +59,11 @@ Item {
             anchors.fill: parent
             // Decoded at the window pixels it covers; Qt multiplies a vector picture's source
             // size by the screen's device pixel ratio itself, so it stays sharp there too.
-            sourceSize: Qt.size(Math.ceil(gridItem.gw * boardView.pixelScale), Math.ceil(gridItem.gh * boardView.pixelScale))
+            sourceSize: Qt.size(Math.round(gridItem.gw * boardView.pixelScale), Math.round(gridItem.gh * boardView.pixelScale))
             source: boardView.scene && boardView.pixelScale > 0
                     ? "qrc:/assets/" + boardView.scene.board.source + ".svg" : ""
             fillMode: Image.Stretch
-            smooth: true
+            smooth: false
         }
 
         // Plain lines while the board picture is missing; built only then.

@@ -7,6 +7,9 @@ Item {
     id: effectLayer
 
     property var element: null
+    // Window pixels per design unit (the screen gives its own): a banner is decoded at the size
+    // it is drawn once it has popped in.
+    property real windowScale: 1
     objectName: element ? element.objectName : ""
 
     Repeater {
@@ -34,8 +37,8 @@ Item {
                 anchors.centerIn: parent
                 width: Math.min(parent.width * 0.9, 1000)
                 height: width / 3
-                source: effect.used ? "qrc:/assets/effects/" + effect.modelData + ".svg" : ""
-                sourceSize: Qt.size(width, height)
+                source: effect.used && effectLayer.windowScale > 0 ? "qrc:/assets/effects/" + effect.modelData + ".svg" : ""
+                sourceSize: Qt.size(Math.ceil(width * effectLayer.windowScale), Math.ceil(height * effectLayer.windowScale))
             }
             ParallelAnimation {
                 id: pop
