@@ -172,23 +172,29 @@ Item {
             color: Theme.panel
             border.color: Theme.panelBorder
             border.width: Theme.panelBorderWidth
-            ListView {
-                id: moves
+            // The list is made the first time it is opened.
+            property bool used: false
+            onVisibleChanged: if (visible) used = true
+            Loader {
                 anchors.fill: parent
                 anchors.margins: 28
-                clip: true
-                model: scene.element ? scene.element.moveList.items : null
-                onCountChanged: positionViewAtEnd()
-                delegate: Text {
-                    required property var element
-                    required property int index
-                    objectName: element ? element.objectName : ""
-                    width: moves.width
-                    text: element ? element.text : ""
-                    color: index === moves.count - 1 ? Theme.gold : Theme.textLight
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontSmall
-                    font.bold: index === moves.count - 1
+                active: parent.used
+                sourceComponent: ListView {
+                    id: moves
+                    clip: true
+                    model: scene.element ? scene.element.moveList.items : null
+                    onCountChanged: positionViewAtEnd()
+                    delegate: Text {
+                        required property var element
+                        required property int index
+                        objectName: element ? element.objectName : ""
+                        width: moves.width
+                        text: element ? element.text : ""
+                        color: index === moves.count - 1 ? Theme.gold : Theme.textLight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontSmall
+                        font.bold: index === moves.count - 1
+                    }
                 }
             }
         }
@@ -324,39 +330,49 @@ Item {
         objectName: "endGameNotifyPopup"
         anchors.fill: parent
         visible: scene.element ? scene.element.endGameNotifyPopup.active : false
-        MouseArea { anchors.fill: parent }
-        Rectangle { anchors.fill: parent; color: Theme.scrim }
-        Rectangle {
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 120, 900)
-            height: 520
-            radius: Theme.panelRadius
-            color: Theme.paper
-            border.color: Theme.panelBorder
-            border.width: 8
-            Column {
-                anchors.centerIn: parent
-                spacing: 56
-                Text {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: "KẾT THÚC VÁN CỜ"
-                    color: Theme.textDarkMuted
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontBody
-                }
-                Text {
-                    objectName: "endGameText"
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    text: scene.element ? scene.element.endGameText.text : ""
-                    color: Theme.textDark
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontTitle
-                    font.bold: true
-                }
-                ElementButton {
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    element: scene.element ? scene.element.btnWatcherOut : null
-                    label: "VỀ SẢNH"
+        // Made on its first show: only a watcher or a challenger ever sees it.
+        property bool used: false
+        onVisibleChanged: if (visible) used = true
+
+        Loader {
+            anchors.fill: parent
+            active: parent.used
+            sourceComponent: Item {
+                MouseArea { anchors.fill: parent }
+                Rectangle { anchors.fill: parent; color: Theme.scrim }
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 120, 900)
+                    height: 520
+                    radius: Theme.panelRadius
+                    color: Theme.paper
+                    border.color: Theme.panelBorder
+                    border.width: 8
+                    Column {
+                        anchors.centerIn: parent
+                        spacing: 56
+                        Text {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: "KẾT THÚC VÁN CỜ"
+                            color: Theme.textDarkMuted
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.fontBody
+                        }
+                        Text {
+                            objectName: "endGameText"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            text: scene.element ? scene.element.endGameText.text : ""
+                            color: Theme.textDark
+                            font.family: Theme.fontFamily
+                            font.pixelSize: Theme.fontTitle
+                            font.bold: true
+                        }
+                        ElementButton {
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            element: scene.element ? scene.element.btnWatcherOut : null
+                            label: "VỀ SẢNH"
+                        }
+                    }
                 }
             }
         }

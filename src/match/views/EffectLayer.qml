@@ -19,31 +19,42 @@ Item {
             required property string modelData
             readonly property var animation: effectLayer.element ? effectLayer.element.effectObject(modelData) : null
             readonly property bool shown: animation ? animation.active : false
-            // Whether it has ever shown: a banner's picture is decoded on its first show only,
-            // most matches show few of them.
+            // Whether it has ever shown: a banner is made, and its picture decoded, on its first
+            // show only; most matches show few of them.
             property bool used: false
             objectName: modelData
             anchors.fill: parent
             visible: shown
-            onShownChanged: if (shown) { used = true; pop.restart() }
+            onShownChanged: if (shown) { used = true; if (banner.item) banner.item.pop() }
 
-            Rectangle {
-                id: band
+            Loader {
+                id: banner
                 anchors.fill: parent
-                color: "#70000000"
-            }
-            Image {
-                id: word
-                anchors.centerIn: parent
-                width: Math.min(parent.width * 0.9, 1000)
-                height: width / 3
-                source: effect.used && effectLayer.windowScale > 0 ? "qrc:/assets/effects/" + effect.modelData + ".svg" : ""
-                sourceSize: Qt.size(Math.ceil(width * effectLayer.windowScale), Math.ceil(height * effectLayer.windowScale))
-            }
-            ParallelAnimation {
-                id: pop
-                NumberAnimation { target: word; property: "scale"; from: 0.4; to: 1; duration: Theme.slow; easing.type: Easing.OutBack }
-                NumberAnimation { target: band; property: "opacity"; from: 0; to: 1; duration: Theme.normal }
+                active: effect.used
+                // Made while showing, so it pops in as it comes.
+                onLoaded: item.pop()
+                sourceComponent: Item {
+                    function pop() { popIn.restart() }
+
+                    Rectangle {
+                        id: band
+                        anchors.fill: parent
+                        color: "#70000000"
+                    }
+                    Image {
+                        id: word
+                        anchors.centerIn: parent
+                        width: Math.min(parent.width * 0.9, 1000)
+                        height: width / 3
+                        source: effectLayer.windowScale > 0 ? "qrc:/assets/effects/" + effect.modelData + ".svg" : ""
+                        sourceSize: Qt.size(Math.ceil(width * effectLayer.windowScale), Math.ceil(height * effectLayer.windowScale))
+                    }
+                    ParallelAnimation {
+                        id: popIn
+                        NumberAnimation { target: word; property: "scale"; from: 0.4; to: 1; duration: Theme.slow; easing.type: Easing.OutBack }
+                        NumberAnimation { target: band; property: "opacity"; from: 0; to: 1; duration: Theme.normal }
+                    }
+                }
             }
         }
     }
