@@ -2,11 +2,15 @@ import QtQuick
 import Pavonex
 
 // One cell of the board, placed from its element (design units, y upwards from the grid's
-// centre): the three marks and the piece. A tap anywhere on the cell is the cell's tap.
+// centre): the three marks and the piece. A tap anywhere on the cell is the cell's tap; the
+// board takes it for all of its cells (BoardView).
 Item {
     id: cell
 
     required property var element
+    // Its place in the grid's cells, row by row from the top (the board finds a tap's
+    // neighbours by it).
+    required property int index
     property real gridWidth: 0
     property real gridHeight: 0
     // Window pixels per design unit, once the board's layout has settled (0 before).
@@ -31,27 +35,25 @@ Item {
     // loaded the first time it shows and kept from then on.
     component Mark: Image {
         required property string picture
-        property bool shown: false
         property bool used: false
         anchors.fill: parent
-        visible: shown
-        onShownChanged: if (shown) used = true
+        onVisibleChanged: if (visible) used = true
         sourceSize: Qt.size(cell.pixels, cell.pixels)
         smooth: false
-        source: (used || shown) && cell.pixels > 0 ? "qrc:/assets/marks/" + picture + ".svg" : ""
+        source: (used || visible) && cell.pixels > 0 ? "qrc:/assets/marks/" + picture + ".svg" : ""
     }
 
     // The origin of the last move.
     Mark {
         objectName: "lastMove"
         picture: "lastMove"
-        shown: cell.element ? cell.element.lastMove.active : false
+        visible: cell.element ? cell.element.lastMove.active : false
     }
 
     // The piece whose moves are shown.
     Mark {
         picture: "selected"
-        shown: cell.element ? cell.element.gridState === 1 : false
+        visible: cell.element ? cell.element.gridState === 1 : false
     }
 
     Item {
@@ -75,18 +77,13 @@ Item {
     Mark {
         objectName: "highlight"
         picture: "highlight"
-        shown: cell.element ? cell.element.highlight.active : false
+        visible: cell.element ? cell.element.highlight.active : false
     }
 
     // A legal destination.
     Mark {
         objectName: "cursor"
         picture: "cursor"
-        shown: cell.element ? cell.element.cursor.active : false
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        onClicked: cell.element.click()
+        visible: cell.element ? cell.element.cursor.active : false
     }
 }

@@ -105,7 +105,36 @@ Item {
             }
         }
 
+        // The cells' taps, one handler under them all: fewer items to make with every board
+        // and to search on every tap. The cell under the finger takes it; where cells overlap
+        // (a raised piece, rows squeezed on wide screens) the one drawn on top, as if each
+        // cell had its own.
+        MouseArea {
+            anchors.fill: parent
+            onClicked: (mouse) => {
+                const cell = gridItem.cellAt(mouse.x, mouse.y)
+                if (cell)
+                    cell.element.click()
+            }
+        }
+
+        function cellAt(x, y) {
+            // The last made of the cells there, which is the one drawn on top of equals.
+            const hit = childAt(x, y)
+            if (!hit || hit.element === undefined)
+                return null
+            // A raised piece's cell is drawn over its neighbours and takes what it covers.
+            let top = hit
+            for (const step of [-10, -9, -8, -1, 1, 8, 9, 10]) {
+                const other = cells.itemAt(hit.index + step)
+                if (other && other.z > top.z && other.contains(other.mapFromItem(gridItem, x, y)))
+                    top = other
+            }
+            return top
+        }
+
         Repeater {
+            id: cells
             model: boardView.grid ? boardView.grid.cells : null
             delegate: BoardCell {
                 gridWidth: gridItem.gw
