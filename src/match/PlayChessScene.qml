@@ -172,29 +172,23 @@ Item {
             color: Theme.panel
             border.color: Theme.panelBorder
             border.width: Theme.panelBorderWidth
-            // The list is made the first time it is opened.
-            property bool used: false
-            onVisibleChanged: if (visible) used = true
-            Loader {
+            ListView {
+                id: moves
                 anchors.fill: parent
                 anchors.margins: 28
-                active: parent.used
-                sourceComponent: ListView {
-                    id: moves
-                    clip: true
-                    model: scene.element ? scene.element.moveList.items : null
-                    onCountChanged: positionViewAtEnd()
-                    delegate: Text {
-                        required property var element
-                        required property int index
-                        objectName: element ? element.objectName : ""
-                        width: moves.width
-                        text: element ? element.text : ""
-                        color: index === moves.count - 1 ? Theme.gold : Theme.textLight
-                        font.family: Theme.fontFamily
-                        font.pixelSize: Theme.fontSmall
-                        font.bold: index === moves.count - 1
-                    }
+                clip: true
+                model: scene.element ? scene.element.moveList.items : null
+                onCountChanged: positionViewAtEnd()
+                delegate: Text {
+                    required property var element
+                    required property int index
+                    objectName: element ? element.objectName : ""
+                    width: moves.width
+                    text: element ? element.text : ""
+                    color: index === moves.count - 1 ? Theme.gold : Theme.textLight
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontSmall
+                    font.bold: index === moves.count - 1
                 }
             }
         }
