@@ -31,7 +31,9 @@ done
 # The turn of each stake level in seconds (the server's clock table); the ring drains in 100 steps.
 TURN_S=$(echo "30 60 60 90 120" | cut -d' ' -f$((STAKE + 1)))
 STEP_MS=$((TURN_S * 10))
-[ "$IDLE" -lt $((TURN_S - 3)) ] || { echo "IDLE must stay inside the ${TURN_S} s turn" >&2; exit 2; }
+# The wait is measured from about 2 s into the turn and must end before its last 10 s, when the
+# remaining seconds pulse on every frame (a short animation the bare ring window does not have).
+[ "$IDLE" -le $((TURN_S - 12)) ] || { echo "IDLE must end before the last 10 s of the ${TURN_S} s turn (at most $((TURN_S - 12)) s; a higher STAKE has a longer turn)" >&2; exit 2; }
 
 WORK=$(mktemp -d)
 pids=()
