@@ -36,9 +36,13 @@ enum class ClockPacing { Frames, Timer };
 inline ClockPacing clockPacingFor()
 {
     const QString platform = QGuiApplication::platformName();
+    // Before the scene graph starts, neither the API nor the backend reports a software choice
+    // made through the environment (QT_QUICK_BACKEND), so that is read here as Qt reads it.
+    const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
     if (QQuickWindow::graphicsApi() == QSGRendererInterface::Software ||
-        QQuickWindow::sceneGraphBackend() == QLatin1String("software") ||
-        platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+        QQuickWindow::sceneGraphBackend() == QLatin1String("software") || backend == "software" ||
+        backend == "softwarecontext" || platform == QLatin1String("offscreen") ||
+        platform == QLatin1String("minimal"))
         return ClockPacing::Timer;
     return ClockPacing::Frames;
 }

@@ -28,8 +28,9 @@ Item {
     }
     Component.onCompleted: settleScale()
 
+    // Not once the screen's elements are going (the delayed call can come after them).
     function settleScale() {
-        if (wantedScale > 0)
+        if (wantedScale > 0 && boardView.grid)
             pixelScale = wantedScale
     }
 
