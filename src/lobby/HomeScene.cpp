@@ -159,7 +159,7 @@ void HomeScene::layOut()
 void HomeScene::scheduleImportantGames()
 {
     platform::ClockScope &scope = clockScope();
-    nextRefreshAt_ = scope.clock().time() + kImportantGamesInterval;
+    nextRefreshAt_ = scope.clock().timeNow() + kImportantGamesInterval;
     refreshTimer_ = scope.after(kImportantGamesInterval, [this] {
         if (net::SignalRController *link = net::SignalRController::Instance())
             link->GetImportantGames();
@@ -169,7 +169,7 @@ void HomeScene::scheduleImportantGames()
 
 double HomeScene::waitingForUpdateImportantMatches() const
 {
-    return nextRefreshAt_ - const_cast<HomeScene *>(this)->clockScope().clock().time();
+    return nextRefreshAt_ - const_cast<HomeScene *>(this)->clockScope().clock().timeNow();
 }
 
 void HomeScene::showBanners()

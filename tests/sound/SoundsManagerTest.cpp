@@ -4,6 +4,7 @@
 #include "services/sound/SoundsManager.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/clock/FrameClock.h"
+#include "platform/clock/FrameDriver.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/Elements.h"
 #include "services/sound/ButtonSoundPlayer.h"
@@ -221,6 +222,39 @@ TEST_F(SoundsManagerTest, AVoiceThatNeverReportsItsEndGoesOnceItsClipHasPlayed)
     frames(3, step);
     EXPECT_EQ(output.aliveVoices(), 0);
     EXPECT_TRUE(manager->voiceNames().isEmpty());
+}
+
+TEST_F(SoundsManagerTest, AClipStartedAfterAnIdleSpellPlaysItsWholeLength)
+{
+    // The clock driven as the window drives it, after a spell in which nothing was due: the voice
+    // counts its clip's length from the moment it starts.
+    const struct
+    {
+        Clip clip;
+        double idle;
+    } cases[] = {{Clip::DiQuan, 0.5}, {Clip::BatDau, 2}, {Clip::ChienThang, 30}};
+    for (const auto &c : cases) {
+        const QString name = SoundsManager::clipName(c.clip);
+        SCOPED_TRACE(name.toStdString());
+        const auto length = platform::clipDuration(sound(qPrintable(name)));
+        ASSERT_TRUE(length);
+        double now = 0;
+        platform::FrameDriver driver(
+            clock, [] {}, [&now] { return now; });
+        start();
+        now += c.idle;
+        manager->Play(c.clip);
+        ASSERT_EQ(output.aliveVoices(), 1);
+        const double startedAt = now;
+        while (output.aliveVoices() > 0 && now < startedAt + *length + 1) {
+            now += 1.0 / 60;
+            driver.frame();
+        }
+        EXPECT_GE(now - startedAt, *length - 1e-9) << "the voice went before its clip had played";
+        EXPECT_LT(now - startedAt, *length + 2.0 / 60);
+        manager.reset();
+        output.voices.clear();
+    }
 }
 
 TEST_F(SoundsManagerTest, OnlyTheFirstManagerIsLive)

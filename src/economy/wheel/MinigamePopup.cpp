@@ -297,10 +297,10 @@ platform::Routine MinigamePopup::Spin(int target)
     const double s = speed;
     // Each step is due a step time after the one before it, not after the frame that ran it: the
     // run keeps its length at any frame rate.
-    double due = clock.time();
+    double due = clock.timeNow();
     const auto step = [&clock, &due](double seconds) {
         due += seconds;
-        return clock.wait(std::max(0.0, due - clock.time()));
+        return clock.wait(std::max(0.0, due - clock.timeNow()));
     };
     if (lastIndex != 0) {
         for (int i = lastIndex; i < n; ++i) {

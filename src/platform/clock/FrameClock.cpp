@@ -71,6 +71,7 @@ struct ClockCore
     bool inTick = false;
     std::uint64_t nextId = 1;
     std::function<void()> wakeUp;
+    std::function<double()> elapsed;
 
     std::map<FrameCallbackId, FrameCallback> callbacks;
     std::map<TimerId, Timer> timers;
@@ -83,10 +84,19 @@ struct ClockCore
             wakeUp();
     }
 
+    // Time at this moment: between ticks the real time the driver has not ticked yet counts too,
+    // so a wait started from a network message is not cut by however long the clock was idle.
+    double present() const
+    {
+        if (inTick || !elapsed)
+            return now;
+        return now + std::max(0.0, elapsed()) * scale;
+    }
+
     TimerId addTimer(double seconds, std::function<void()> fire)
     {
         const TimerId id = nextId++;
-        timers.emplace(id, Timer{now + std::max(0.0, seconds), frame, std::move(fire)});
+        timers.emplace(id, Timer{present() + std::max(0.0, seconds), frame, std::move(fire)});
         scheduled();
         return id;
     }
@@ -474,6 +484,11 @@ double FrameClock::time() const
     return core_->now;
 }
 
+double FrameClock::timeNow() const
+{
+    return core_->present();
+}
+
 double FrameClock::deltaTime() const
 {
     return core_->delta;
@@ -525,6 +540,11 @@ std::optional<double> FrameClock::secondsUntilDue() const
 void FrameClock::setWakeUpHandler(std::function<void()> handler)
 {
     core_->wakeUp = std::move(handler);
+}
+
+void FrameClock::setElapsedSource(std::function<double()> source)
+{
+    core_->elapsed = std::move(source);
 }
 
 FrameCallbackId FrameClock::addFrameCallback(std::function<void(double)> callback, bool wantsFrames)

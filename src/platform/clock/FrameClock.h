@@ -115,7 +115,11 @@ public:
     // from a sleep during which, by construction, nothing was due.
     void catchUp(double dt);
 
-    double time() const;      // scaled seconds since the clock was made
+    double time() const; // scaled seconds since the clock was made, as of the last tick
+    // The clock's time at this moment: time() plus the real time since the last tick that the
+    // driver reports (see setElapsedSource), scaled. Inside a tick it is time(). Deadlines set
+    // from outside a tick (a server message, a press) count from here.
+    double timeNow() const;
     double deltaTime() const; // scaled duration of the last tick
     std::uint64_t frameCount() const;
 
@@ -130,13 +134,17 @@ public:
     std::optional<double> secondsUntilDue() const;
     // Called when something is scheduled from outside a tick, so a sleeping driver can wake up.
     void setWakeUpHandler(std::function<void()> handler);
+    // The real seconds since the clock last moved, as its driver knows them. Without a source
+    // (tests that tick by hand) no time passes between ticks.
+    void setElapsedSource(std::function<double()> source);
 
     // Per-frame callbacks, given the scaled frame duration. One added with wantsFrames = false
     // runs on frames that happen for other reasons but does not keep the clock awake.
     FrameCallbackId addFrameCallback(std::function<void(double dt)> callback, bool wantsFrames = true);
     void removeFrameCallback(FrameCallbackId id);
 
-    // A one-shot callback after the given scaled seconds (at least one frame later).
+    // A one-shot callback after the given scaled seconds from now (timeNow()), at least one frame
+    // later.
     TimerId after(double seconds, std::function<void()> callback);
     void cancelTimer(TimerId id);
 

@@ -22,6 +22,8 @@ FrameDriver::FrameDriver(FrameClock &clock, std::function<void()> requestFrame, 
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &FrameDriver::wakeUp);
     clock_.setWakeUpHandler([this] { wakeUp(); });
+    // The clock counts waits started between frames from the real moment they start.
+    clock_.setElapsedSource([this] { return realTime_() - last_; });
     last_ = realTime_();
     if (!clock_.idle())
         wakeUp();
@@ -30,6 +32,7 @@ FrameDriver::FrameDriver(FrameClock &clock, std::function<void()> requestFrame, 
 FrameDriver::~FrameDriver()
 {
     clock_.setWakeUpHandler(nullptr);
+    clock_.setElapsedSource(nullptr);
 }
 
 void FrameDriver::frame()

@@ -140,7 +140,7 @@ platform::Routine SoundsManager::runVoice(QObject *voice, double length)
 {
     QPointer<QObject> guard(voice);
     platform::FrameClock &clock = scope_->clock();
-    const double end = clock.time() + length;
+    const double end = clock.timeNow() + length;
     for (;;) {
         co_await clock.nextFrame();
         if (!guard)
