@@ -230,10 +230,12 @@ std::optional<HttpReply> IdentityModule::route(const HttpRequest &request)
     }
 }
 
-HttpReply IdentityModule::login(const HttpRequest &request)
+std::optional<QStringList> IdentityModule::signedFields(const HttpRequest &request,
+                                                        std::initializer_list<QStringView> names) const
 {
-    const QString username = request.queryValue(u"username").value_or(QString());
-    const QString password = request.queryValue(u"password").value_or(QString());
+    QStringList fields;
+    for (QStringView name : names)
+        fields << request.queryValue(name).value_or(QString());
     const QString partner = request.queryValue(u"partner").value_or(QString());
     const QString timestamp = request.queryValue(u"timestamp").value_or(QString());
     const QString token = request.queryValue(u"token").value_or(QString());
@@ -241,12 +243,26 @@ HttpReply IdentityModule::login(const HttpRequest &request)
     bool okT = false;
     const int t = timestamp.toInt(&okT);
     if (partner != QString::number(options.partnerNumber) || !okT || t < 0 || t > 999 ||
-        timestamp != QString::number(t) || !isDigest(password) ||
-        !sameSecret(token, format::Utils::CreateMD5(username + password + partner + timestamp +
-                                                    options.partnerKey))) {
+        timestamp != QString::number(t))
+        return std::nullopt;
+    for (qsizetype i = 1; i < fields.size(); ++i)
+        if (!isDigest(fields[i]))
+            return std::nullopt;
+    if (!sameSecret(token, format::Utils::CreateMD5(fields.join(QString()) + partner + timestamp +
+                                                    options.partnerKey)))
+        return std::nullopt;
+    return fields;
+}
+
+HttpReply IdentityModule::login(const HttpRequest &request)
+{
+    const auto fields = signedFields(request, {u"username", u"password"});
+    if (!fields) {
         qCWarning(lcServer) << "identity login refused: partner or token wrong";
         return refuse(kBadRequest);
     }
+    const QString &username = fields->at(0);
+    const QString &password = fields->at(1);
     const QString trimmed = username.trimmed();
     if (const auto problem = checkName(trimmed))
         return refuse(kWrongLogin);
@@ -289,22 +305,14 @@ HttpReply IdentityModule::login(const HttpRequest &request)
 
 HttpReply IdentityModule::registration(const HttpRequest &request)
 {
-    const QString username = request.queryValue(u"username").value_or(QString());
-    const QString password = request.queryValue(u"password").value_or(QString());
-    const QString confirmation = request.queryValue(u"confirm_password").value_or(QString());
-    const QString partner = request.queryValue(u"partner").value_or(QString());
-    const QString timestamp = request.queryValue(u"timestamp").value_or(QString());
-    const QString token = request.queryValue(u"token").value_or(QString());
-    const GameServerOptions &options = m_server->options();
-    bool okT = false;
-    const int t = timestamp.toInt(&okT);
-    if (partner != QString::number(options.partnerNumber) || !okT || t < 0 || t > 999 ||
-        timestamp != QString::number(t) || !isDigest(password) || !isDigest(confirmation) ||
-        !sameSecret(token, format::Utils::CreateMD5(username + password + confirmation + partner + timestamp +
-                                                    options.partnerKey))) {
+    const auto fields = signedFields(request, {u"username", u"password", u"confirm_password"});
+    if (!fields) {
         qCWarning(lcServer) << "identity registration refused: partner or token wrong";
         return refuse(kBadRequest);
     }
+    const QString &username = fields->at(0);
+    const QString &password = fields->at(1);
+    const QString &confirmation = fields->at(2);
     const QString trimmed = username.trimmed();
     if (const auto problem = checkName(trimmed))
         return refuse(*problem);

@@ -36,8 +36,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -78,6 +80,11 @@ private:
     };
 
     std::optional<HttpReply> route(const HttpRequest &request);
+    // The fields of a request signed with the partner key, in signing order: the name first, then
+    // password digests. The request carries the partner number, a timestamp 0..999 and token =
+    // MD5(fields, partner, timestamp, partner key). Nothing when any of that is wrong.
+    std::optional<QStringList> signedFields(const HttpRequest &request,
+                                            std::initializer_list<QStringView> names) const;
     HttpReply login(const HttpRequest &request);
     HttpReply registration(const HttpRequest &request);
     HttpReply facebookLogin(const HttpRequest &request);

@@ -1,0 +1,115 @@
+// The identity API's signed requests, over loopback: a login and a registration are answered only
+// when the partner, the timestamp and the token over their fields and the partner key agree.
+
+#include "game_Support.h"
+#include "services/format/Utils.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace pavonex;
+using namespace pavonex::server;
+using namespace pavonex::server::testing;
+
+namespace {
+
+const QString kKey = QStringLiteral("pavonexlocal");
+
+// One signed request: its fields in signing order, then partner, timestamp and token.
+struct Signed
+{
+    QList<std::pair<QString, QString>> fields;
+    QString partner = QStringLiteral("8");
+    QString timestamp = QStringLiteral("7");
+    QString key = kKey;     // the key the token is made with
+    bool dropToken = false; // no token at all
+    QString fieldNotSigned; // a field sent with this value instead of the signed one
+
+    QString query() const
+    {
+        QString signedText;
+        QUrlQuery q;
+        for (const auto &[name, value] : fields) {
+            signedText += value;
+            q.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+        }
+        if (!fieldNotSigned.isEmpty()) {
+            q.removeQueryItem(fields.front().first);
+            q.addQueryItem(fields.front().first, fieldNotSigned);
+        }
+        q.addQueryItem(QStringLiteral("partner"), partner);
+        q.addQueryItem(QStringLiteral("timestamp"), timestamp);
+        if (!dropToken)
+            q.addQueryItem(QStringLiteral("token"),
+                           format::Utils::CreateMD5(signedText + partner + timestamp + key));
+        return q.toString(QUrl::FullyEncoded);
+    }
+};
+
+int answerCode(const HttpResult &reply)
+{
+    const QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+    return body.value(QStringLiteral("error_code")).toInt(-1);
+}
+
+TEST(IdentitySignedRequests, AreAnsweredOnlyWhenPartnerTimestampAndTokenAgree)
+{
+    ServerFixture server;
+    const QString pw = format::Utils::CreateMD5(QStringLiteral("secret1"));
+    const auto registration = [&](const QString &name) {
+        return Signed{{{QStringLiteral("username"), name},
+                       {QStringLiteral("password"), pw},
+                       {QStringLiteral("confirm_password"), pw}}};
+    };
+    const auto login = [&](const QString &name) {
+        return Signed{{{QStringLiteral("username"), name}, {QStringLiteral("password"), pw}}};
+    };
+    const auto send = [&](const char *route, const Signed &request) {
+        return httpRequest("GET", server->baseUrl() + QStringLiteral("/api/api_game/") +
+                                      QLatin1String(route) + QLatin1Char('?') + request.query());
+    };
+    ASSERT_EQ(answerCode(send("register", registration(QStringLiteral("lan")))), 0);
+
+    constexpr int kBadRequest = 1;
+    struct Case
+    {
+        const char *what;
+        std::function<void(Signed &)> change;
+        int code; // for both routes: 0 answered, 1 refused unread
+    };
+    const Case cases[] = {
+        {"as the client signs it", [](Signed &) {}, 0},
+        {"timestamp 0", [](Signed &s) { s.timestamp = QStringLiteral("0"); }, 0},
+        {"timestamp 999", [](Signed &s) { s.timestamp = QStringLiteral("999"); }, 0},
+        {"token of another key", [](Signed &s) { s.key = QStringLiteral("otherkey1234"); }, kBadRequest},
+        {"no token", [](Signed &s) { s.dropToken = true; }, kBadRequest},
+        {"another partner", [](Signed &s) { s.partner = QStringLiteral("9"); }, kBadRequest},
+        {"timestamp 1000", [](Signed &s) { s.timestamp = QStringLiteral("1000"); }, kBadRequest},
+        {"timestamp -1", [](Signed &s) { s.timestamp = QStringLiteral("-1"); }, kBadRequest},
+        {"timestamp 07", [](Signed &s) { s.timestamp = QStringLiteral("07"); }, kBadRequest},
+        {"name changed after signing", [](Signed &s) { s.fieldNotSigned = QStringLiteral("mai"); },
+         kBadRequest},
+        {"password not a digest",
+         [](Signed &s) {
+             for (auto &field : s.fields)
+                 if (field.first != QLatin1String("username"))
+                     field.second = QStringLiteral("secret1");
+         },
+         kBadRequest},
+    };
+    int fresh = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Signed in = login(QStringLiteral("lan"));
+        c.change(in);
+        EXPECT_EQ(answerCode(send("login", in)), c.code) << "login";
+        Signed up = registration(QStringLiteral("new%1").arg(++fresh));
+        c.change(up);
+        EXPECT_EQ(answerCode(send("register", up)), c.code) << "registration";
+    }
+}
+
+} // namespace
