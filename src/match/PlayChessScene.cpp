@@ -144,6 +144,7 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
           new ResultPanel(this, QStringLiteral("endGameNotifyPopup"), QStringLiteral("btnWatcherOut"), {})),
       endGameText(endGameNotifyPopup->title), btnWatcherOut(endGameNotifyPopup->btnFirst),
       loading(new ui::UiElement(this, QStringLiteral("loading"))),
+      btnCancelSearch(new ui::ButtonElement(loading, QStringLiteral("btnCancel"))),
       reconnecting(new ui::UiElement(this, QStringLiteral("reconnecting"))),
       btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack"))),
       btnSurrender(new ui::ButtonElement(this, QStringLiteral("btnSurrender"))),
@@ -170,6 +171,7 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
     popupQuitGame->title->setText(QStringLiteral("Bạn có muốn rời khỏi trận đấu?"));
 
     connect(btnBack, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnBackClicked);
+    connect(btnCancelSearch, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnBackClicked);
     connect(popupQuitGame->btnFirst, &ui::ButtonElement::clicked, this, [this] { OnBtnQuitGameClicked(0); });
     connect(popupQuitGame->btnSecond, &ui::ButtonElement::clicked, this, [this] { OnBtnQuitGameClicked(1); });
     connect(btnSurrender, &ui::ButtonElement::clicked, this, [this] { OnBtnSurrenderClicked(); });
@@ -498,7 +500,7 @@ void PlayChessScene::undoPendingMove()
 
 void PlayChessScene::OnBtnBackClicked()
 {
-    // The waiting panel's cancel is this button too: that question is about the search only.
+    // Asked from the waiting panel (its cancel comes here too), the question is about the search.
     quitAskedWhileSearching_ = loading->isActive() && !GameStateManager::Instance().IsWatcher;
     popupQuitGame->title->setText(quitAskedWhileSearching_
                                       ? QStringLiteral("Bạn có muốn dừng tìm đối thủ?")

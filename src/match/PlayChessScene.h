@@ -78,6 +78,7 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(pavonex::ui::TextElement *endGameText MEMBER endGameText CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnWatcherOut MEMBER btnWatcherOut CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *loading MEMBER loading CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnCancelSearch MEMBER btnCancelSearch CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *reconnecting MEMBER reconnecting CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnBack MEMBER btnBack CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnSurrender MEMBER btnSurrender CONSTANT)
@@ -174,6 +175,7 @@ public:
     ui::TextElement *const endGameText;
     ui::ButtonElement *const btnWatcherOut;
     ui::UiElement *const loading;
+    ui::ButtonElement *const btnCancelSearch; // on the waiting panel: asks like the leave button
     ui::UiElement *const reconnecting;
     ui::ButtonElement *const btnBack;
     ui::ButtonElement *const btnSurrender;

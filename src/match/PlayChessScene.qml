@@ -283,7 +283,7 @@ Item {
             }
             ElementButton {
                 anchors.horizontalCenter: parent.horizontalCenter
-                element: scene.element ? scene.element.btnBack : null
+                element: scene.element ? scene.element.btnCancelSearch : null
                 label: "HỦY"
                 fillColor: Theme.buttonQuiet
             }

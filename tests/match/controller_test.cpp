@@ -531,7 +531,7 @@ TEST_F(Controller, ALeaveQuestionAboutTheSearchNeverSurrendersAMatch)
         ASSERT_TRUE(waitForSent(OperationCode::FIND_GAME, 1));
         if (answered)
             respond(OperationCode::FIND_GAME, "SUCCESS");
-        ASSERT_TRUE(s->btnBack->click());
+        ASSERT_TRUE(s->btnCancelSearch->click());
         ASSERT_TRUE(s->popupQuitGame->isActive());
         EXPECT_EQ(s->popupQuitGame->title->text(), "Bạn có muốn dừng tìm đối thủ?");
         net::MatchmakingDoneData done;
@@ -547,7 +547,7 @@ TEST_F(Controller, ALeaveQuestionAboutTheSearchNeverSurrendersAMatch)
         // Asked before the seat is taken, yes stops the search whatever the status says.
         s->OnBtnContinueClicked();
         state_().PlayerStatus = answered ? net::PlayerStatus::Matchmaking : net::PlayerStatus::Playing;
-        ASSERT_TRUE(s->btnBack->click());
+        ASSERT_TRUE(s->btnCancelSearch->click());
         ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
         ASSERT_TRUE(waitForSent(OperationCode::STOP_FIND_GAME, 1));
         EXPECT_TRUE(sent(OperationCode::SURRENDER).empty());

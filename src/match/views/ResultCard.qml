@@ -92,7 +92,7 @@ Item {
                                 objectName: "goldChange"
                                 anchors.centerIn: parent
                                 text: card.element ? card.element.goldChange.text : ""
-                                color: text.charAt(0) === "-" ? Theme.red : Theme.jade
+                                color: text.charAt(0) === "-" ? Theme.red : text.charAt(0) === "+" ? Theme.jade : Theme.textDarkMuted
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontSmall
                                 font.bold: true
@@ -110,7 +110,7 @@ Item {
                                 objectName: "eloChange"
                                 anchors.centerIn: parent
                                 text: card.element ? card.element.eloChange.text : ""
-                                color: text.charAt(0) === "-" ? Theme.red : Theme.jade
+                                color: text.charAt(0) === "-" ? Theme.red : text.charAt(0) === "+" ? Theme.jade : Theme.textDarkMuted
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontSmall
                                 font.bold: true
