@@ -549,7 +549,7 @@ void PlayChessScene::OnBtnDrawClicked()
     if (net::SignalRController *controller = link()) {
         controller->AskForDraw();
         setDrawOffered(true);
-        toast(QStringLiteral("Đã gửi lời cầu hoà, chờ đối phương trả lời."));
+        toast(QStringLiteral("Đã cầu hoà, chờ đối phương trả lời."));
     }
 }
 

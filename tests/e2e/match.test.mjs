@@ -231,7 +231,7 @@ test('a draw offer waits for its answer, a refusal is told without boxes, an acc
     const button = await red.element('PlayChessScene/btnDraw');
     return button && (button.texts ?? [button.text]).some((text) => /ĐANG CHỜ/.test(text ?? ''));
   }, 'the waiting draw button');
-  const sentToasts = async () => (await assertNoControlCharacters(red)).filter((text) => /^Đã gửi lời cầu hoà/.test(text)).length;
+  const sentToasts = async () => (await assertNoControlCharacters(red)).filter((text) => /^Đã cầu hoà/.test(text)).length;
   assert.equal(await sentToasts(), 1);
   await press(red, 'PlayChessScene/btnDraw');
   assert.equal(await sentToasts(), 1, 'a waiting offer takes no second press');

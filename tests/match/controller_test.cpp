@@ -271,7 +271,7 @@ TEST_F(Controller, QuestionsAndTheRequestsTheySend)
     ASSERT_TRUE(s->btnDraw->click());
     ASSERT_TRUE(waitForSent(OperationCode::ASK_FOR_DRAW, 1));
     EXPECT_TRUE(s->drawOffered());
-    EXPECT_EQ(toasts(), QStringList{"Đã gửi lời cầu hoà, chờ đối phương trả lời."});
+    EXPECT_EQ(toasts(), QStringList{"Đã cầu hoà, chờ đối phương trả lời."});
     EXPECT_FALSE(s->btnDraw->click());
     notify(OperationCode::NOTIFY_ANSWER_DRAW);
     EXPECT_FALSE(s->drawOffered());

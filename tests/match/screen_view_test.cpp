@@ -382,6 +382,7 @@ TEST_F(ScreenView, NoViewDrawsAControlCharacter)
     ASSERT_TRUE(s->btnDraw->click());
     settle();
     EXPECT_EQ(find("PlayChessScene/btnDraw")->property("opacity").toReal(), 0.5);
+    shoot("match-draw-waiting");
     notify(net::OperationCode::NOTIFY_ANSWER_DRAW);
     advance(0.5);
     settle();
