@@ -280,7 +280,7 @@ bool Match::applyRepetitionRules(const rules::RepetitionDetector::Ply &ply)
     }
     case Kind::Repetition:
         if (verdict.occurrences >= numbers.repetitionsToDraw) {
-            end(MatchOutcome{EEndType::Draw, PieceColor::None});
+            end(MatchOutcome{EEndType::Draw, PieceColor::None, match::EDrawReason::Repetition});
             return true;
         }
         return false;
@@ -298,7 +298,7 @@ bool Match::applyQuietRule()
     if (pastFirst < 0)
         return false;
     if (pastFirst >= numbers.drawWarnings * numbers.drawWarningStep) {
-        end(MatchOutcome{EEndType::Draw, PieceColor::None});
+        end(MatchOutcome{EEndType::Draw, PieceColor::None, match::EDrawReason::NoCapture});
         return true;
     }
     if (pastFirst % numbers.drawWarningStep == 0) {
@@ -339,7 +339,7 @@ bool Match::answerDraw(PieceColor side, bool accept)
     m_drawOfferBy = PieceColor::None;
     if (accept) {
         m_totalAtTurnStart[colorIndex(sideToMove())] = remainingTotal(sideToMove());
-        end(MatchOutcome{EEndType::Draw, PieceColor::None});
+        end(MatchOutcome{EEndType::Draw, PieceColor::None, match::EDrawReason::Agreed});
     } else {
         m_listener.changed(*this, nullptr);
         notify(audienceOf(asker), OperationCode::NOTIFY_ANSWER_DRAW, "");

@@ -78,6 +78,7 @@ struct MatchOutcome
 {
     EEndType type = EEndType::Normal;
     PieceColor winner = PieceColor::None;
+    match::EDrawReason drawReason = match::EDrawReason::Unsaid; // for a draw
 };
 
 class Match

@@ -720,6 +720,7 @@ void MatchService::ended(Match &match, const MatchOutcome &outcome)
     net::NotifyMatchEnd end;
     end.MatchId = id;
     end.Type = std::int32_t(outcome.type);
+    end.DrawReason = std::int32_t(outcome.drawReason);
     if (outcome.winner != PieceColor::None) {
         end.Winner = match.userIdOf(outcome.winner);
         end.Loser = match.userIdOf(match::opposite(outcome.winner));

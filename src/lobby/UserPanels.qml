@@ -153,7 +153,7 @@ Item {
                             spacing: 24
                             StatBox { caption: "Thắng"; value: panels.info ? panels.info.userDetailInfoWinText.text : ""; objectName: "userDetailInfoWinText"; width: (statsColumn.width - 48) / 3; accent: Theme.jade }
                             StatBox { caption: "Thua"; value: panels.info ? panels.info.userDetailInfoLooseText.text : ""; objectName: "userDetailInfoLooseText"; width: (statsColumn.width - 48) / 3; accent: Theme.red }
-                            StatBox { caption: "Hòa"; value: panels.info ? panels.info.userDetailInfoDrawText.text : ""; objectName: "userDetailInfoDrawText"; width: (statsColumn.width - 48) / 3; accent: Theme.textDarkMuted }
+                            StatBox { caption: "Hoà"; value: panels.info ? panels.info.userDetailInfoDrawText.text : ""; objectName: "userDetailInfoDrawText"; width: (statsColumn.width - 48) / 3; accent: Theme.textDarkMuted }
                         }
                     }
                 }

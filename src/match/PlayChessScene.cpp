@@ -87,15 +87,42 @@ QString cellName(ChessCoordinate c)
     return QString(QChar(char16_t(u'a' + c.X))) + QString::number(c.Y);
 }
 
+// A change with its sign and grouped digits: "+1,000", "-16", "0".
+QString signedAmount(std::int64_t amount)
+{
+    QString digits = QString::number(amount < 0 ? -amount : amount);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u',');
+    return (amount > 0 ? QStringLiteral("+") : amount < 0 ? QStringLiteral("-") : QString()) + digits;
+}
+
+QString goldText(std::int64_t amount)
+{
+    return signedAmount(amount) + QStringLiteral(" HUY CHƯƠNG");
+}
+
+QString eloText(std::int64_t amount)
+{
+    return signedAmount(amount) + QStringLiteral(" ELO");
+}
+
 } // namespace
 
 QuestionPanel::QuestionPanel(ui::UiElement *parent, const QString &name, const QString &first,
                              const QString &second)
     : ui::UiElement(parent, name), title(new ui::TextElement(this, QStringLiteral("title"))),
-      btnFirst(new ui::ButtonElement(this, first)), btnSecond(new ui::ButtonElement(this, second))
+      btnFirst(new ui::ButtonElement(this, first)),
+      btnSecond(second.isEmpty() ? nullptr : new ui::ButtonElement(this, second))
 {
     setActive(false);
 }
+
+ResultPanel::ResultPanel(ui::UiElement *parent, const QString &name, const QString &first,
+                         const QString &second)
+    : QuestionPanel(parent, name, first, second), reason(new ui::TextElement(this, QStringLiteral("reason"))),
+      goldChange(new ui::TextElement(this, QStringLiteral("goldChange"))),
+      eloChange(new ui::TextElement(this, QStringLiteral("eloChange")))
+{}
 
 PlayChessScene::PlayChessScene(ui::UiElement *parent)
     : scenes::IScene(parent), grid(new Grid(this)),
@@ -111,12 +138,13 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
                                        QStringLiteral("btnSurrenderNo"), QStringLiteral("btnSurrenderYes"))),
       popupQuitGame(new QuestionPanel(this, QStringLiteral("popupQuitGame"), QStringLiteral("btnStay"),
                                       QStringLiteral("btnLeave"))),
-      gameOverPopup(new QuestionPanel(this, QStringLiteral("gameOverPopup"), QStringLiteral("btnPlayAgain"),
-                                      QStringLiteral("btnCancel"))),
-      endGameNotifyPopup(new ui::UiElement(this, QStringLiteral("endGameNotifyPopup"))),
-      endGameText(new ui::TextElement(endGameNotifyPopup, QStringLiteral("endGameText"))),
-      btnWatcherOut(new ui::ButtonElement(endGameNotifyPopup, QStringLiteral("btnWatcherOut"))),
+      gameOverPopup(new ResultPanel(this, QStringLiteral("gameOverPopup"), QStringLiteral("btnPlayAgain"),
+                                    QStringLiteral("btnCancel"))),
+      endGameNotifyPopup(
+          new ResultPanel(this, QStringLiteral("endGameNotifyPopup"), QStringLiteral("btnWatcherOut"), {})),
+      endGameText(endGameNotifyPopup->title), btnWatcherOut(endGameNotifyPopup->btnFirst),
       loading(new ui::UiElement(this, QStringLiteral("loading"))),
+      btnCancelSearch(new ui::ButtonElement(loading, QStringLiteral("btnCancel"))),
       reconnecting(new ui::UiElement(this, QStringLiteral("reconnecting"))),
       btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack"))),
       btnSurrender(new ui::ButtonElement(this, QStringLiteral("btnSurrender"))),
@@ -143,6 +171,7 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
     popupQuitGame->title->setText(QStringLiteral("Bạn có muốn rời khỏi trận đấu?"));
 
     connect(btnBack, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnBackClicked);
+    connect(btnCancelSearch, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnBackClicked);
     connect(popupQuitGame->btnFirst, &ui::ButtonElement::clicked, this, [this] { OnBtnQuitGameClicked(0); });
     connect(popupQuitGame->btnSecond, &ui::ButtonElement::clicked, this, [this] { OnBtnQuitGameClicked(1); });
     connect(btnSurrender, &ui::ButtonElement::clicked, this, [this] { OnBtnSurrenderClicked(); });
@@ -274,6 +303,12 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
     const std::int64_t me = controller ? controller->User.Id : 0;
 
     loading->setActive(false);
+    // A question about leaving the search is void once the match is there.
+    if (quitAskedWhileSearching_ && popupQuitGame->isActive())
+        popupQuitGame->setActive(false);
+    quitAskedWhileSearching_ = false;
+    matchOver_ = false;
+    setDrawOffered(false);
     listMessageData.clear();
     pendingMove_.reset();
     ShowUserInfo();
@@ -465,6 +500,11 @@ void PlayChessScene::undoPendingMove()
 
 void PlayChessScene::OnBtnBackClicked()
 {
+    // Asked from the waiting panel (its cancel comes here too), the question is about the search.
+    quitAskedWhileSearching_ = loading->isActive() && !GameStateManager::Instance().IsWatcher;
+    popupQuitGame->title->setText(quitAskedWhileSearching_
+                                      ? QStringLiteral("Bạn có muốn dừng tìm đối thủ?")
+                                      : QStringLiteral("Bạn có muốn rời khỏi trận đấu?"));
     popupQuitGame->setActive(true);
 }
 
@@ -477,7 +517,7 @@ void PlayChessScene::OnBtnQuitGameClicked(int index)
     if (!controller)
         return;
     GameStateManager &state = GameStateManager::Instance();
-    if (state.PlayerStatus == PlayerStatus::Matchmaking)
+    if (std::exchange(quitAskedWhileSearching_, false) || state.PlayerStatus == PlayerStatus::Matchmaking)
         controller->StopMatchmaking();
     else if (state.IsWatcher)
         controller->StopWatchMatch();
@@ -504,10 +544,20 @@ void PlayChessScene::OnBtnSurrenderClicked(int index)
 void PlayChessScene::OnBtnDrawClicked()
 {
     const GameStateManager &state = GameStateManager::Instance();
-    if (state.PlayerStatus == PlayerStatus::Playing && !state.IsWatcher) {
-        if (net::SignalRController *controller = link())
-            controller->AskForDraw();
+    if (state.PlayerStatus != PlayerStatus::Playing || state.IsWatcher || drawOffered_ || matchOver_)
+        return;
+    if (net::SignalRController *controller = link()) {
+        controller->AskForDraw();
+        setDrawOffered(true);
+        toast(QStringLiteral("Đã cầu hoà, chờ đối phương trả lời."));
     }
+}
+
+// While an offer waits for its answer the draw button shows it and takes no second press.
+void PlayChessScene::setDrawOffered(bool offered)
+{
+    drawOffered_ = offered;
+    btnDraw->setInteractable(!offered);
 }
 
 void PlayChessScene::OnBtnAnswerDrawClicked(int index)
@@ -646,6 +696,24 @@ platform::Routine PlayChessScene::SurrenderToHome()
     loadScene(QStringLiteral("HomeScene"));
 }
 
+// The player's surrender was taken: the match's end notice shows the result as for any end. A
+// server that sends none still ends on the result panel, over the final board.
+platform::Routine PlayChessScene::SurrenderToResult()
+{
+    const std::int64_t id = m_matchInfo ? m_matchInfo->Id : 0;
+    co_await clockScope().clock().wait(1.5);
+    if (matchOver_ || !m_matchInfo || m_matchInfo->Id != id)
+        co_return;
+    matchOver_ = true;
+    pendingMove_.reset();
+    setDrawOffered(false);
+    playerTop->StopCountDown();
+    playerBottom->StopCountDown();
+    showResult(QStringLiteral("THUA CUỘC"), EndReasonText(EEndType::Surrender, 0, Side::Lost));
+    const GameStateManager &state = GameStateManager::Instance();
+    (state.IsChallenger ? endGameNotifyPopup : gameOverPopup)->setActive(true);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Answers
 
@@ -667,6 +735,10 @@ void PlayChessScene::OnServerResponse(const net::ServerMessage &message)
     if (code == OperationCode::CHESS_MOVE) {
         if (!isSuccess(message))
             undoPendingMove();
+    } else if (code == OperationCode::ASK_FOR_DRAW) {
+        // The server took no offer (one is already open, or one was made at this move): none waits.
+        if (!isSuccess(message))
+            setDrawOffered(false);
     } else if (code == OperationCode::GET_VALID_MOVES) {
         std::optional<net::ValidMoves> moves = payloadOf<net::ValidMoves>(message);
         if (!moves)
@@ -698,10 +770,12 @@ void PlayChessScene::OnServerResponse(const net::ServerMessage &message)
         else
             toast(QStringLiteral("Stop Watch Match ") + error + QStringLiteral(" !"));
     } else if (code == OperationCode::SURRENDER) {
-        if (isSuccess(message))
-            clockScope().start(SurrenderToHome());
-        else
+        if (!isSuccess(message))
             toast(QStringLiteral("SURRENDER ") + error + QStringLiteral(" !"));
+        else if (m_matchInfo && !matchOver_ && !state.IsWatcher)
+            clockScope().start(SurrenderToResult());
+        else
+            clockScope().start(SurrenderToHome());
     } else if (code == OperationCode::WATCH_MATCH) {
         if (isSuccess(message)) {
             onWatchAnswer(message);
@@ -767,6 +841,7 @@ void PlayChessScene::OnServerNotify(const net::ServerMessage &message)
     } else if (code == OperationCode::NOTIFY_ASK_FOR_DRAW) {
         popupAskForDraw->setActive(true);
     } else if (code == OperationCode::NOTIFY_ANSWER_DRAW) {
+        setDrawOffered(false);
         toast(QStringLiteral("Đối phương từ chối cầu ") + kGroupSeparators + QStringLiteral("hoà"));
     } else if (code == OperationCode::NOTIFY_DRAW_WARNING) {
         if (std::optional<net::IntegerMessageData> warning = payloadOf<net::IntegerMessageData>(message))
@@ -784,12 +859,17 @@ void PlayChessScene::OnServerNotify(const net::ServerMessage &message)
         if (!elo || !controller)
             return;
         controller->User.Elo = elo->Value;
+        if (matchOver_)
+            showResultChange(&ResultPanel::eloChange, eloText(elo->IncValue));
         toast(elo->IncValue > 0 ? QStringLiteral("+%1 ELO").arg(elo->IncValue)
                                 : QStringLiteral("%1 ELO").arg(elo->IncValue));
     } else if (code == OperationCode::NOTIFY_UPDATE_GOLD) {
         std::optional<net::UpdateMoneyData> gold = payloadOf<net::UpdateMoneyData>(message);
-        if (gold && controller)
-            controller->User.Gold = gold->Value;
+        if (!gold || !controller)
+            return;
+        controller->User.Gold = gold->Value;
+        if (matchOver_)
+            showResultChange(&ResultPanel::goldChange, goldText(gold->IncValue));
     } else if (code == OperationCode::NOTIFY_UPDATE_PROFILE) {
         std::optional<net::NotifyUpdateProfile> profile = payloadOf<net::NotifyUpdateProfile>(message);
         if (!profile || !controller)
@@ -891,31 +971,102 @@ void PlayChessScene::onMatchEnd(const net::ServerMessage &message)
     }
     net::SignalRController *controller = link();
     const std::int64_t me = controller ? controller->User.Id : 0;
-    if (end->Type == int(EEndType::Failure))
+    const EEndType type = EEndType(end->Type);
+    if (type == EEndType::Failure)
         toast(QStringLiteral("Có lỗi xảy ra!"));
-    QString result;
-    if (end->Type == int(EEndType::Draw)) {
+    QString outcome;
+    Side side = Side::Neither;
+    if (type == EEndType::Draw) {
         Hoa();
         playSound(sound::SoundsManager::Clip::Hoa);
-        result = QStringLiteral("HÒA");
+        outcome = QStringLiteral("HOÀ");
     } else if (end->Winner == me) {
         Thang();
         playSound(sound::SoundsManager::Clip::ChienThang);
-        result = QStringLiteral("CHIẾN THẮNG");
+        outcome = QStringLiteral("CHIẾN THẮNG");
+        side = Side::Won;
     } else if (end->Loser == me) {
         Thua();
         playSound(sound::SoundsManager::Clip::Thua);
-        result = QStringLiteral("THUA CUỘC");
+        outcome = QStringLiteral("THUA CUỘC");
+        side = Side::Lost;
+    } else if (end->Winner == 0) {
+        // Nobody won: a match the server had to stop.
+        outcome = QStringLiteral("VÁN CỜ BỊ HỦY");
     } else {
-        const bool redWon = m_matchInfo && end->Winner == m_matchInfo->RedPlayerId;
-        result = redWon ? QStringLiteral("ĐỎ THẮNG") : QStringLiteral("ĐEN THẮNG");
+        outcome = end->Winner == m_matchInfo->RedPlayerId ? QStringLiteral("ĐỎ THẮNG")
+                                                          : QStringLiteral("ĐEN THẮNG");
     }
+    matchOver_ = true;
     pendingMove_.reset();
-    gameOverPopup->title->setText(result);
-    endGameText->setText(result);
+    setDrawOffered(false);
+    showResult(outcome, EndReasonText(type, end->DrawReason, side));
+    // What the notice says this player won or lost; the balance notices that follow replace it
+    // with what the server booked.
+    if (side == Side::Won) {
+        showResultChange(&ResultPanel::goldChange, goldText(end->GoldWin));
+        showResultChange(&ResultPanel::eloChange, eloText(end->WinnerEloInc));
+    } else if (side == Side::Lost) {
+        showResultChange(&ResultPanel::goldChange, goldText(-end->GoldWin));
+        showResultChange(&ResultPanel::eloChange, eloText(end->LoserEloInc));
+    }
     playerTop->StopCountDown();
     playerBottom->StopCountDown();
     clockScope().start(ShowGameOverPopup());
+}
+
+// Both result panels say the same; which one is shown depends on who looks (ShowGameOverPopup).
+void PlayChessScene::showResult(const QString &outcome, const QString &reason)
+{
+    for (ResultPanel *panel : {gameOverPopup, endGameNotifyPopup}) {
+        panel->title->setText(outcome);
+        panel->reason->setText(reason);
+        panel->goldChange->setText(QString());
+        panel->eloChange->setText(QString());
+    }
+}
+
+void PlayChessScene::showResultChange(ui::TextElement *const ResultPanel::*line, const QString &text)
+{
+    // A watcher's result has no balance of its own.
+    if (GameStateManager::Instance().IsWatcher)
+        return;
+    for (ResultPanel *panel : {gameOverPopup, endGameNotifyPopup})
+        (panel->*line)->setText(text);
+}
+
+QString PlayChessScene::EndReasonText(EEndType type, int drawReason, Side side)
+{
+    // The same end, from the winner's side, the loser's, and neither's.
+    auto by = [side](const char16_t *won, const char16_t *lost, const char16_t *neither) {
+        return QString::fromUtf16(side == Side::Won ? won : side == Side::Lost ? lost : neither);
+    };
+    switch (type) {
+    case EEndType::Normal:
+        return by(u"Bạn chiếu bí đối phương", u"Bạn bị chiếu bí", u"Chiếu bí");
+    case EEndType::OutOfTime:
+        return by(u"Đối phương hết giờ", u"Bạn hết giờ", u"Hết giờ");
+    case EEndType::Surrender:
+        return by(u"Đối phương đầu hàng", u"Bạn đầu hàng", u"Đầu hàng");
+    case EEndType::Foul:
+        return by(u"Đối phương phạm luật", u"Bạn phạm luật", u"Phạm luật");
+    case EEndType::LockCheckmated:
+        return by(u"Đối phương hết nước đi", u"Bạn hết nước đi", u"Hết nước đi");
+    case EEndType::Draw:
+        switch (EDrawReason(drawReason)) {
+        case EDrawReason::Agreed:
+            return QStringLiteral("Thoả thuận hoà");
+        case EDrawReason::Repetition:
+            return QStringLiteral("Lặp nước");
+        case EDrawReason::NoCapture:
+            return QStringLiteral("50 nước không ăn quân");
+        default:
+            return QStringLiteral("Hoà");
+        }
+    case EEndType::Failure:
+        return QStringLiteral("Có lỗi xảy ra");
+    }
+    return QStringLiteral("Kết thúc");
 }
 
 } // namespace pavonex::match

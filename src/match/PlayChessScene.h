@@ -37,10 +37,26 @@ class QuestionPanel : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *btnFirst MEMBER btnFirst CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnSecond MEMBER btnSecond CONSTANT)
 public:
+    // second empty: a panel with one button (btnSecond null).
     QuestionPanel(ui::UiElement *parent, const QString &name, const QString &first, const QString &second);
     ui::TextElement *const title;
     ui::ButtonElement *const btnFirst;  // answer index 0
     ui::ButtonElement *const btnSecond; // answer index 1
+};
+
+// The end of a match as its viewer reads it: the outcome (title), how it came about, and what it
+// changed for this player (empty for a watcher, or until the server tells).
+class ResultPanel : public QuestionPanel
+{
+    Q_OBJECT
+    Q_PROPERTY(pavonex::ui::TextElement *reason MEMBER reason CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *goldChange MEMBER goldChange CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *eloChange MEMBER eloChange CONSTANT)
+public:
+    ResultPanel(ui::UiElement *parent, const QString &name, const QString &first, const QString &second);
+    ui::TextElement *const reason;
+    ui::TextElement *const goldChange;
+    ui::TextElement *const eloChange;
 };
 
 class PlayChessScene : public scenes::IScene
@@ -57,11 +73,12 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(pavonex::match::QuestionPanel *popupAskForDraw MEMBER popupAskForDraw CONSTANT)
     Q_PROPERTY(pavonex::match::QuestionPanel *popupSurrender MEMBER popupSurrender CONSTANT)
     Q_PROPERTY(pavonex::match::QuestionPanel *popupQuitGame MEMBER popupQuitGame CONSTANT)
-    Q_PROPERTY(pavonex::match::QuestionPanel *gameOverPopup MEMBER gameOverPopup CONSTANT)
-    Q_PROPERTY(pavonex::ui::UiElement *endGameNotifyPopup MEMBER endGameNotifyPopup CONSTANT)
+    Q_PROPERTY(pavonex::match::ResultPanel *gameOverPopup MEMBER gameOverPopup CONSTANT)
+    Q_PROPERTY(pavonex::match::ResultPanel *endGameNotifyPopup MEMBER endGameNotifyPopup CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *endGameText MEMBER endGameText CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnWatcherOut MEMBER btnWatcherOut CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *loading MEMBER loading CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnCancelSearch MEMBER btnCancelSearch CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *reconnecting MEMBER reconnecting CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnBack MEMBER btnBack CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnSurrender MEMBER btnSurrender CONSTANT)
@@ -122,6 +139,12 @@ public:
 
     // Whether the player's own move is drawn but not yet confirmed or refused by the server.
     bool movePending() const { return pendingMove_.has_value(); }
+    // Whether the player's draw offer waits for the opponent's answer.
+    bool drawOffered() const { return drawOffered_; }
+    // The words for how a match ended, from the viewer's side: won, lost, or neither (a draw, a
+    // watcher). drawReason: the server's EDrawReason, 0 when it names none.
+    enum class Side { Won, Lost, Neither };
+    static QString EndReasonText(EEndType type, int drawReason, Side side);
 
     // The readable text of a move for the move list ("3. Mã h9-g7").
     static QString MoveListText(int number, const MoveInfo &move);
@@ -147,11 +170,12 @@ public:
     QuestionPanel *const popupAskForDraw;
     QuestionPanel *const popupSurrender;
     QuestionPanel *const popupQuitGame;
-    QuestionPanel *const gameOverPopup;
-    ui::UiElement *const endGameNotifyPopup;
+    ResultPanel *const gameOverPopup;
+    ResultPanel *const endGameNotifyPopup;
     ui::TextElement *const endGameText;
     ui::ButtonElement *const btnWatcherOut;
     ui::UiElement *const loading;
+    ui::ButtonElement *const btnCancelSearch; // on the waiting panel: asks like the leave button
     ui::UiElement *const reconnecting;
     ui::ButtonElement *const btnBack;
     ui::ButtonElement *const btnSurrender;
@@ -182,12 +206,16 @@ private:
     void onMatchEnd(const net::ServerMessage &message);
     void onWatchAnswer(const net::ServerMessage &message);
     void findGameFailed(const QString &text);
+    void showResult(const QString &outcome, const QString &reason);
+    void showResultChange(ui::TextElement *const ResultPanel::*line, const QString &text);
+    void setDrawOffered(bool offered);
     void toast(const QString &text);
     void playSound(sound::SoundsManager::Clip clip);
     void loadScene(const QString &name);
     void watchConnection();
     platform::Routine ShowGameOverPopup();
     platform::Routine SurrenderToHome();
+    platform::Routine SurrenderToResult();
     platform::Routine SendMoveAfterDelay(net::ChessMoveRequestData request);
 
     // What the player's own move changed on the board, so a refusal can put it back.
@@ -206,6 +234,11 @@ private:
     qreal boardRatio_ = 0.84;
     qreal topPanelOffset_ = 0;
     bool resumed_ = false;
+    // The match on screen has ended (its notice came, or the player's own surrender was taken).
+    bool matchOver_ = false;
+    bool drawOffered_ = false;
+    // The leave question was asked while a game was being searched for: its yes stops the search.
+    bool quitAskedWhileSearching_ = false;
 };
 
 } // namespace pavonex::match

@@ -138,7 +138,8 @@ Item {
             ElementButton {
                 implicitWidth: 245
                 element: scene.element ? scene.element.btnDraw : null
-                label: "CẦU HOÀ"
+                // An offer waiting for its answer takes no second press.
+                label: scene.element && !scene.element.btnDraw.interactable ? "ĐANG CHỜ…" : "CẦU HOÀ"
                 labelSize: Theme.fontCaption
                 fillColor: Theme.buttonSecondary
             }
@@ -282,7 +283,7 @@ Item {
             }
             ElementButton {
                 anchors.horizontalCenter: parent.horizontalCenter
-                element: scene.element ? scene.element.btnBack : null
+                element: scene.element ? scene.element.btnCancelSearch : null
                 label: "HỦY"
                 fillColor: Theme.buttonQuiet
             }
@@ -310,65 +311,14 @@ Item {
         secondLabel: "RỜI ĐI"
         firstColor: Theme.buttonQuiet
     }
-    QuestionCard {
+    ResultCard {
         element: scene.element ? scene.element.gameOverPopup : null
-        heading: "KẾT THÚC VÁN CỜ"
         firstLabel: "CHƠI TIẾP"
         secondLabel: "VỀ SẢNH"
-        firstColor: Theme.buttonPrimary
-        secondColor: Theme.buttonQuiet
     }
-
-    // End of the game for a watcher or a challenger.
-    Item {
-        objectName: "endGameNotifyPopup"
-        anchors.fill: parent
-        visible: scene.element ? scene.element.endGameNotifyPopup.active : false
-        // Made on its first show: only a watcher or a challenger ever sees it.
-        property bool used: false
-        onVisibleChanged: if (visible) used = true
-
-        Loader {
-            anchors.fill: parent
-            active: parent.used
-            sourceComponent: Item {
-                MouseArea { anchors.fill: parent }
-                Rectangle { anchors.fill: parent; color: Theme.scrim }
-                Rectangle {
-                    anchors.centerIn: parent
-                    width: Math.min(parent.width - 120, 900)
-                    height: 520
-                    radius: Theme.panelRadius
-                    color: Theme.paper
-                    border.color: Theme.panelBorder
-                    border.width: 8
-                    Column {
-                        anchors.centerIn: parent
-                        spacing: 56
-                        Text {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: "KẾT THÚC VÁN CỜ"
-                            color: Theme.textDarkMuted
-                            font.family: Theme.fontFamily
-                            font.pixelSize: Theme.fontBody
-                        }
-                        Text {
-                            objectName: "endGameText"
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            text: scene.element ? scene.element.endGameText.text : ""
-                            color: Theme.textDark
-                            font.family: Theme.fontFamily
-                            font.pixelSize: Theme.fontTitle
-                            font.bold: true
-                        }
-                        ElementButton {
-                            anchors.horizontalCenter: parent.horizontalCenter
-                            element: scene.element ? scene.element.btnWatcherOut : null
-                            label: "VỀ SẢNH"
-                        }
-                    }
-                }
-            }
-        }
+    // The same for a watcher or a challenger, who only goes back.
+    ResultCard {
+        element: scene.element ? scene.element.endGameNotifyPopup : null
+        firstLabel: "VỀ SẢNH"
     }
 }

@@ -27,3 +27,20 @@ test('autoplay of both games', { concurrency: 2 }, async (outer) => {
     assert.ok(!JSON.stringify(running).includes(`"Id":${matchId},`), JSON.stringify(running));
   })));
 });
+
+// A stake the player cannot pay is refused by the server at every try: autoplay says so once
+// and quits with 1 instead of going from the lobby to the match screen and back for ever.
+test('--play at a stake the player cannot pay quits with 1 and one line saying why', { timeout: 60000 }, async (t) => {
+  const server = await startServer({ args: ['--bot-wait', '300'] });
+  t.after(() => server.stop());
+  const client = await startClient(server, { args: ['--play', 'cotuong', '--stake', '2'] });
+  t.after(() => client.stop());
+  const { code } = await client.exited;
+  assert.equal(code, 1, `stdout: ${client.stdout.join('\n')}\nstderr tail: ${client.stderr().slice(-2000)}`);
+  const stopped = client.stdout.filter((line) => line.startsWith('pavonex: autoplay stopped:'));
+  assert.equal(stopped.length, 1, client.stdout.join('\n'));
+  assert.match(stopped[0], /cotuong at stake 2 \(NOT_ENOUGH_MONEY\): 2000 gold is not enough/);
+  // One search only, not a round of them.
+  const searches = client.stderr().split('\n').filter((line) => /IsFindGame/.test(line));
+  assert.equal(searches.length, 1, client.stderr().slice(-2000));
+});

@@ -194,10 +194,12 @@ test('after a match the player comes back to the lobby with the game\'s choice o
   await press(client, 'HomeScene/cotuongPopup/tutorial/btnDone');
   await client.wait({ for: 'scene', name: 'PlayChessScene' });
   await client.wait({ for: 'element', path: 'PlayChessScene/loading', hidden: true, timeout: 60 });
-  // Surrender ends the match at once and leaves for the lobby.
+  // Surrender ends the match at once, on the result panel; its leave button goes to the lobby.
   await press(client, 'PlayChessScene/btnSurrender');
   await client.wait({ for: 'element', path: 'PlayChessScene/popupSurrender/btnSurrenderYes' });
   await press(client, 'PlayChessScene/popupSurrender/btnSurrenderYes');
+  await client.wait({ for: 'element', path: 'PlayChessScene/gameOverPopup/btnCancel', timeout: 30 });
+  await press(client, 'PlayChessScene/gameOverPopup/btnCancel');
   await client.wait({ for: 'scene', name: 'HomeScene', timeout: 30 });
   await client.wait({ for: 'element', path: 'HomeScene/cotuongPopup/buttonParent/level 0' });
   const state = await client.state();

@@ -138,6 +138,145 @@ test('two clients in one match: a forced capture with mate shows each side its e
   const loserTexts = async () => (await black.tree('PlayChessScene/gameOverPopup')).map((e) => e.text ?? '').join(' ');
   await eventually(async () => /THUA CUỘC/.test(await loserTexts()), 'the loser\'s result');
   await red.screenshot(join(SHOTS, 'e2e-mate-result.png'));
+  // How it ended and what it changed: the stake and the rating move between the two.
+  const won = await resultOf(red);
+  assert.equal(won.reason, 'Bạn chiếu bí đối phương');
+  assert.match(won.goldChange, /^\+1,000 HUY CHƯƠNG$/);
+  assert.match(won.eloChange, /^\+\d+ ELO$/);
+  const lost = await resultOf(black);
+  assert.equal(lost.reason, 'Bạn bị chiếu bí');
+  assert.match(lost.goldChange, /^-1,000 HUY CHƯƠNG$/);
+  assert.match(lost.eloChange, /^-\d+ ELO$/);
+});
+
+// The result panel of one player, once shown: its outcome, reason and changes as the model holds
+// them, and every text the window draws on it.
+async function resultOf(client) {
+  await eventually(() => shown(client, 'PlayChessScene/gameOverPopup/btnPlayAgain'), 'the result panel');
+  const line = async (name) => (await client.element(`PlayChessScene/gameOverPopup/${name}`))?.text ?? '';
+  // The balance notices follow the end notice; the panel takes them as they come.
+  await eventually(async () => (await line('eloChange')) !== '', 'the changes on the result panel');
+  const result = {};
+  for (const name of ['title', 'reason', 'goldChange', 'eloChange']) result[name] = await line(name);
+  return result;
+}
+
+// No text on screen has a control character (a font draws those as boxes).
+async function assertNoControlCharacters(client) {
+  const drawn = (await client.tree('PlayChessScene')).flatMap((e) => e.texts ?? []);
+  for (const text of drawn) assert.doesNotMatch(text, /[\u0000-\u0008\u000b-\u001f\u007f]/, JSON.stringify(text));
+  return drawn;
+}
+
+// Two new guests on the match screen, searching different games so the server does not pair
+// them, seated together by the match control: Red the first, Black the second.
+async function seatedPair(t, serverArgs = []) {
+  const server = await startServer({ args: ['--bot-wait', '600000', ...serverArgs] });
+  t.after(() => server.stop());
+  const red = await startClient(server);
+  t.after(() => red.stop());
+  const black = await startClient(server);
+  t.after(() => black.stop());
+  await enterMatch(red, 'cotuong');
+  await enterMatch(black, 'coup');
+  const redId = (await red.state()).user.id;
+  const blackId = (await black.state()).user.id;
+  await eventually(async () => {
+    const users = await server.control('GET', '/control/users');
+    return users.filter((u) => String(u.UserId) === redId || String(u.UserId) === blackId).every((u) => u.Status === 1);
+  }, 'both searching');
+  const { MatchId } = await server.control('POST', `/control-match/start?player1=${redId}&player2=${blackId}&game=1&red=1`);
+  for (const client of [red, black])
+    await eventually(async () => (await client.state()).match.status === 2 && (await shown(client, 'PlayChessScene/grid/4 - 9')), 'the match on screen');
+  return { server, red, black, matchId: MatchId };
+}
+
+test('a loss on time names the clock on both result panels, with the stake and rating moved', { timeout: 240000 }, async (t) => {
+  const { server, red, black } = await seatedPair(t, ['--manual-clock']);
+  // Red, to move, lets the turn's time run out.
+  await server.control('POST', '/control-match/clock?advance=31000');
+  const lost = await resultOf(red);
+  assert.deepEqual([lost.title, lost.reason, lost.goldChange], ['THUA CUỘC', 'Bạn hết giờ', '-1,000 HUY CHƯƠNG']);
+  assert.match(lost.eloChange, /^-\d+ ELO$/);
+  const won = await resultOf(black);
+  assert.deepEqual([won.title, won.reason, won.goldChange], ['CHIẾN THẮNG', 'Đối phương hết giờ', '+1,000 HUY CHƯƠNG']);
+  // The final board stays on screen above the panel.
+  assert.ok(await shown(red, 'PlayChessScene/grid/4 - 0/chessItem'));
+  await red.screenshot(join(SHOTS, 'e2e-result-loss-on-time.png'));
+});
+
+test('a surrender ends on the result panel for both players, not in the lobby', { timeout: 240000 }, async (t) => {
+  const { red, black } = await seatedPair(t);
+  await press(red, 'PlayChessScene/btnSurrender');
+  await eventually(() => shown(red, 'PlayChessScene/popupSurrender/btnSurrenderYes'), 'the surrender question');
+  await press(red, 'PlayChessScene/popupSurrender/btnSurrenderYes');
+  const lost = await resultOf(red);
+  assert.deepEqual([lost.title, lost.reason, lost.goldChange], ['THUA CUỘC', 'Bạn đầu hàng', '-1,000 HUY CHƯƠNG']);
+  const won = await resultOf(black);
+  assert.deepEqual([won.title, won.reason, won.goldChange], ['CHIẾN THẮNG', 'Đối phương đầu hàng', '+1,000 HUY CHƯƠNG']);
+  await pause(2500);
+  assert.equal((await red.state()).scene, 'PlayChessScene');
+  assert.ok(await shown(red, 'PlayChessScene/gameOverPopup/btnCancel'));
+  await red.screenshot(join(SHOTS, 'e2e-result-surrender.png'));
+  // Its leave button goes to the lobby.
+  await press(red, 'PlayChessScene/gameOverPopup/btnCancel');
+  await red.wait({ for: 'scene', name: 'HomeScene' });
+});
+
+test('a draw offer waits for its answer, a refusal is told without boxes, an accepted one ends agreed', { timeout: 240000 }, async (t) => {
+  const { red, black } = await seatedPair(t);
+  await press(red, 'PlayChessScene/btnDraw');
+  // The sender sees the offer waiting; a second press is not taken.
+  await eventually(async () => {
+    const button = await red.element('PlayChessScene/btnDraw');
+    return button && (button.texts ?? [button.text]).some((text) => /ĐANG CHỜ/.test(text ?? ''));
+  }, 'the waiting draw button');
+  const sentToasts = async () => (await assertNoControlCharacters(red)).filter((text) => /^Đã cầu hoà/.test(text)).length;
+  assert.equal(await sentToasts(), 1);
+  await press(red, 'PlayChessScene/btnDraw');
+  assert.equal(await sentToasts(), 1, 'a waiting offer takes no second press');
+  await eventually(() => shown(black, 'PlayChessScene/popupAskForDraw/btnRefuseDraw'), 'the draw question');
+  await press(black, 'PlayChessScene/popupAskForDraw/btnRefuseDraw');
+  const drawn = await eventually(async () => {
+    const texts = await assertNoControlCharacters(red);
+    return texts.includes('Đối phương từ chối cầu hoà') && texts;
+  }, 'the refusal toast');
+  assert.ok(drawn);
+  await eventually(async () => (await red.element('PlayChessScene/btnDraw'))?.interactable !== false, 'the draw button back');
+  // Now Black offers and Red agrees.
+  await press(black, 'PlayChessScene/btnDraw');
+  await eventually(() => shown(red, 'PlayChessScene/popupAskForDraw/btnAcceptDraw'), 'Red\'s draw question');
+  await press(red, 'PlayChessScene/popupAskForDraw/btnAcceptDraw');
+  for (const client of [red, black]) {
+    const result = await resultOf(client);
+    assert.deepEqual([result.title, result.reason, result.goldChange], ['HOÀ', 'Thoả thuận hoà', '0 HUY CHƯƠNG']);
+    assert.match(result.eloChange, /^[+-]?\d+ ELO$/);
+    await assertNoControlCharacters(client);
+  }
+  await red.screenshot(join(SHOTS, 'e2e-result-agreed-draw.png'));
+});
+
+// Cancelling a search while a bot takes the seat: the question closes, the board is shown, and
+// no gold is lost for it.
+test('the search\'s leave question closes when a bot takes the seat, and never surrenders', { timeout: 240000 }, async (t) => {
+  const server = await startServer({ args: ['--bot-wait', '3000'] });
+  t.after(() => server.stop());
+  const client = await startClient(server);
+  t.after(() => client.stop());
+  await enterMatch(client, 'cotuong');
+  const gold = (await client.state()).user.gold;
+  await eventually(() => shown(client, 'PlayChessScene/loading'), 'the waiting panel');
+  await press(client, 'PlayChessScene/loading/btnCancel');
+  await eventually(() => shown(client, 'PlayChessScene/popupQuitGame/btnLeave'), 'the leave question');
+  // The bot comes while the question is open.
+  await eventually(() => shown(client, 'PlayChessScene/grid/4 - 9'), 'the board', 30000);
+  assert.equal(await shown(client, 'PlayChessScene/popupQuitGame/btnLeave'), undefined);
+  const state = await client.state();
+  assert.equal(state.match.status, 2);
+  assert.equal(state.scene, 'PlayChessScene');
+  const running = (await server.control('GET', '/control-match/list')).Games ?? [];
+  assert.ok(running.some((g) => String(g.Player1Id) === state.user.id || String(g.Player2Id) === state.user.id), 'the match runs');
+  assert.equal((await client.state()).user.gold, gold);
 });
 
 // A client killed in the middle of a match and started again on the same installation: the

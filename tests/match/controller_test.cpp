@@ -195,7 +195,7 @@ TEST_F(Controller, AnswersAndTheirTexts)
         const char *code;
         QString toast;      // expected toast, if any
         QString dialog;     // expected OK popup, if any
-        const char *screen; // the screen after the popup's OK, or after 1.5 s for a surrender
+        const char *screen; // the screen after the popup's OK, or 1.5 s after a surrender
         net::PlayerStatus status;
     };
     const net::PlayerStatus keep = net::PlayerStatus::Playing;
@@ -204,7 +204,8 @@ TEST_F(Controller, AnswersAndTheirTexts)
         {"STOP_FIND_GAME", "FAILED", "Stop Find Game FAILED !", {}, "PlayChessScene", keep},
         {"STOP_WATCH_MATCH", "SUCCESS", {}, {}, "HomeScene", keep},
         {"STOP_WATCH_MATCH", "BUSY", "Stop Watch Match BUSY !", {}, "PlayChessScene", keep},
-        {"SURRENDER", "SUCCESS", {}, {}, "HomeScene", keep},
+        // A surrender taken in a running match ends on the result panel (below).
+        {"SURRENDER", "SUCCESS", {}, {}, "PlayChessScene", keep},
         {"SURRENDER", "FAILED", "SURRENDER FAILED !", {}, "PlayChessScene", keep},
         {"WATCH_MATCH", "FAILED", kWatchFailed, {}, "PlayChessScene", net::PlayerStatus::Waiting},
         {"FIND_GAME", "SUCCESS", {}, {}, "PlayChessScene", net::PlayerStatus::Matchmaking},
@@ -233,8 +234,9 @@ TEST_F(Controller, AnswersAndTheirTexts)
             ASSERT_TRUE(env.dialogs().front()->okBtn->click());
         if (std::string_view(c.operation) == "SURRENDER") {
             advance(1.4);
-            EXPECT_EQ(env.screenName(), "PlayChessScene");
+            EXPECT_FALSE(s->gameOverPopup->isActive());
             advance(0.2);
+            EXPECT_EQ(s->gameOverPopup->isActive(), std::string_view(c.code) == "SUCCESS");
         }
         EXPECT_EQ(env.screenName(), c.screen);
     }
@@ -264,9 +266,22 @@ TEST_F(Controller, QuestionsAndTheRequestsTheySend)
     ASSERT_TRUE(s->btnSurrender->click());
     ASSERT_TRUE(s->popupSurrender->btnSecond->click());
     ASSERT_TRUE(waitForSent(OperationCode::SURRENDER, 2));
-    // Draw: offered while playing; the opponent's offer is answered yes or no.
+    // Draw: offered while playing, and the offer waits for its answer: the button takes no second
+    // press until the refusal, which the toast tells without the text's control characters.
     ASSERT_TRUE(s->btnDraw->click());
     ASSERT_TRUE(waitForSent(OperationCode::ASK_FOR_DRAW, 1));
+    EXPECT_TRUE(s->drawOffered());
+    EXPECT_EQ(toasts(), QStringList{"Đã cầu hoà, chờ đối phương trả lời."});
+    EXPECT_FALSE(s->btnDraw->click());
+    notify(OperationCode::NOTIFY_ANSWER_DRAW);
+    EXPECT_FALSE(s->drawOffered());
+    EXPECT_EQ(sent(OperationCode::ASK_FOR_DRAW).size(), 1u);
+    // A second offer after the refusal; the server turning it down frees the button too.
+    ASSERT_TRUE(s->btnDraw->click());
+    ASSERT_TRUE(waitForSent(OperationCode::ASK_FOR_DRAW, 2));
+    respond(OperationCode::ASK_FOR_DRAW, "FAILED");
+    EXPECT_TRUE(s->btnDraw->isInteractable());
+    // The opponent's offer is answered yes or no.
     notify(OperationCode::NOTIFY_ASK_FOR_DRAW);
     ASSERT_TRUE(s->popupAskForDraw->isActive());
     ASSERT_TRUE(s->popupAskForDraw->btnFirst->click());
@@ -328,11 +343,12 @@ TEST_F(Controller, TheResultPanelComesThreeSecondsAfterTheEndAndPlayAgainStartsA
     EXPECT_EQ(s->bottomCapturedChesses->count(), 0);
     EXPECT_EQ(s->topCapturedChesses->count(), 0);
     EXPECT_TRUE(s->loading->isActive());
-    // The leave button after the end still surrenders (the server answers SUCCESS and nothing changes).
+    // Leaving the new search stops it, even before the server's answer has set the status.
     ASSERT_TRUE(s->btnBack->click());
     state_().PlayerStatus = net::PlayerStatus::Playing;
     ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
-    ASSERT_TRUE(waitForSent(OperationCode::SURRENDER, 1));
+    ASSERT_TRUE(waitForSent(OperationCode::STOP_FIND_GAME, 1));
+    EXPECT_TRUE(sent(OperationCode::SURRENDER).empty());
 
     // The next game on the same screen.
     net::MatchmakingDoneData done;
@@ -348,6 +364,200 @@ TEST_F(Controller, TheResultPanelComesThreeSecondsAfterTheEndAndPlayAgainStartsA
     advance(3.1);
     ASSERT_TRUE(s->gameOverPopup->btnSecond->click());
     EXPECT_EQ(env.screenName(), "HomeScene");
+}
+
+// The result panel says how the match ended and what it changed for this player: first what the
+// end notice says, then what the balance notices that follow it book.
+TEST_F(Controller, TheResultPanelNamesTheEndAndThisPlayersChanges)
+{
+    struct Case
+    {
+        const char *name;
+        bool watcher;
+        std::string end;                                             // the notice's JSON
+        std::optional<std::pair<std::int64_t, std::int64_t>> booked; // gold, elo changes that follow
+        QString outcome, reason, gold, elo;
+    };
+    auto end = [](int type, std::int64_t winner, std::int64_t loser, std::int64_t gold = 0,
+                  std::int64_t winnerElo = 0, std::int64_t loserElo = 0, int drawReason = 0) {
+        net::NotifyMatchEnd e;
+        e.MatchId = 77;
+        e.Type = type;
+        e.Winner = winner;
+        e.Loser = loser;
+        e.GoldWin = gold;
+        e.WinnerEloInc = winnerElo;
+        e.LoserEloInc = loserElo;
+        e.DrawReason = drawReason;
+        return net::writeRecord(e);
+    };
+    // A server that knows nothing of draw reasons.
+    const std::string oldDraw =
+        R"({"MatchId":77,"Type":5,"Winner":0,"Loser":0,"GoldWin":0,"WinnerEloInc":0,"LoserEloInc":0})";
+    const Case cases[] = {
+        {"mate",
+         false,
+         end(0, kMe, kOpponent, 1000, 16, -16),
+         {},
+         "CHIẾN THẮNG",
+         "Bạn chiếu bí đối phương",
+         "+1,000 HUY CHƯƠNG",
+         "+16 ELO"},
+        {"loss on time", false, end(1, kOpponent, kMe, 0, 0, -16), std::pair{-1000LL, -16LL}, "THUA CUỘC",
+         "Bạn hết giờ", "-1,000 HUY CHƯƠNG", "-16 ELO"},
+        {"opponent's surrender",
+         false,
+         end(2, kMe, kOpponent, 1000, 12, -12),
+         {},
+         "CHIẾN THẮNG",
+         "Đối phương đầu hàng",
+         "+1,000 HUY CHƯƠNG",
+         "+12 ELO"},
+        {"foul",
+         false,
+         end(3, kOpponent, kMe, 500, 9, -9),
+         {},
+         "THUA CUỘC",
+         "Bạn phạm luật",
+         "-500 HUY CHƯƠNG",
+         "-9 ELO"},
+        {"no legal move",
+         false,
+         end(4, kMe, kOpponent, 500, 9, -9),
+         {},
+         "CHIẾN THẮNG",
+         "Đối phương hết nước đi",
+         "+500 HUY CHƯƠNG",
+         "+9 ELO"},
+        {"agreed draw", false, end(5, 0, 0, 0, 0, 0, 1), std::pair{0LL, 3LL}, "HOÀ", "Thoả thuận hoà",
+         "0 HUY CHƯƠNG", "+3 ELO"},
+        {"repetition", false, end(5, 0, 0, 0, 0, 0, 2), {}, "HOÀ", "Lặp nước", "", ""},
+        {"no capture", false, end(5, 0, 0, 0, 0, 0, 3), {}, "HOÀ", "50 nước không ăn quân", "", ""},
+        {"draw from an older server", false, oldDraw, {}, "HOÀ", "Hoà", "", ""},
+        {"failure nobody is blamed for", false, end(6, 0, 0), {}, "VÁN CỜ BỊ HỦY", "Có lỗi xảy ra", "", ""},
+        {"watched mate", true, end(0, kOpponent, 901, 1000, 16, -16), {}, "ĐỎ THẮNG", "Chiếu bí", "", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        match::PlayChessScene *s = startMatch(false); // the opponent plays Red
+        ASSERT_TRUE(s);
+        state_().IsWatcher = c.watcher;
+        notify(OperationCode::NOTIFY_MATCH_END, c.end);
+        if (c.booked) {
+            net::UpdateMoneyData gold;
+            gold.Value = 1000;
+            gold.IncValue = c.booked->first;
+            notifyRecord(OperationCode::NOTIFY_UPDATE_GOLD, gold);
+            net::UpdateMoneyData elo;
+            elo.Value = 984;
+            elo.IncValue = c.booked->second;
+            notifyRecord(OperationCode::NOTIFY_UPDATE_ELO, elo);
+        }
+        advance(3.1);
+        match::ResultPanel *panel = c.watcher ? s->endGameNotifyPopup : s->gameOverPopup;
+        ASSERT_TRUE(panel->isActive());
+        EXPECT_EQ(panel->title->text(), c.outcome);
+        EXPECT_EQ(panel->reason->text(), c.reason);
+        EXPECT_EQ(panel->goldChange->text(), c.gold);
+        EXPECT_EQ(panel->eloChange->text(), c.elo);
+        // The final board stays drawn behind the panel.
+        EXPECT_TRUE(s->grid->isActive());
+        EXPECT_TRUE(cell(4, 0)->hasPiece());
+        state_().IsWatcher = false;
+    }
+}
+
+// Either side's surrender ends on the result panel over the final board; only the leave button
+// after the end goes back to the lobby.
+TEST_F(Controller, ASurrenderOfEitherSideEndsOnTheResultPanel)
+{
+    net::NotifyMatchEnd end;
+    end.MatchId = 77;
+    end.Type = int(match::EEndType::Surrender);
+    struct Case
+    {
+        const char *name;
+        bool own, endNotice;
+        QString outcome, reason;
+    };
+    const Case cases[] = {
+        {"own, with the end notice", true, true, "THUA CUỘC", "Bạn đầu hàng"},
+        {"own, no end notice", true, false, "THUA CUỘC", "Bạn đầu hàng"},
+        {"the opponent's", false, true, "CHIẾN THẮNG", "Đối phương đầu hàng"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        match::PlayChessScene *s = startMatch(true);
+        ASSERT_TRUE(s);
+        move("R1747CNFFFF");
+        if (c.own) {
+            ASSERT_TRUE(s->btnSurrender->click());
+            ASSERT_TRUE(s->popupSurrender->btnSecond->click());
+            ASSERT_TRUE(waitForSent(OperationCode::SURRENDER, 1));
+            respond(OperationCode::SURRENDER, "SUCCESS");
+        }
+        end.Winner = c.own ? kOpponent : kMe;
+        end.Loser = c.own ? kMe : kOpponent;
+        if (c.endNotice)
+            notifyRecord(OperationCode::NOTIFY_MATCH_END, end);
+        advance(c.endNotice ? 3.1 : 1.6);
+        ASSERT_EQ(env.screenName(), "PlayChessScene");
+        ASSERT_TRUE(s->gameOverPopup->isActive());
+        EXPECT_EQ(s->gameOverPopup->title->text(), c.outcome);
+        EXPECT_EQ(s->gameOverPopup->reason->text(), c.reason);
+        EXPECT_TRUE(s->grid->isActive()); // the board as it ended
+        EXPECT_TRUE(cell(4, 9)->hasPiece());
+        advance(5);
+        EXPECT_EQ(env.screenName(), "PlayChessScene");
+    }
+    // The leave button after the end still surrenders; the answer then goes to the lobby.
+    match::PlayChessScene *s = scene();
+    ASSERT_TRUE(s->btnBack->click());
+    ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
+    ASSERT_TRUE(waitForSent(OperationCode::SURRENDER, 1));
+    respond(OperationCode::SURRENDER, "SUCCESS");
+    advance(1.6);
+    EXPECT_EQ(env.screenName(), "HomeScene");
+}
+
+// The waiting panel's cancel asks about the search: a bot taking the seat while the question is
+// open closes it and shows the board, and its yes never surrenders a match.
+TEST_F(Controller, ALeaveQuestionAboutTheSearchNeverSurrendersAMatch)
+{
+    for (bool answered : {false, true}) {
+        SCOPED_TRACE(answered ? "search answered" : "search not yet answered");
+        match::PlayChessScene *s = openScene();
+        ASSERT_TRUE(s);
+        ASSERT_TRUE(waitForSent(OperationCode::FIND_GAME, 1));
+        if (answered)
+            respond(OperationCode::FIND_GAME, "SUCCESS");
+        ASSERT_TRUE(s->btnCancelSearch->click());
+        ASSERT_TRUE(s->popupQuitGame->isActive());
+        EXPECT_EQ(s->popupQuitGame->title->text(), "Bạn có muốn dừng tìm đối thủ?");
+        net::MatchmakingDoneData done;
+        done.MatchInfo = matchWith(true);
+        notifyRecord(OperationCode::NOTIFY_MATCHMAKING_DONE, done);
+        EXPECT_FALSE(s->popupQuitGame->isActive());
+        EXPECT_FALSE(s->loading->isActive());
+        EXPECT_TRUE(s->grid->isActive());
+        // The finger lands on the yes that is no longer there.
+        EXPECT_FALSE(s->popupQuitGame->btnSecond->click());
+        QTest::qWait(50);
+        EXPECT_TRUE(sent(OperationCode::SURRENDER).empty());
+        // Asked before the seat is taken, yes stops the search whatever the status says.
+        s->OnBtnContinueClicked();
+        state_().PlayerStatus = answered ? net::PlayerStatus::Matchmaking : net::PlayerStatus::Playing;
+        ASSERT_TRUE(s->btnCancelSearch->click());
+        ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
+        ASSERT_TRUE(waitForSent(OperationCode::STOP_FIND_GAME, 1));
+        EXPECT_TRUE(sent(OperationCode::SURRENDER).empty());
+        // In a match the same button asks about leaving it.
+        notifyRecord(OperationCode::NOTIFY_MATCHMAKING_DONE, done);
+        ASSERT_TRUE(s->btnBack->click());
+        EXPECT_EQ(s->popupQuitGame->title->text(), "Bạn có muốn rời khỏi trận đấu?");
+        ASSERT_TRUE(s->popupQuitGame->btnSecond->click());
+        ASSERT_TRUE(waitForSent(OperationCode::SURRENDER, 1));
+    }
 }
 
 TEST_F(Controller, AWatcherOrChallengerGetsTheEndNoticeAndConfirmsOut)

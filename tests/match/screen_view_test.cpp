@@ -16,6 +16,9 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
+#include <algorithm>
+#include <tuple>
+
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
 
 using namespace pavonex;
@@ -250,6 +253,148 @@ TEST_F(ScreenView, ChatPanelProfileAndQuestions)
     advance(1);
     settle();
     shoot("match-move-list");
+}
+
+// Every text the window draws, with the item that draws it.
+void drawnTexts(QQuickItem *item, QList<QPair<QString, QQuickItem *>> &out)
+{
+    if (!item->isVisible())
+        return;
+    if (item->inherits("QQuickText"))
+        out.append({item->property("text").toString(), item});
+    for (QQuickItem *child : item->childItems())
+        drawnTexts(child, out);
+}
+
+bool hasControlCharacter(const QString &text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c.category() == QChar::Other_Control && c != u'\n' && c != u'\t';
+    });
+}
+
+// The result panel at the four ends a player meets most, at the phone and the tall shape: the
+// outcome, the reason and the changes drawn whole, the board's far half still in sight above
+// the card, and the buttons under the finger.
+TEST_F(ScreenView, TheResultPanelOfEachEnd)
+{
+    struct End
+    {
+        const char *name;
+        int type, drawReason;
+        std::int64_t winner, loser, gold, elo;
+        QStringList shown;
+    };
+    const End ends[] = {
+        {"win",
+         0,
+         0,
+         kMe,
+         kOpponent,
+         1000,
+         16,
+         {"CHIẾN THẮNG", "Bạn chiếu bí đối phương", "+1,000 HUY CHƯƠNG", "+16 ELO"}},
+        {"loss-on-time",
+         1,
+         0,
+         kOpponent,
+         kMe,
+         -1000,
+         -16,
+         {"THUA CUỘC", "Bạn hết giờ", "-1,000 HUY CHƯƠNG", "-16 ELO"}},
+        {"surrender",
+         2,
+         0,
+         kOpponent,
+         kMe,
+         -1000,
+         -16,
+         {"THUA CUỘC", "Bạn đầu hàng", "-1,000 HUY CHƯƠNG", "-16 ELO"}},
+        {"agreed-draw", 5, 1, 0, 0, 0, 2, {"HOÀ", "Thoả thuận hoà", "0 HUY CHƯƠNG", "+2 ELO"}},
+    };
+    for (const Shape &shape : {kShapes[0], kShapes[1]}) {
+        for (const End &e : ends) {
+            const QString tag = QStringLiteral("%1-%2").arg(e.name, shape.name);
+            SCOPED_TRACE(tag.toStdString());
+            if (!window)
+                openWindow(shape.size);
+            window->setMinimumSize(shape.size);
+            window->setMaximumSize(shape.size);
+            window->resize(shape.size);
+            QTRY_COMPARE(env.host.screenSize(), QSizeF(shape.size));
+            match::PlayChessScene *s = startMatch(true);
+            ASSERT_TRUE(s);
+            advance(2);
+            move("R1747CNFFFF");
+            move("B1022HNFFFF");
+            advance(1);
+            net::NotifyMatchEnd end;
+            end.MatchId = 77;
+            end.Type = e.type;
+            end.DrawReason = e.drawReason;
+            end.Winner = e.winner;
+            end.Loser = e.loser;
+            notifyRecord(net::OperationCode::NOTIFY_MATCH_END, end);
+            for (auto [code, value, inc] :
+                 {std::tuple{net::OperationCode::NOTIFY_UPDATE_GOLD, 1000LL, e.gold},
+                  std::tuple{net::OperationCode::NOTIFY_UPDATE_ELO, 984LL, e.elo}}) {
+                net::UpdateMoneyData data;
+                data.Value = value;
+                data.IncValue = inc;
+                notifyRecord(code, data);
+            }
+            advance(3.5); // past the effect and the ELO toast
+            settle();
+            shoot("match-result-" + tag);
+            QQuickItem *card = find("PlayChessScene/gameOverPopup");
+            ASSERT_TRUE(onScreen(card));
+            for (const QString &name : {"title", "reason", "goldChange", "eloChange"}) {
+                QQuickItem *line = find("PlayChessScene/gameOverPopup/" + name);
+                ASSERT_TRUE(onScreen(line)) << name.toStdString();
+                // Drawn whole: no line wider than the card gives it.
+                EXPECT_LE(line->property("implicitWidth").toReal(), line->width() + 1) << name.toStdString();
+            }
+            QStringList drawn;
+            for (const QString &name : {"title", "reason", "goldChange", "eloChange"})
+                drawn << find("PlayChessScene/gameOverPopup/" + name)->property("text").toString();
+            EXPECT_EQ(drawn, e.shown);
+            for (const char *button : {"btnPlayAgain", "btnCancel"})
+                EXPECT_TRUE(onScreen(find(QStringLiteral("PlayChessScene/gameOverPopup/") + button)))
+                    << button;
+            // The opponent's half of the board is above the card.
+            QQuickItem *title = find("PlayChessScene/gameOverPopup/title");
+            QQuickItem *far = find("PlayChessScene/grid/4 - 4");
+            ASSERT_TRUE(onScreen(far));
+            const qreal cardTop = title->mapToScene(QPointF(0, 0)).y() - 120;
+            EXPECT_LT(far->mapToScene(QPointF(0, far->height())).y(), cardTop);
+        }
+    }
+}
+
+// The refused draw offer's toast carries two U+001D characters in its text; the window draws
+// none of them, nor any other control character, anywhere.
+TEST_F(ScreenView, NoViewDrawsAControlCharacter)
+{
+    openWindow({405, 720});
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    advance(2);
+    ASSERT_TRUE(s->btnDraw->click());
+    settle();
+    EXPECT_EQ(find("PlayChessScene/btnDraw")->property("opacity").toReal(), 0.5);
+    shoot("match-draw-waiting");
+    notify(net::OperationCode::NOTIFY_ANSWER_DRAW);
+    advance(0.5);
+    settle();
+    shoot("match-draw-refused");
+    QList<QPair<QString, QQuickItem *>> texts;
+    drawnTexts(window->contentItem(), texts);
+    bool refusalDrawn = false;
+    for (const auto &[text, item] : texts) {
+        EXPECT_FALSE(hasControlCharacter(text)) << text.toStdString();
+        refusalDrawn = refusalDrawn || text == QStringLiteral("Đối phương từ chối cầu hoà");
+    }
+    EXPECT_TRUE(refusalDrawn);
 }
 
 } // namespace

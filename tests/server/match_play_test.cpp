@@ -224,6 +224,7 @@ TEST_F(MatchPlay, ADrawOfferRefusedThenAccepted)
                                                                         player == red ? redMark : blackMark);
         ASSERT_TRUE(end);
         EXPECT_EQ(end->Type, int(match::EEndType::Draw));
+        EXPECT_EQ(end->DrawReason, int(match::EDrawReason::Agreed));
         EXPECT_EQ(end->Winner, 0);
         EXPECT_EQ(end->Loser, 0);
         const auto elo = player->waitNotifyPayload<net::UpdateMoneyData>(OperationCode::NOTIFY_UPDATE_ELO,

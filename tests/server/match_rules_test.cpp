@@ -237,6 +237,7 @@ TEST(MatchRules, AQuietRepetitionDrawsOnTheThirdOccurrence)
     rig.play(cycle);
     ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
     EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::Draw);
+    EXPECT_EQ(rig.recorder.outcomes[0].drawReason, match::EDrawReason::Repetition);
     EXPECT_EQ(rig.recorder.outcomes[0].winner, PieceColor::None);
     EXPECT_EQ(rig.match.moves().size(), 8u);
 }
@@ -265,6 +266,7 @@ TEST(MatchRules, MovesWithoutCaptureWarnThePlayersThenDraw)
     EXPECT_EQ(warnings, (std::vector<std::int64_t>{1, 2}));
     ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
     EXPECT_EQ(rig.recorder.outcomes[0].type, match::EEndType::Draw);
+    EXPECT_EQ(rig.recorder.outcomes[0].drawReason, match::EDrawReason::NoCapture);
 }
 
 TEST(MatchRules, ACaptureStartsTheQuietCountAgain)

@@ -95,6 +95,29 @@ void Autoplay::subscribe()
     linkSeen_ = link;
     notifySubscription_ = net::ServerMessageEvent::Subscription(
         link->OnServerNotify, [this](const net::ServerMessage &m) { onNotify(m); });
+    responseSubscription_ = net::ServerMessageEvent::Subscription(
+        link->OnServerResponse, [this](const net::ServerMessage &m) { onResponse(m); });
+}
+
+void Autoplay::onResponse(const net::ServerMessage &message)
+{
+    if (message.OperationCode.value_or(std::string()) != net::OperationCode::FIND_GAME)
+        return;
+    const std::string code = message.ErrorCode.value_or(std::string());
+    // A cool-down passes by itself; any other refusal would come back at every try.
+    if (code == "SUCCESS" || code == "ON_COOLDOWN")
+        return;
+    const net::SignalRController *link = net::SignalRController::Instance();
+    const net::GameStateManager &state = net::GameStateManager::Instance();
+    const QString game = state.GameType == std::uint8_t(net::GameTypes::CO_UP) ? QStringLiteral("coup")
+                                                                               : QStringLiteral("cotuong");
+    QString why = QStringLiteral("the server refused the search for %1 at stake %2 (%3)")
+                      .arg(game)
+                      .arg(state.TimeType)
+                      .arg(QString::fromStdString(code));
+    if (code == "NOT_ENOUGH_MONEY" && link)
+        why += QStringLiteral(": %1 gold is not enough for it").arg(link->User.Gold);
+    fail(why);
 }
 
 void Autoplay::onScene()

@@ -12,6 +12,8 @@
 //                   offers no; taps play-again after each match
 //   --matches N     after N matches quits with 0, having printed one line per match; quits with 1
 //                   and a line saying why when the screen makes no progress for 2 minutes
+// Whatever the mode, a search the server refuses for good (a stake the player cannot pay, a
+// closed level) quits with 1 and a line saying why, rather than trying the same stake forever.
 
 #include "app/ClientOptions.h"
 #include "net/link/ServerMessageEvent.h"
@@ -55,6 +57,7 @@ private:
     void onFrame();
     void subscribe();
     void onNotify(const net::ServerMessage &message);
+    void onResponse(const net::ServerMessage &message);
     void progress();
     void fail(const QString &why);
     // Taps the first shown element whose name is one of names, on the live screen; true if one was.
@@ -69,6 +72,7 @@ private:
     ClientOptions options_;
     QObject *linkSeen_ = nullptr;
     net::ServerMessageEvent::Subscription notifySubscription_;
+    net::ServerMessageEvent::Subscription responseSubscription_;
     QTimer stuck_;
     QTimer think_;
     QRandomGenerator random_;

@@ -41,6 +41,15 @@ enum class EEndType : std::int32_t {
     Failure = 6,
 };
 
+// Why a match ended in a draw, when the server says (DrawReason of NotifyMatchEnd; servers that
+// do not send it leave Unsaid).
+enum class EDrawReason : std::int32_t {
+    Unsaid = 0,
+    Agreed = 1,     // one side offered, the other accepted
+    Repetition = 2, // the same position came back too often
+    NoCapture = 3,  // too many moves without a capture
+};
+
 constexpr PieceColor opposite(PieceColor color)
 {
     return color == PieceColor::Red     ? PieceColor::Black

@@ -136,7 +136,11 @@ struct NotifyMatchEnd
     std::int64_t GoldWin = 0;
     std::int64_t WinnerEloInc = 0;
     std::int64_t LoserEloInc = 0;
-    PAVONEX_RECORD(NotifyMatchEnd, MatchId, Type, Winner, Loser, GoldWin, WinnerEloInc, LoserEloInc)
+    // Added after the others, so older readers skip it: why a draw came (EDrawReason); absent or 0
+    // from a server that does not say.
+    std::int32_t DrawReason = 0;
+    PAVONEX_RECORD(NotifyMatchEnd, MatchId, Type, Winner, Loser, GoldWin, WinnerEloInc, LoserEloInc,
+                   DrawReason)
 };
 
 // "NOTIFY_UPDATE_CLOCK" carries this record directly; times in milliseconds.

@@ -2,6 +2,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace pavonex::ui {
 
 void TextElement::setText(const QString &text)
@@ -10,6 +12,19 @@ void TextElement::setText(const QString &text)
         return;
     text_ = text;
     emit textChanged();
+}
+
+QString TextElement::ShownText(const QString &text)
+{
+    auto hidden = [](QChar c) { return c.category() == QChar::Other_Control && c != u'\n' && c != u'\t'; };
+    if (std::none_of(text.begin(), text.end(), hidden))
+        return text;
+    QString shown;
+    shown.reserve(text.size());
+    for (QChar c : text)
+        if (!hidden(c))
+            shown.append(c);
+    return shown;
 }
 
 void TextElement::setAlignment(Qt::Alignment alignment)

@@ -10,13 +10,18 @@ namespace pavonex::ui {
 class TextElement : public UiElement
 {
     Q_OBJECT
-    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    // Views draw the shown form: some of the system's texts carry control characters (U+001D in
+    // a few server texts), which a font draws as boxes. The element keeps the text as given.
+    Q_PROPERTY(QString text READ shownText WRITE setText NOTIFY textChanged)
     Q_PROPERTY(Qt::Alignment alignment READ alignment WRITE setAlignment NOTIFY alignmentChanged)
 public:
     using UiElement::UiElement;
 
     QString text() const { return text_; }
     void setText(const QString &text);
+    // The text as drawn: without control characters, line breaks and tabs kept.
+    QString shownText() const { return ShownText(text_); }
+    static QString ShownText(const QString &text);
     Qt::Alignment alignment() const { return alignment_; }
     void setAlignment(Qt::Alignment alignment);
 

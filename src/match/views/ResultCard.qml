@@ -1,0 +1,139 @@
+import QtQuick
+import Pavonex
+
+// The end of a match: the outcome, how it came about, and what it changed for the player, on a
+// card at the foot of the screen so the final board stays in sight above it. Only a light dim
+// lies over the board; touches do not reach it.
+Item {
+    id: card
+
+    property var element: null
+    property string firstLabel: ""
+    property string secondLabel: ""
+    property color firstColor: Theme.buttonPrimary
+    property color secondColor: Theme.buttonQuiet
+
+    objectName: element ? element.objectName : ""
+    visible: element ? element.active : false
+    anchors.fill: parent
+
+    // Made on its first show: most screens never end a match.
+    property bool used: false
+    onVisibleChanged: if (visible) used = true
+
+    Loader {
+        anchors.fill: parent
+        active: card.used
+        sourceComponent: Item {
+            MouseArea { anchors.fill: parent }
+            Rectangle { anchors.fill: parent; color: "#40000000" }
+
+            Rectangle {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: Theme.margin
+                width: Math.min(parent.width - 2 * Theme.margin, 1000)
+                height: content.implicitHeight + 96
+                radius: Theme.panelRadius
+                color: Theme.paper
+                border.color: Theme.panelBorder
+                border.width: 8
+
+                Column {
+                    id: content
+                    anchors.centerIn: parent
+                    width: parent.width - 96
+                    spacing: Theme.gap
+
+                    Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        text: "KẾT THÚC VÁN CỜ"
+                        color: Theme.textDarkMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontCaption
+                        font.bold: true
+                    }
+                    Text {
+                        objectName: "title"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: card.element ? card.element.title.text : ""
+                        color: Theme.textDark
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontTitle
+                        font.bold: true
+                    }
+                    Text {
+                        objectName: "reason"
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        text: card.element ? card.element.reason.text : ""
+                        color: Theme.textDarkMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontBody
+                    }
+                    // This player's gains and losses, green up and red down.
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: Theme.gap
+                        visible: gold.text !== "" || elo.text !== ""
+                        Rectangle {
+                            id: goldPill
+                            visible: gold.text !== ""
+                            width: visible ? gold.implicitWidth + 56 : 0
+                            height: 76
+                            radius: 38
+                            color: Theme.paperDeep
+                            Text {
+                                id: gold
+                                objectName: "goldChange"
+                                anchors.centerIn: parent
+                                text: card.element ? card.element.goldChange.text : ""
+                                color: text.charAt(0) === "-" ? Theme.red : text.charAt(0) === "+" ? Theme.jade : Theme.textDarkMuted
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                                font.bold: true
+                            }
+                        }
+                        Rectangle {
+                            id: eloPill
+                            visible: elo.text !== ""
+                            width: visible ? elo.implicitWidth + 56 : 0
+                            height: 76
+                            radius: 38
+                            color: Theme.paperDeep
+                            Text {
+                                id: elo
+                                objectName: "eloChange"
+                                anchors.centerIn: parent
+                                text: card.element ? card.element.eloChange.text : ""
+                                color: text.charAt(0) === "-" ? Theme.red : text.charAt(0) === "+" ? Theme.jade : Theme.textDarkMuted
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                                font.bold: true
+                            }
+                        }
+                    }
+                    Item { width: 1; height: Theme.gap }
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 40
+                        ElementButton {
+                            element: card.element ? card.element.btnFirst : null
+                            label: card.firstLabel
+                            fillColor: card.firstColor
+                        }
+                        ElementButton {
+                            element: card.element ? card.element.btnSecond : null
+                            label: card.secondLabel
+                            fillColor: card.secondColor
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
