@@ -56,6 +56,11 @@ std::optional<R> payloadOf(const net::ServerMessage &message)
     return record;
 }
 
+bool isSuccess(const net::ServerMessage &message)
+{
+    return message.ErrorCode && *message.ErrorCode == "SUCCESS";
+}
+
 // Whether the player chose the coordinate form for the move list (the settings panel stores it).
 bool coordinateMovesChosen()
 {
@@ -63,11 +68,6 @@ bool coordinateMovesChosen()
     const platform::PreferenceStore &store =
         controller ? controller->preferences() : platform::PreferenceStore::instance();
     return store.GetInt(net::Constant::KEY_MOVE_COORDINATES) == 1;
-}
-
-bool isSuccess(const net::ServerMessage &message)
-{
-    return message.ErrorCode && *message.ErrorCode == "SUCCESS";
 }
 
 } // namespace
