@@ -247,6 +247,8 @@ Item {
             width: scene.boardWidth
             height: 150
             interactive: false
+            // Takes no taps: the board's cells under a bubble keep theirs.
+            enabled: false
             model: scene.element ? scene.element.chat.opponentBubbles : null
             delegate: ChatBubble { width: scene.boardWidth }
         }
@@ -257,6 +259,8 @@ Item {
             width: scene.boardWidth
             height: 150
             interactive: false
+            // Takes no taps: the board's cells under a bubble keep theirs.
+            enabled: false
             model: scene.element ? scene.element.chat.ownBubbles : null
             delegate: ChatBubble { width: scene.boardWidth }
         }
