@@ -27,8 +27,13 @@ def marks():
                                      stroke_opacity=0.9)
                     + circle(50, 50, 5, fill="#2f8fff", fill_opacity=0.9))
     high = document(100, 100, corners("#ffffff", 8, 6, 20) + corners("#2f8fff", 5, 6, 20))
+    # A legal destination that holds a piece: a ring just outside the piece (drawn at 0.9 of the
+    # cell, so its disc ends near 45), which stays readable under it; no dot on its character.
+    capture = document(100, 100, circle(50, 50, 47.3, fill="none", stroke="#5c0a14", stroke_width=5.4,
+                                        stroke_opacity=0.85)
+                       + circle(50, 50, 47.3, fill="none", stroke="#ff3b4e", stroke_width=3.4))
     return {"marks/selected.svg": selected, "marks/cursor.svg": cursor,
-            "marks/lastMove.svg": last, "marks/highlight.svg": high}
+            "marks/lastMove.svg": last, "marks/highlight.svg": high, "marks/capture.svg": capture}
 
 
 # ---------------------------------------------------------------- avatars (100 x 100)

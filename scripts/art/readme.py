@@ -34,7 +34,7 @@ SECTIONS = [
                "intersection of file c and display row r is at (50 + 100 c, 50 + 100 r)."),
     ("marks", "Cell marks, 100 x 100 like a cell: `selected` (the chosen piece), `cursor` (a "
               "legal destination), `lastMove` (where the last move started), `highlight` (where "
-              "it ended)."),
+              "it ended), `capture` (a legal destination that holds a piece: a ring round it)."),
     ("avatars", "Avatars: picture n stands for avatar id n; `default` is shown while no valid id "
                 "is known. 100 x 100."),
     ("emoji", "Chat emoji: picture n is emoji number n (message index 100 + n). 100 x 100."),

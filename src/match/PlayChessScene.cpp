@@ -3,6 +3,7 @@
 #include "net/OperationCode.h"
 #include "net/link/SignalRController.h"
 #include "net/records/RecordJson.h"
+#include "net/state/Constant.h"
 #include "net/state/GameStateManager.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/hub/HubConnection.h"
@@ -60,31 +61,13 @@ bool isSuccess(const net::ServerMessage &message)
     return message.ErrorCode && *message.ErrorCode == "SUCCESS";
 }
 
-QString roleWord(PieceRole role)
+// Whether the player chose the coordinate form for the move list (the settings panel stores it).
+bool coordinateMovesChosen()
 {
-    switch (role) {
-    case PieceRole::General:
-        return QStringLiteral("Tướng");
-    case PieceRole::Advisor:
-        return QStringLiteral("Sĩ");
-    case PieceRole::Elephant:
-        return QStringLiteral("Tượng");
-    case PieceRole::Horse:
-        return QStringLiteral("Mã");
-    case PieceRole::Chariot:
-        return QStringLiteral("Xe");
-    case PieceRole::Cannon:
-        return QStringLiteral("Pháo");
-    case PieceRole::Pawn:
-        return QStringLiteral("Tốt");
-    default:
-        return QStringLiteral("Úp");
-    }
-}
-
-QString cellName(ChessCoordinate c)
-{
-    return QString(QChar(char16_t(u'a' + c.X))) + QString::number(c.Y);
+    const net::SignalRController *controller = link();
+    const platform::PreferenceStore &store =
+        controller ? controller->preferences() : platform::PreferenceStore::instance();
+    return store.GetInt(net::Constant::KEY_MOVE_COORDINATES) == 1;
 }
 
 // A change with its sign and grouped digits: "+1,000", "-16", "0".
@@ -162,6 +145,8 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
     reconnecting->setActive(false);
     loading->setActive(false);
     moveList->setTemplate<ui::TextElement>();
+    // The move strip shows from the start; the button hides it.
+    btnMoveList->setIsOn(true);
     playerTop->setActive(false);
     playerBottom->setActive(false);
     // Only the player's own handset buzzes for the player's own turn.
@@ -351,7 +336,7 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
     // A fresh board in the viewer's orientation.
     grid->setActive(false);
     grid->setActive(true);
-    moveList->clear();
+    clearMoveList();
 
     if (state.IsResume || watching) {
         for (const std::string &text : match.MoveRecord.value_or(std::vector<std::string>{})) {
@@ -423,27 +408,52 @@ void PlayChessScene::finishMove(GridPiece *from, GridPiece *to, const MoveInfo &
     to->highlight->setActive(true);
 }
 
+void PlayChessScene::clearMoveList()
+{
+    const bool coUp = GameStateManager::Instance().GameType == std::uint8_t(net::GameTypes::CO_UP);
+    notationBoard_ = NotationBoard::Start(coUp);
+    notatedMoves_.clear();
+    moveList->clear();
+    coordinateMoves_ = coordinateMovesChosen();
+}
+
 void PlayChessScene::appendMoveList(const MoveInfo &move)
 {
-    if (auto *row = moveList->addItem<ui::TextElement>()) {
-        row->setObjectName(QStringLiteral("move %1").arg(moveList->count()));
-        row->setText(MoveListText(moveList->count(), move));
+    notatedMoves_.push_back({move.Color, notationBoard_.Vietnamese(move), CoordinateMoveText(move)});
+    notationBoard_.Apply(move);
+    showMoveList();
+}
+
+void PlayChessScene::showMoveList()
+{
+    const QStringList rows = MoveListRows(notatedMoves_, coordinateMoves_);
+    for (int i = 0; i < rows.size(); ++i) {
+        auto *row = i < moveList->count() ? qobject_cast<ui::TextElement *>(moveList->itemAt(i))
+                                          : moveList->addItem<ui::TextElement>();
+        if (!row)
+            return;
+        row->setObjectName(QStringLiteral("move %1").arg(i + 1));
+        row->setText(rows.at(i));
     }
 }
 
-QString PlayChessScene::MoveListText(int number, const MoveInfo &move)
+QStringList PlayChessScene::MoveListRows(const std::vector<NotatedMove> &moves, bool coordinates)
 {
-    QString text = QStringLiteral("%1. %2 %3-%4")
-                       .arg(number)
-                       .arg(roleWord(move.MovedRole), cellName(move.FromCoord), cellName(move.ToCoord));
-    if (move.CapturedRole != PieceRole::None)
-        text += QStringLiteral(" x") +
-                (move.IsCapturedHidden ? QStringLiteral("Úp") : roleWord(move.CapturedRole));
-    if (move.IsCheckMated)
-        text += QStringLiteral(" #");
-    else if (move.IsCheck)
-        text += QStringLiteral(" +");
-    return text;
+    QStringList rows;
+    bool blackAnswered = true; // a row is open for Black's answer
+    for (const NotatedMove &move : moves) {
+        const QString &text = coordinates ? move.coordinates : move.vietnamese;
+        if (move.color == PieceColor::Red || blackAnswered) {
+            // Red opens a full move; a Black move with no Red move before it gets a row of its own.
+            rows << QStringLiteral("%1. ").arg(rows.size() + 1) +
+                        (move.color == PieceColor::Red ? text : QStringLiteral("… ") + text);
+            blackAnswered = move.color != PieceColor::Red;
+        } else {
+            rows.last() += QLatin1Char(' ') + text;
+            blackAnswered = true;
+        }
+    }
+    return rows;
 }
 
 void PlayChessScene::RequestValidMoves(const net::BoardPosition &position)
@@ -613,7 +623,13 @@ void PlayChessScene::OnShowProfile(bool isBottom)
 
 void PlayChessScene::OnBtnSettingClicked()
 {
-    Extension::ShowSetting(popupParent());
+    ui::UiElement *panel = Extension::ShowSetting(popupParent());
+    // The move list's form is one of the settings: shown as chosen once the panel is closed.
+    if (panel)
+        connect(panel, &QObject::destroyed, this, [this] {
+            coordinateMoves_ = coordinateMovesChosen();
+            showMoveList();
+        });
 }
 
 void PlayChessScene::OnBtnChatClicked()

@@ -8,6 +8,7 @@
 #include "match/board/Grid.h"
 #include "match/effects/EffectController.h"
 #include "match/notation/MoveInfo.h"
+#include "match/notation/MoveNotation.h"
 #include "match/panels/CapturedItems.h"
 #include "match/panels/PlayerInfo.h"
 #include "net/link/ServerMessageEvent.h"
@@ -146,8 +147,15 @@ public:
     enum class Side { Won, Lost, Neither };
     static QString EndReasonText(EEndType type, int drawReason, Side side);
 
-    // The readable text of a move for the move list ("3. Mã h9-g7").
-    static QString MoveListText(int number, const MoveInfo &move);
+    // One move of the move list, in both of its forms.
+    struct NotatedMove
+    {
+        PieceColor color = PieceColor::Red;
+        QString vietnamese;  // "P2-5"
+        QString coordinates; // "Pháo h7-e7"
+    };
+    // The move list's rows, one per full move: "1. P2-5 M8.7" (Red's move, then Black's answer).
+    static QStringList MoveListRows(const std::vector<NotatedMove> &moves, bool coordinates);
 
     qreal boardRatio() const { return boardRatio_; }
     qreal topPanelOffset() const { return topPanelOffset_; }
@@ -200,7 +208,9 @@ private:
     void findGame();
     void drawMove(const MoveInfo &move, bool animated);
     void finishMove(GridPiece *from, GridPiece *to, const MoveInfo &move);
+    void clearMoveList();
     void appendMoveList(const MoveInfo &move);
+    void showMoveList();
     void onChessMove(const net::ServerMessage &message);
     void onUpdateClock(const net::ServerMessage &message);
     void onMatchEnd(const net::ServerMessage &message);
@@ -228,6 +238,11 @@ private:
     void undoPendingMove();
 
     std::optional<PendingMove> pendingMove_;
+    // The move list follows the game on a board of its own: the grid may be mid-animation, or
+    // show the player's move before the server has confirmed it.
+    NotationBoard notationBoard_;
+    std::vector<NotatedMove> notatedMoves_;
+    bool coordinateMoves_ = false;
     std::optional<net::DomainMatch> m_matchInfo;
     net::ServerMessageEvent::Subscription notifySubscription_;
     net::ServerMessageEvent::Subscription responseSubscription_;

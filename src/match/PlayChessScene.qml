@@ -86,7 +86,7 @@ Item {
             anchors.top: topBar.bottom
             // Very tall screens keep the opponent's panel lower, away from the top edge.
             anchors.topMargin: scene.element ? -scene.element.topPanelOffset : 0
-            anchors.bottom: bottomBar.top
+            anchors.bottom: moveStrip.top
             anchors.left: parent.left
             anchors.right: parent.right
 
@@ -159,37 +159,83 @@ Item {
             }
         }
 
-        // The moves of the game, the newest marked.
+        // The moves of the game, one full move after the other ("1. P2-5 M8.7"), in a strip of its
+        // own between the board's column and the controls, so it never covers a piece; the newest
+        // stays in view. The move-list button hides it and gives the board the room back.
         Rectangle {
+            id: moveStrip
             objectName: "moveList"
-            visible: scene.element ? scene.element.btnMoveList.isOn : false
-            anchors.right: parent.right
-            anchors.rightMargin: Theme.margin
+            readonly property bool shown: scene.element ? scene.element.btnMoveList.isOn : false
+            visible: shown
             anchors.bottom: bottomBar.top
-            anchors.bottomMargin: 20
-            width: 520
-            height: 720
-            radius: Theme.panelRadius
+            anchors.bottomMargin: shown ? 18 : 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: scene.boardWidth
+            height: shown ? 84 : 0
+            radius: height / 2
             color: Theme.panel
             border.color: Theme.panelBorder
             border.width: Theme.panelBorderWidth
-            ListView {
+
+            Text {
+                anchors.centerIn: parent
+                visible: moves.count === 0
+                text: "Chưa có nước đi"
+                color: Theme.textMuted
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontCaption
+            }
+            // Every full move of the game is made (a few hundred small texts at most), so the
+            // strip's length is known exactly and its end is always the newest move.
+            Flickable {
                 id: moves
+                readonly property int count: fullMoves.count
                 anchors.fill: parent
-                anchors.margins: 28
+                anchors.leftMargin: 36
+                anchors.rightMargin: 36
                 clip: true
-                model: scene.element ? scene.element.moveList.items : null
-                onCountChanged: positionViewAtEnd()
-                delegate: Text {
-                    required property var element
-                    required property int index
-                    objectName: element ? element.objectName : ""
-                    width: moves.width
-                    text: element ? element.text : ""
-                    color: index === moves.count - 1 ? Theme.gold : Theme.textLight
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontSmall
-                    font.bold: index === moves.count - 1
+                flickableDirection: Flickable.HorizontalFlick
+                boundsBehavior: Flickable.StopAtBounds
+                contentWidth: row.width
+                contentHeight: height
+                function showNewest() { contentX = Math.max(0, contentWidth - width) }
+                onContentWidthChanged: showNewest()
+                onWidthChanged: showNewest()
+
+                Row {
+                    id: row
+                    height: moves.height
+                    spacing: 44
+                    Repeater {
+                        id: fullMoves
+                        model: scene.element ? scene.element.moveList.items : null
+                        delegate: Row {
+                            id: fullMove
+                            required property var element
+                            required property int index
+                            readonly property bool newest: index === fullMoves.count - 1
+                            readonly property string line: element ? element.text : ""
+                            readonly property int dot: line.indexOf(". ")
+                            objectName: element ? element.objectName : ""
+                            height: row.height
+                            spacing: 12
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: fullMove.line.slice(0, fullMove.dot + 1)
+                                color: Theme.textMuted
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontCaption
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: fullMove.line.slice(fullMove.dot + 2)
+                                color: fullMove.newest ? Theme.gold : Theme.textLight
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                                font.bold: fullMove.newest
+                            }
+                        }
+                    }
                 }
             }
         }
@@ -202,6 +248,8 @@ Item {
             width: scene.boardWidth
             height: 150
             interactive: false
+            // Takes no taps: the board's cells under a bubble keep theirs.
+            enabled: false
             model: scene.element ? scene.element.chat.opponentBubbles : null
             delegate: ChatBubble { width: scene.boardWidth }
         }
@@ -212,6 +260,8 @@ Item {
             width: scene.boardWidth
             height: 150
             interactive: false
+            // Takes no taps: the board's cells under a bubble keep theirs.
+            enabled: false
             model: scene.element ? scene.element.chat.ownBubbles : null
             delegate: ChatBubble { width: scene.boardWidth }
         }

@@ -50,6 +50,12 @@ async function shown(client, path) {
   return element && element.visible ? element : undefined;
 }
 
+// The moves in the move list: one row per full move, "12. P2-5 M8.7" (Red's move, then Black's).
+function movesListed(tree) {
+  return tree.filter((e) => /^PlayChessScene\/moveList\/move \d+$/.test(e.path))
+    .reduce((n, row) => n + (row.text ?? '').split(' ').slice(1).filter((m) => m && m !== '…').length, 0);
+}
+
 async function pieceAt(client, cell) {
   const element = await client.element(`PlayChessScene/grid/${cell}/chessItem`);
   return element && element.visible ? (element.picture ?? '') : null;
@@ -293,7 +299,7 @@ test('killed mid-match and started again, the board comes back with the moves an
   await enterMatch(first, 'cotuong');
   const userId = (await first.state()).user.id;
   // A few moves, then the program dies.
-  await eventually(async () => (await first.tree('PlayChessScene/moveList')).filter((e) => /^PlayChessScene\/moveList\/move \d+$/.test(e.path)).length >= 4,
+  await eventually(async () => movesListed(await first.tree('PlayChessScene/moveList')) >= 4,
     'four moves', 120000, 250);
   await first.kill();
   const [running] = (await server.control('GET', '/control-match/list')).Games.filter((g) => String(g.Player1Id) === userId || String(g.Player2Id) === userId);
@@ -304,8 +310,8 @@ test('killed mid-match and started again, the board comes back with the moves an
   await second.wait({ for: 'scene', name: 'PlayChessScene', timeout: 30 });
   const state = await second.state();
   assert.equal(state.user.id, userId);
-  const moves = (await second.tree('PlayChessScene/moveList')).filter((e) => /^PlayChessScene\/moveList\/move \d+$/.test(e.path));
-  assert.ok(moves.length >= 4, `replayed moves: ${moves.length}`);
+  const moves = movesListed(await second.tree('PlayChessScene/moveList'));
+  assert.ok(moves >= 4, `replayed moves: ${moves}`);
   // The last move's marks are drawn.
   const marks = (await second.tree('PlayChessScene/grid')).filter((e) => /\/(lastMove|highlight)$/.test(e.path) && e.visible);
   assert.equal(marks.length, 2);

@@ -142,7 +142,11 @@ TEST_F(Controller, AResumedMatchReplaysItsMovesWithTraysAndNoStartEffect)
     EXPECT_EQ(s->bottomCapturedChesses->entry(1)->image->source(), "quanco/knightBlack");
     ASSERT_EQ(s->topCapturedChesses->count(), 1);
     EXPECT_EQ(s->topCapturedChesses->entry(0)->image->source(), "quanco/cannonRed");
-    EXPECT_EQ(s->moveList->count(), 5);
+    // One row per full move, in the Vietnamese notation; the junk record is left out.
+    QStringList rows;
+    for (const ui::UiElement *row : s->moveList->items())
+        rows << qobject_cast<const ui::TextElement *>(row)->text();
+    EXPECT_EQ(rows, (QStringList{"1. P8-5 M8.7", "2. P5.4 M7.5", "3. P2.4"}));
 }
 
 TEST_F(Controller, AWatcherSeesBlacksSideTheHigherBoardAndItsPieceSet)

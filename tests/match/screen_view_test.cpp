@@ -6,17 +6,20 @@
 
 #include "match_Fixture.h"
 
+#include "account/settings/SettingPanel.h"
 #include "platform/ui/ViewEngine.h"
 
 #include <QDir>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
@@ -42,6 +45,16 @@ protected:
         window->setMinimumSize(shape);
         window->setMaximumSize(shape);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QTRY_COMPARE(env.host.screenSize(), QSizeF(shape));
+    }
+    // The window (opened the first time) at a shape, the screen told of it.
+    void useShape(QSize shape)
+    {
+        if (!window)
+            openWindow(shape);
+        window->setMinimumSize(shape);
+        window->setMaximumSize(shape);
+        window->resize(shape);
         QTRY_COMPARE(env.host.screenSize(), QSizeF(shape));
     }
     void TearDown() override
@@ -117,21 +130,25 @@ struct Shape
 };
 const Shape kShapes[] = {{"phone", {405, 720}}, {"tall", {360, 800}}, {"wide", {600, 800}}};
 
+// The player's own move: drawn by move input first, as a tap would, then confirmed by the server.
+void ownMove(ScreenView &t, const std::string &text)
+{
+    std::optional<match::MoveInfo> m = match::MoveInfo::Parse(text);
+    ASSERT_TRUE(m);
+    match::GridPiece *from = t.cell(m->FromCoord.X, m->FromCoord.Y);
+    ASSERT_TRUE(from);
+    match::MoveInfo local = *m;
+    local.MovedRole = from->pieceRole;
+    t.scene()->MoveChessWhenSendMoveToServer(local);
+    t.advance(0.4);
+    t.move(text);
+}
+
 // Plays a short opening with captures and a check: the player's own moves drawn by move input
 // first, as a tap would, then confirmed by the server.
 void playOpening(ScreenView &t, bool coUp)
 {
-    auto own = [&t](const std::string &text) {
-        std::optional<match::MoveInfo> m = match::MoveInfo::Parse(text);
-        ASSERT_TRUE(m);
-        match::GridPiece *from = t.cell(m->FromCoord.X, m->FromCoord.Y);
-        ASSERT_TRUE(from);
-        match::MoveInfo local = *m;
-        local.MovedRole = from->pieceRole;
-        t.scene()->MoveChessWhenSendMoveToServer(local);
-        t.advance(0.4);
-        t.move(text);
-    };
+    auto own = [&t](const std::string &text) { ownMove(t, text); };
     if (coUp) {
         own("R1727CNFFFF"); // a face-down cannon turns up
         t.move("B1020HNFFFF");
@@ -146,18 +163,30 @@ void playOpening(ScreenView &t, bool coUp)
     }
 }
 
+// A longer game for the move strip: the opening, then the two chariots up and down their files
+// until the strip must scroll. Red (the player) has just moved when it ends.
+void playLongGame(ScreenView &t)
+{
+    playOpening(t, false);
+    for (int i = 0; i < 8; ++i) {
+        t.move(i % 2 ? "B0100RNFFFF" : "B0001RNFFFF");
+        ownMove(t, i % 2 ? "R0809RNFFFF" : "R0908RNFFFF");
+    }
+    t.advance(0.5);
+}
+
+QRectF sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+}
+
 TEST_F(ScreenView, BothGamesAtEveryShape)
 {
     for (const Shape &shape : kShapes) {
         for (bool coUp : {false, true}) {
             const QString tag = QStringLiteral("%1-%2").arg(coUp ? "coup" : "cotuong", shape.name);
             SCOPED_TRACE(tag.toStdString());
-            if (!window)
-                openWindow(shape.size);
-            window->setMinimumSize(shape.size);
-            window->setMaximumSize(shape.size);
-            window->resize(shape.size);
-            QTRY_COMPARE(env.host.screenSize(), QSizeF(shape.size));
+            useShape(shape.size);
 
             match::PlayChessScene *s = startMatch(true, coUp ? 0 : 1);
             ASSERT_TRUE(s);
@@ -247,7 +276,6 @@ TEST_F(ScreenView, ChatPanelProfileAndQuestions)
     shoot("match-draw-question");
     tap(find("PlayChessScene/popupAskForDraw/btnRefuseDraw"));
     ASSERT_TRUE(waitForSent(net::OperationCode::ANSWER_DRAW, 1));
-    tap(find("PlayChessScene/btnMoveList"));
     move("R1747CNFFFF");
     move("B1022HNFFFF");
     advance(1);
@@ -395,6 +423,173 @@ TEST_F(ScreenView, NoViewDrawsAControlCharacter)
         refusalDrawn = refusalDrawn || text == QStringLiteral("Đối phương từ chối cầu hoà");
     }
     EXPECT_TRUE(refusalDrawn);
+}
+
+// A legal destination that holds a piece gets a ring outside the piece, under it: the piece's
+// pixels stay as they were, the ring shows round it. An empty destination keeps its dot.
+TEST_F(ScreenView, ACaptureIsMarkedByARingRoundThePieceNotOverIt)
+{
+    for (const Shape &shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        useShape(shape.size);
+        match::PlayChessScene *s = startMatch(true);
+        ASSERT_TRUE(s);
+        advance(2.5);
+        settle();
+
+        QQuickItem *target = find("PlayChessScene/grid/1 - 0");
+        ASSERT_TRUE(target);
+        const QRect box = sceneRect(target).toAlignedRect();
+        const QImage before = window->grabWindow().copy(box);
+
+        // The cannon's destinations: a quiet point and the horse it would take.
+        net::ValidMoves moves;
+        moves.X = 1;
+        moves.Y = 7;
+        moves.ListMoves = std::vector<net::BoardPosition>{{1, 5}, {1, 0}};
+        respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(moves));
+        settle();
+        QQuickItem *ring = find("PlayChessScene/grid/1 - 0/cursor");
+        QQuickItem *dot = find("PlayChessScene/grid/1 - 5/cursor");
+        ASSERT_TRUE(ring && dot);
+        EXPECT_TRUE(ring->isVisible());
+        EXPECT_TRUE(dot->isVisible());
+        EXPECT_TRUE(ring->property("source").toString().endsWith("marks/capture.svg"));
+        EXPECT_TRUE(dot->property("source").toString().endsWith("marks/cursor.svg"));
+        // Drawn under the piece.
+        QQuickItem *piece = find("PlayChessScene/grid/1 - 0/chessItem");
+        ASSERT_TRUE(piece);
+        const QList<QQuickItem *> layers = target->childItems();
+        EXPECT_LT(layers.indexOf(ring), layers.indexOf(piece));
+
+        const QImage after = window->grabWindow().copy(box);
+        ASSERT_EQ(before.size(), after.size());
+        const QPointF centre(box.width() / 2.0, box.height() / 2.0);
+        const double edge = box.width();
+        int pieceChanged = 0, ringChanged = 0, ringPixels = 0;
+        for (int y = 0; y < box.height(); ++y) {
+            for (int x = 0; x < box.width(); ++x) {
+                const double r = std::hypot(x + 0.5 - centre.x(), y + 0.5 - centre.y()) / edge;
+                const bool changed = before.pixel(x, y) != after.pixel(x, y);
+                // The piece's face to its engraved border (its soft edge may let a pixel of the
+                // ring through, the cells being placed to the window pixel).
+                if (r < 0.38)
+                    pieceChanged += changed;
+                else if (r > 0.46 && r < 0.49) {
+                    ++ringPixels;
+                    ringChanged += changed;
+                }
+            }
+        }
+        EXPECT_EQ(pieceChanged, 0) << "the mark is drawn over the piece";
+        EXPECT_GT(ringChanged, ringPixels / 2) << "no ring round the piece";
+        shoot(QStringLiteral("match-capture-mark-%1").arg(shape.name));
+    }
+}
+
+// The move strip: full moves in the Vietnamese notation, outside the board's pieces and the
+// controls at every shape, the newest move in view after the strip had to scroll.
+TEST_F(ScreenView, TheMoveStripNeverCoversTheBoardAndShowsTheNewestMove)
+{
+    for (const Shape &shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        useShape(shape.size);
+        match::PlayChessScene *s = startMatch(true);
+        ASSERT_TRUE(s);
+        advance(2.5);
+        if (!s->btnMoveList->isOn())
+            tap(find("PlayChessScene/btnMoveList"));
+        playLongGame(*this);
+        settle();
+
+        QQuickItem *strip = find("PlayChessScene/moveList");
+        QQuickItem *grid = find("PlayChessScene/grid");
+        ASSERT_TRUE(strip && grid);
+        ASSERT_TRUE(strip->isVisible());
+        const QRectF stripBox = sceneRect(strip);
+        EXPECT_FALSE(stripBox.intersects(sceneRect(grid))) << "the strip covers the board";
+        EXPECT_TRUE(QRectF(QPointF(0, 0), window->size()).contains(stripBox));
+        for (const char *control : {"btnSurrender", "btnMoveList"})
+            EXPECT_FALSE(stripBox.intersects(sceneRect(find(QStringLiteral("PlayChessScene/") + control))))
+                << control;
+
+        ASSERT_EQ(s->moveList->count(), 11);
+        EXPECT_EQ(qobject_cast<ui::TextElement *>(s->moveList->itemAt(0))->text(), "1. P8-5 M2.3");
+        EXPECT_EQ(qobject_cast<ui::TextElement *>(s->moveList->itemAt(10))->text(), "11. X9/1");
+        QQuickItem *newest = find("PlayChessScene/moveList/move 11");
+        ASSERT_TRUE(newest);
+        EXPECT_TRUE(stripBox.contains(sceneRect(newest))) << "the newest move is scrolled out of view";
+        QQuickItem *first = find("PlayChessScene/moveList/move 1");
+        EXPECT_TRUE(!first || !first->isVisible() || !stripBox.contains(sceneRect(first)))
+            << "the strip did not have to scroll";
+        shoot(QStringLiteral("match-move-strip-%1").arg(shape.name));
+
+        // The move-list button hides the strip; on the phone, whose board is as tall as the room
+        // allows, the board gets the room back.
+        const double boardHeight = sceneRect(grid).height();
+        tap(find("PlayChessScene/btnMoveList"));
+        settle();
+        EXPECT_FALSE(strip->isVisible());
+        if (shape.size == QSize(405, 720))
+            EXPECT_GT(sceneRect(grid).height(), boardHeight);
+        tap(find("PlayChessScene/btnMoveList"));
+        settle();
+        EXPECT_TRUE(strip->isVisible());
+    }
+}
+
+// The settings panel switches the move list to the coordinate form and back; the choice is stored
+// and a new match starts with it.
+TEST_F(ScreenView, TheMoveListFormIsASetting)
+{
+    openWindow({405, 720});
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    advance(2.5);
+    playOpening(*this, false);
+    settle();
+    auto rows = [&] {
+        QStringList texts;
+        for (const ui::UiElement *row : scene()->moveList->items())
+            texts << qobject_cast<const ui::TextElement *>(row)->text();
+        return texts;
+    };
+    const QStringList vietnamese{"1. P8-5 M2.3", "2. P5.4 M8.7", "3. P2.3"};
+    const QStringList coordinates{"1. Pháo b7-e7 Mã b0-c2", "2. Pháo e7-e3 xTốt Mã h0-g2", "3. Pháo h7-h4 +"};
+    EXPECT_EQ(rows(), vietnamese);
+
+    auto switchForm = [&] {
+        tap(find("PlayChessScene/btnSetting"));
+        settle();
+        auto *panel = s->findChild<account::SettingPanel *>();
+        ASSERT_TRUE(panel);
+        QQuickItem *toggle = find("moveCoordinates");
+        ASSERT_TRUE(onScreen(toggle));
+        tap(toggle);
+        settle();
+        shoot("match-settings-move-form");
+        panel->Close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    };
+    switchForm();
+    EXPECT_EQ(env.store().GetInt("KEY_MOVE_COORDINATES"), 1);
+    EXPECT_EQ(rows(), coordinates);
+    // The longer rows still end with the newest move in view.
+    QQuickItem *newest = find("PlayChessScene/moveList/move 3");
+    ASSERT_TRUE(newest);
+    EXPECT_TRUE(sceneRect(find("PlayChessScene/moveList")).contains(sceneRect(newest)));
+    shoot("match-move-strip-coordinates");
+
+    // A new match keeps the choice.
+    ASSERT_TRUE(startMatch(true));
+    advance(2.5);
+    move("R1747CNFFFF");
+    EXPECT_EQ(rows(), QStringList{"1. Pháo b7-e7"});
+    s = scene();
+    switchForm();
+    EXPECT_EQ(env.store().GetInt("KEY_MOVE_COORDINATES"), 0);
+    EXPECT_EQ(rows(), QStringList{"1. P8-5"});
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST(Assets, EveryNameTheViewsLoadIsCompiledIn)
         expected << QString("avatars/%1.svg").arg(avatar);
     expected << "avatars/default.svg"
              << "emoji/0.svg";
-    for (const char *mark : {"selected", "cursor", "lastMove", "highlight"})
+    for (const char *mark : {"selected", "cursor", "capture", "lastMove", "highlight"})
         expected << QString("marks/%1.svg").arg(mark);
     for (const char *effect : {"batdau", "chieutuong", "anquan", "hoa", "thang", "thua", "sansang"})
         expected << QString("effects/%1.svg").arg(effect);

@@ -4,6 +4,7 @@
 #include "account/login/AccountPanels.h"
 #include "account/settings/RulesTexts.h"
 #include "net/link/SignalRController.h"
+#include "net/state/Constant.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/facebook/FacebookLogin.h"
 #include "platform/links/SystemBrowser.h"
@@ -82,6 +83,7 @@ void Setting_Luatchoi::Close()
 SettingPanel::SettingPanel(ui::UiElement *parent)
     : ui::UiElement(parent), sound(new ui::ToggleElement(this, QStringLiteral("sound"))),
       background(new ui::ToggleElement(this, QStringLiteral("background"))),
+      moveCoordinates(new ui::ToggleElement(this, QStringLiteral("moveCoordinates"))),
       setting_luatchoi(new Setting_Luatchoi(this)),
       chinhsach(new ui::UiElement(this, QStringLiteral("chinhsach"))),
       txtChinhSach(new ui::TextElement(chinhsach, QStringLiteral("txtChinhSach"))),
@@ -109,6 +111,7 @@ SettingPanel::SettingPanel(ui::UiElement *parent)
 
     connect(sound, &ui::ToggleElement::isOnChanged, this, &SettingPanel::OnChangeSound);
     connect(background, &ui::ToggleElement::isOnChanged, this, &SettingPanel::OnChangeBackgroundMusic);
+    connect(moveCoordinates, &ui::ToggleElement::isOnChanged, this, &SettingPanel::OnChangeMoveCoordinates);
     connect(btnTutorial, &ui::ButtonElement::clicked, this, &SettingPanel::ShowTutorial);
     connect(btnTerm, &ui::ButtonElement::clicked, this, &SettingPanel::ShowTerm);
     connect(btnCloseTerm, &ui::ButtonElement::clicked, this, &SettingPanel::CloseTerm);
@@ -129,6 +132,7 @@ void SettingPanel::showSwitches()
     showingSwitches_ = true;
     sound->setIsOn(store().GetInt(kSoundKey, 0) == 1);
     background->setIsOn(store().GetInt(kMusicKey, 0) == 1);
+    moveCoordinates->setIsOn(store().GetInt(net::Constant::KEY_MOVE_COORDINATES, 0) == 1);
     showingSwitches_ = false;
 }
 
@@ -150,6 +154,14 @@ void SettingPanel::OnChangeBackgroundMusic()
     store().Save();
     if (sound::SoundsManager *manager = sound::SoundsManager::live())
         manager->update();
+}
+
+void SettingPanel::OnChangeMoveCoordinates()
+{
+    if (showingSwitches_)
+        return;
+    store().SetInt(net::Constant::KEY_MOVE_COORDINATES, moveCoordinates->isOn() ? 1 : 0);
+    store().Save();
 }
 
 void SettingPanel::ShowTutorial()

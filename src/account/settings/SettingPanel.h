@@ -1,9 +1,9 @@
 #pragma once
 
 // The settings panel ("Setting", shown with Extension::ShowSetting over the lobby or the match
-// screen): the sound and music switches, the rules viewer of both games, the terms, the support
-// page, linking the game account to an identity account (by user name and password, or by
-// Facebook) and logout. It destroys itself when closed.
+// screen): the sound and music switches, the form of the match screen's move list, the rules viewer of both
+// games, the terms, the support page, linking the game account to an identity account (by user name and
+// password, or by Facebook) and logout. It destroys itself when closed.
 //
 // Also the two stand-alone rules panels "LuatChoiCoTuong" and "LuatChoiCoUp", whose `remember`
 // toggle stores that the player has read them.
@@ -47,6 +47,7 @@ class SettingPanel : public ui::UiElement
     Q_OBJECT
     Q_PROPERTY(pavonex::ui::ToggleElement *sound MEMBER sound CONSTANT)
     Q_PROPERTY(pavonex::ui::ToggleElement *background MEMBER background CONSTANT)
+    Q_PROPERTY(pavonex::ui::ToggleElement *moveCoordinates MEMBER moveCoordinates CONSTANT)
     Q_PROPERTY(pavonex::account::Setting_Luatchoi *setting_luatchoi MEMBER setting_luatchoi CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *chinhsach MEMBER chinhsach CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *txtChinhSach MEMBER txtChinhSach CONSTANT)
@@ -73,6 +74,9 @@ public:
 
     Q_INVOKABLE void OnChangeSound();
     Q_INVOKABLE void OnChangeBackgroundMusic();
+    // The match screen's move list in the coordinate form ("Mã h9-g7") when ticked, else in the
+    // Vietnamese notation ("M2.3").
+    Q_INVOKABLE void OnChangeMoveCoordinates();
     Q_INVOKABLE void ShowTutorial();
     Q_INVOKABLE void ShowTerm();
     Q_INVOKABLE void CloseTerm();
@@ -88,6 +92,7 @@ public:
 
     ui::ToggleElement *const sound;
     ui::ToggleElement *const background;
+    ui::ToggleElement *const moveCoordinates;
     Setting_Luatchoi *const setting_luatchoi;
     ui::UiElement *const chinhsach;
     ui::TextElement *const txtChinhSach;

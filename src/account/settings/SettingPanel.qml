@@ -59,6 +59,11 @@ Item {
                 element: panel.element ? panel.element.background : null
                 label: "Nhạc nền"
             }
+            ElementSwitch {
+                width: parent.width
+                element: panel.element ? panel.element.moveCoordinates : null
+                label: "Nước đi theo tọa độ"
+            }
 
             Grid {
                 width: parent.width

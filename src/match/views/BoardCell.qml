@@ -56,6 +56,15 @@ Item {
         visible: cell.element ? cell.element.gridState === 1 : false
     }
 
+    // A legal destination: a dot on an empty point; round a piece it would take, a ring outside
+    // the piece, under it, so the piece's character stays readable.
+    Mark {
+        objectName: "cursor"
+        readonly property bool capture: cell.element ? cell.element.chessItem.active : false
+        picture: capture ? "capture" : "cursor"
+        visible: cell.element ? cell.element.cursor.active : false
+    }
+
     Item {
         id: piece
         objectName: "chessItem"
@@ -78,12 +87,5 @@ Item {
         objectName: "highlight"
         picture: "highlight"
         visible: cell.element ? cell.element.highlight.active : false
-    }
-
-    // A legal destination.
-    Mark {
-        objectName: "cursor"
-        picture: "cursor"
-        visible: cell.element ? cell.element.cursor.active : false
     }
 }

@@ -29,6 +29,9 @@ struct Constant
     static inline const QString VENTRA_UTM_CAMPAIGN = QStringLiteral("ventra_utm_campaign");
     static inline const QString VENTRA_UTM_SOURCE = QStringLiteral("ventra_utm_source");
     static inline const QString VENTRA_PARTNER = QStringLiteral("ventra_partner");
+    // Integer 1: the match screen's move list in the coordinate form ("Mã h9-g7") instead of
+    // the Vietnamese notation ("M2.3"); written by the settings panel.
+    static inline const QString KEY_MOVE_COORDINATES = QStringLiteral("KEY_MOVE_COORDINATES");
     // Written by the install-attribution side, read when a hub address is built.
     static inline const QString CAMPAIGN = platform::InstallAttribution::kCampaignKey;
     static inline const QString ATTRIBUTION_CHANNEL = platform::InstallAttribution::kChannelKey;
