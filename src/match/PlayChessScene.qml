@@ -209,6 +209,7 @@ Item {
             width: scene.boardWidth
             height: 110
             interactive: false
+            enabled: false // a press goes through to the bar's controls under it
             model: scene.element ? scene.element.chat.opponentBubbles : null
             delegate: ChatBubble { width: scene.boardWidth }
         }
@@ -219,6 +220,7 @@ Item {
             width: scene.boardWidth
             height: 110
             interactive: false
+            enabled: false // a press goes through to the bar's controls under it
             model: scene.element ? scene.element.chat.ownBubbles : null
             delegate: ChatBubble { width: scene.boardWidth }
         }
