@@ -27,20 +27,30 @@ QString grouped(std::int64_t value)
     return format::Utils::GetMoneyFont(std::int32_t(value));
 }
 
-// What each level means, shown the first time it is chosen.
+// What each level means, shown the first time it is chosen: who plays there (or, in the face-down
+// game, what that game is), the clock, the stake and, in the face-down game, the gold it asks for.
 QString explanation(std::uint8_t gameType, int level)
 {
     static const std::array<QString, GameChoicePopup::kLevelCount> who{
-        QStringLiteral("Bàn dành cho người mới làm quen: đối thủ cùng trình, ván cờ thong thả."),
+        QStringLiteral("Bàn dành cho người mới làm quen: đối thủ cùng trình, ván cờ ngắn, nước đi nhanh."),
         QStringLiteral("Bàn của đông đảo kỳ thủ: nhịp cờ vừa phải, đối thủ đã quen tay."),
         QStringLiteral("Bàn của những người chơi lâu năm: mỗi nước đi đều phải tính kỹ."),
         QStringLiteral("Bàn của các kỳ thủ hàng đầu: cược lớn, không chỗ cho sai lầm."),
         QStringLiteral("Bàn cao nhất của sàn đấu: chỉ dành cho những bậc thầy thật sự."),
     };
-    QString text =
-        who[level] + QStringLiteral("\n\nMỗi ván cược %1 HUY CHƯƠNG; người thắng nhận phần cược của đối thủ.")
-                         .arg(grouped(GameChoicePopup::kStake[level]));
-    if (gameType == std::uint8_t(net::GameTypes::CO_UP))
+    static const QString faceDown = QStringLiteral(
+        "Trừ hai quân tướng, mọi quân đều úp mặt và được xáo trộn trên các điểm xuất phát của bên "
+        "mình. Quân úp đi như quân của điểm nó đứng; nước đầu tiên lật nó lên thành quân thật, từ "
+        "đó sĩ và tượng được đi khắp bàn cờ.");
+    const bool coUp = gameType == std::uint8_t(net::GameTypes::CO_UP);
+    QString text = coUp ? faceDown : who[level];
+    text += QStringLiteral("\n\nMỗi bên có %1 phút cho cả ván và %2 giây cho mỗi nước đi; hết một "
+                           "trong hai là thua.")
+                .arg(GameChoicePopup::kTotalMinutes[level])
+                .arg(GameChoicePopup::kTurnSeconds[level]);
+    text += QStringLiteral("\nMỗi ván cược %1 HUY CHƯƠNG; người thắng nhận phần cược của đối thủ.")
+                .arg(grouped(GameChoicePopup::kStake[level]));
+    if (coUp)
         text += QStringLiteral("\nCần ít nhất %1 HUY CHƯƠNG để vào bàn.")
                     .arg(grouped(GameChoicePopup::kLeastGold[level]));
     return text;

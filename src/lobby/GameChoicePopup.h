@@ -34,6 +34,10 @@ public:
     static constexpr std::array<std::int64_t, kLevelCount> kLeastGold{2000, 6000, 16000, 60000, 250000};
     // The gold each player stakes at a level (what the explanations quote).
     static constexpr std::array<std::int64_t, kLevelCount> kStake{1000, 3000, 8000, 30000, 125000};
+    // The server's clock of each level, as the explanations quote it: each side's minutes for
+    // the whole game and seconds for one move.
+    static constexpr std::array<int, kLevelCount> kTotalMinutes{5, 10, 15, 20, 30};
+    static constexpr std::array<int, kLevelCount> kTurnSeconds{30, 60, 60, 90, 120};
 
     // Shows or hides the level buttons by the server's switches of this game.
     void applyModeSwitches();

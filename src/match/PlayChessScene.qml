@@ -10,6 +10,9 @@ Item {
     property var element: null
     readonly property real w: width
     readonly property real boardWidth: Math.min(width - 40, 1040)
+    // The open chat sheet takes the bottom of the screen: the panels and a smaller board move up
+    // above it, so nothing of the game is hidden while chatting.
+    readonly property bool chatOpen: chatPanel.open
     // Window pixels per canvas unit: pictures are decoded at the size they are drawn.
     readonly property real windowScale: width > 0 && Window.width > 0 ? Window.width / width : 0
 
@@ -87,6 +90,10 @@ Item {
             // Very tall screens keep the opponent's panel lower, away from the top edge.
             anchors.topMargin: scene.element ? -scene.element.topPanelOffset : 0
             anchors.bottom: moveStrip.top
+            // The open chat sheet covers the controls and the move strip; the panels and the
+            // board move up above it.
+            anchors.bottomMargin: scene.chatOpen
+                ? Math.max(0, chatPanel.sheetHeight + 12 - (parent.height - moveStrip.y)) : 0
             anchors.left: parent.left
             anchors.right: parent.right
 
@@ -105,9 +112,11 @@ Item {
 
                 BoardView {
                     id: boardView
-                    width: scene.boardWidth
-                    height: Math.min(width / (scene.element ? scene.element.boardRatio : 0.88),
-                                     middle.height - 2 * 190 - 2 * 18 - 20)
+                    readonly property real room: middle.height - 2 * 190 - 2 * 18 - 20
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    // Beside the chat the board keeps its shape and gets smaller.
+                    width: scene.chatOpen ? Math.min(scene.boardWidth, room * ratio) : scene.boardWidth
+                    height: Math.min(width / ratio, room)
                     scene: scene.element
                     windowScale: scene.windowScale
                 }
@@ -240,28 +249,27 @@ Item {
             }
         }
 
-        // Side bubbles of the chat: the opponent's under the top panel, the player's above the bottom one.
+        // Side bubbles of the chat, on the bars beside the sender's panel and off the board and
+        // the clocks: the opponent's on the top bar, the player's on the controls.
         ListView {
             objectName: "opponentAnchor"
             x: (parent.width - width) / 2
-            y: middle.y + middle.height / 2 - boardView.height / 2 - 40
+            y: topBar.y + (topBar.height - height) / 2
             width: scene.boardWidth
-            height: 150
+            height: 110
             interactive: false
-            // Takes no taps: the board's cells under a bubble keep theirs.
-            enabled: false
+            enabled: false // takes no taps: presses reach the controls and cells under it
             model: scene.element ? scene.element.chat.opponentBubbles : null
             delegate: ChatBubble { width: scene.boardWidth }
         }
         ListView {
             objectName: "ownAnchor"
             x: (parent.width - width) / 2
-            y: middle.y + middle.height / 2 + boardView.height / 2 - 110
+            y: bottomBar.y + (bottomBar.height - height) / 2
             width: scene.boardWidth
-            height: 150
+            height: 110
             interactive: false
-            // Takes no taps: the board's cells under a bubble keep theirs.
-            enabled: false
+            enabled: false // takes no taps: presses reach the controls and cells under it
             model: scene.element ? scene.element.chat.ownBubbles : null
             delegate: ChatBubble { width: scene.boardWidth }
         }
@@ -341,6 +349,7 @@ Item {
     }
 
     ChatPanel {
+        id: chatPanel
         element: scene.element ? scene.element.chat : null
     }
 

@@ -6,6 +6,10 @@
 #include "lobby/LobbyTexts.h"
 #include "net/state/Constant.h"
 #include "net/state/GameStateManager.h"
+#include "server/match/MatchRules.h"
+#include "services/format/Utils.h"
+
+#include <chrono>
 
 using namespace pavonex;
 using namespace pavonex::testing;
@@ -88,6 +92,43 @@ TEST_F(LobbyTest, ALevelIsExplainedUntilRememberedInEitherGame)
     level(cotuong, 2)->click();
     EXPECT_EQ(env.screenName(), QStringLiteral("PlayChessScene"));
     net::GameStateManager::Instance().GameType = 2;
+}
+
+// The explanation of a level is what the player learns of it before playing: the clock the
+// server really runs at that level (a move's limit lost games when nobody said it existed), the
+// stake the server takes, and for the face-down game what that game is.
+TEST_F(LobbyTest, EachExplanationStatesTheServersClockAndStakeOfItsLevel)
+{
+    lobby::HomeScene *lobby = enter(lobbyAnswer(0));
+    ASSERT_TRUE(lobby);
+    for (int i = 0; i < lobby::GameChoicePopup::kLevelCount; ++i) {
+        SCOPED_TRACE(i);
+        const server::ClockRule &clock = server::kClockTable[std::size_t(i)];
+        ASSERT_EQ(clock.timeType, i);
+        const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(clock.total).count();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock.turn).count();
+        const QString stake =
+            format::Utils::GetMoneyFont(std::int32_t(server::kStakeLevels[std::size_t(i)].goldCost));
+        const QString cotuong = lobby->cotuongPopup->texts[i]->text();
+        const QString coup = lobby->coupPopup->texts[i]->text();
+        for (const QString &text : {cotuong, coup}) {
+            EXPECT_TRUE(text.contains(QStringLiteral("%1 phút cho cả ván").arg(minutes)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("%1 giây cho mỗi nước đi").arg(seconds)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("cược %1 HUY CHƯƠNG").arg(stake))) << text.toStdString();
+        }
+        if (seconds <= 30) // half a minute a move is no leisurely game
+            EXPECT_FALSE(cotuong.contains(QStringLiteral("thong thả"))) << cotuong.toStdString();
+        // The face-down game says what it is, not what the other game's level is like.
+        const QString coupOpening = coup.section(QLatin1Char('\n'), 0, 0);
+        EXPECT_NE(coupOpening, cotuong.section(QLatin1Char('\n'), 0, 0));
+        EXPECT_TRUE(coupOpening.contains(QStringLiteral("úp mặt"))) << coup.toStdString();
+        EXPECT_FALSE(cotuong.contains(QStringLiteral("úp"))) << cotuong.toStdString();
+        EXPECT_TRUE(coup.contains(QStringLiteral("Cần ít nhất %1 HUY CHƯƠNG")
+                                      .arg(format::Utils::GetMoneyFont(std::int32_t(
+                                          lobby::GameChoicePopup::kLeastGold[std::size_t(i)])))));
+    }
 }
 
 TEST_F(LobbyTest, LevelsSwitchedOffByTheServerAreHiddenEachTimeTheChoiceOpens)

@@ -4,6 +4,8 @@
 
 #include "match_Fixture.h"
 
+#include <cmath>
+
 using namespace pavonex;
 using namespace pavonex::testing;
 using match::PieceColor;
@@ -244,9 +246,22 @@ TEST_F(Notifications, ClocksCountOnTheFrameClock)
     EXPECT_EQ(me.totalTime->text(), "1:01");
     QStringList shown{me.totalTime->text()};
     QStringList last;
+    // The seconds of the move are in sight from the turn's first second to its last, beside the
+    // total, not only as the pulse of the last nine.
+    QStringList perMove;
+    bool perMoveAlwaysShown = true;
+    auto seePerMove = [&] {
+        perMoveAlwaysShown = perMoveAlwaysShown && me.turnClock->isActive();
+        if (perMove.isEmpty() || perMove.back() != me.turnClock->text())
+            perMove << me.turnClock->text();
+    };
+    seePerMove();
+    EXPECT_FALSE(s->playerTop->turnClock->isActive());
     int vibrations = vibration.count;
     for (int i = 0; i < 1600 && me.isCounting(); ++i) {
         platform::FrameClock::main().tick(0.02);
+        if (me.isCounting())
+            seePerMove();
         if (shown.back() != me.totalTime->text())
             shown << me.totalTime->text();
         if (me.lastTime->isActive() && (last.isEmpty() || last.back() != me.lastTime->text()))
@@ -254,8 +269,14 @@ TEST_F(Notifications, ClocksCountOnTheFrameClock)
     }
     EXPECT_EQ(shown.mid(0, 4), (QStringList{"1:01", "1:00", "0:59", "0:58"}));
     EXPECT_EQ(last, (QStringList{"9", "8", "7", "6", "5", "4", "3", "2", "1"}));
-    // The turn ran out: the panel stopped by itself, ring and number hidden.
+    EXPECT_TRUE(perMoveAlwaysShown);
+    ASSERT_EQ(perMove.size(), 30);
+    EXPECT_EQ(perMove.front(), "30s");
+    EXPECT_EQ(perMove.mid(19),
+              (QStringList{"11s", "10s", "9s", "8s", "7s", "6s", "5s", "4s", "3s", "2s", "1s"}));
+    // The turn ran out: the panel stopped by itself, ring and numbers hidden.
     EXPECT_FALSE(me.isCounting());
+    EXPECT_FALSE(me.turnClock->isActive());
     EXPECT_FALSE(me.lastTime->isActive());
     EXPECT_FALSE(me.loadingRoundTime->isActive());
     EXPECT_DOUBLE_EQ(me.loadingRoundTime->fillAmount(), 1);
@@ -281,11 +302,20 @@ TEST(PlayerClockTexts, TimeTextAndCountDown)
         EXPECT_EQ(match::PlayerInfo::TimeText(seconds), text) << seconds;
     EXPECT_EQ(match::PlayerInfo::SecondsText(9), "9");
     EXPECT_EQ(match::PlayerInfo::SecondsText(8.5), "8.5");
+    for (auto [seconds, text] : {std::pair{30.0, "30s"},
+                                 {8.5, "8s"},
+                                 {120.0, "120s"},
+                                 {-3.0, "0s"},
+                                 {std::nan(""), "0s"},
+                                 {1e300, "1000000000s"}})
+        EXPECT_EQ(match::PlayerInfo::TurnClockText(seconds), text) << seconds;
     match::PlayerInfo panel(nullptr, "panel");
     panel.StartCountDown(0, 2);
     EXPECT_EQ(panel.totalTime->text(), "0:00");
     EXPECT_EQ(panel.lastTime->text(), "2");
     EXPECT_TRUE(panel.lastTime->isActive());
+    EXPECT_EQ(panel.turnClock->text(), "2s");
+    EXPECT_TRUE(panel.turnClock->isActive());
     panel.SetUserAvatarInfo(-1);
     panel.SetUserAvatarInfo(16);
     EXPECT_EQ(panel.avatar->source(), "avatars/default");
@@ -293,6 +323,7 @@ TEST(PlayerClockTexts, TimeTextAndCountDown)
     EXPECT_EQ(panel.avatar->source(), "avatars/15");
     panel.StopCountDown();
     EXPECT_FALSE(panel.lastTime->isActive());
+    EXPECT_FALSE(panel.turnClock->isActive());
     EXPECT_DOUBLE_EQ(panel.lastTime->scale(), 1);
 }
 

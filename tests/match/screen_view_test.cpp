@@ -241,6 +241,42 @@ TEST_F(ScreenView, BothGamesAtEveryShape)
     }
 }
 
+// An item drawn on screen, in window coordinates, cut by the items that clip it.
+struct DrawnBox
+{
+    QString path;
+    QRectF rect;
+};
+
+void collectDrawn(QQuickItem *item, const QRectF &clip, const QString &path, std::vector<DrawnBox> &out)
+{
+    if (!item->isVisible() || item->opacity() <= 0)
+        return;
+    const QString name = path + QLatin1Char('/') +
+                         (item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
+                                                       : item->objectName());
+    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF shown = box.intersected(clip);
+    if (shown.width() > 0 && shown.height() > 0)
+        out.push_back({name, shown});
+    const QRectF inner = item->clip() ? clip.intersected(box) : clip;
+    for (QQuickItem *child : item->childItems())
+        collectDrawn(child, inner, name, out);
+}
+
+std::vector<DrawnBox> drawnBoxes(QQuickItem *root)
+{
+    std::vector<DrawnBox> boxes;
+    if (root)
+        collectDrawn(root, QRectF(-1e6, -1e6, 2e6, 2e6), QString(), boxes);
+    return boxes;
+}
+
+std::string describe(const QRectF &r)
+{
+    return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
 TEST_F(ScreenView, ChatPanelProfileAndQuestions)
 {
     openWindow({405, 720});
@@ -590,6 +626,112 @@ TEST_F(ScreenView, TheMoveListFormIsASetting)
     switchForm();
     EXPECT_EQ(env.store().GetInt("KEY_MOVE_COORDINATES"), 0);
     EXPECT_EQ(rows(), QStringList{"1. P8-5"});
+}
+
+// A match was lost on time behind the open chat: the panel covered the player's own clock. Open
+// during a turn, at every shape, nothing of the chat (sheet, history, chooser, side bubbles) lies
+// over either panel's clocks or over the pieces, everything of it is inside the window, and the
+// board stays playable under the finger.
+TEST_F(ScreenView, ChatNeverHidesTheClocksOrThePieces)
+{
+    for (const Shape &shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        useShape(shape.size);
+        match::PlayChessScene *s = startMatch(true);
+        ASSERT_TRUE(s);
+        advance(2);
+        net::NotifyUpdateClockInfo clock;
+        clock.RedClock = 268000; // 4:28 left, 30 s for the move
+        clock.BlackClock = 540000;
+        clock.TurnTime = 30000;
+        notifyRecord(net::OperationCode::NOTIFY_UPDATE_CLOCK, clock);
+        notifyRecord(net::OperationCode::NOTIFY_EMOJI,
+                     net::NotifyEmojiData{kOpponent, 9});                               // the longest phrase
+        notifyRecord(net::OperationCode::NOTIFY_EMOJI, net::NotifyEmojiData{kMe, 118}); // the last emoji
+        audio.voices.clear();
+        tap(find("PlayChessScene/btnChat"));
+        ASSERT_TRUE(s->chat->chatPanel->isActive());
+        EXPECT_EQ(heard(), QStringList{"ButtonClick"}); // the press of a control is heard
+        settle();
+
+        // What must stay in sight: both totals, the per-move number of the side to move, the
+        // ring, and the rectangle of all the pieces.
+        // Within rounding of the canvas scale.
+        const QRectF screen =
+            QRectF(QPointF(0, 0), QSizeF(window->size())).adjusted(-0.01, -0.01, 0.01, 0.01);
+        auto inSight = [&] {
+            std::vector<DrawnBox> keep;
+            for (const char *panel : {"playerTop", "playerBottom"}) {
+                for (const char *clockPart : {"totalTime", "turnClock", "lastTime", "loadingRoundTime"}) {
+                    QQuickItem *item = find(QStringLiteral("PlayChessScene/%1/%2").arg(panel, clockPart));
+                    if (item && item->isVisible())
+                        keep.push_back({QStringLiteral("%1/%2").arg(panel, clockPart),
+                                        item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))});
+                }
+            }
+            QRectF pieces;
+            for (const char *corner : {"0 - 0", "8 - 0", "0 - 9", "8 - 9"}) {
+                QQuickItem *cell = find(QStringLiteral("PlayChessScene/grid/") + corner);
+                if (cell)
+                    pieces |= cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+            }
+            keep.push_back({"the pieces", pieces});
+            for (const DrawnBox &k : keep)
+                EXPECT_TRUE(screen.contains(k.rect)) << k.path.toStdString() << describe(k.rect);
+            return keep;
+        };
+        QQuickItem *turnClock = find("PlayChessScene/playerBottom/turnClock");
+        ASSERT_TRUE(onScreen(turnClock)) << "the seconds of the move are shown beside the total";
+        EXPECT_EQ(s->playerBottom->turnClock->text(), "30s");
+        EXPECT_EQ(s->playerBottom->totalTime->text(), "4:28");
+
+        // Everything drawn of the chat, with the side bubbles: inside the window, off the rest.
+        auto checkChat = [&](const char *what, bool panelOpen) {
+            SCOPED_TRACE(what);
+            std::vector<DrawnBox> chat;
+            if (panelOpen) {
+                chat = drawnBoxes(find("PlayChessScene/chat"));
+                ASSERT_GT(chat.size(), 10u);
+            }
+            for (const char *anchor : {"PlayChessScene/ownAnchor", "PlayChessScene/opponentAnchor"}) {
+                const std::vector<DrawnBox> bubbles = drawnBoxes(find(anchor));
+                ASSERT_FALSE(bubbles.empty()) << anchor;
+                chat.insert(chat.end(), bubbles.begin(), bubbles.end());
+            }
+            const std::vector<DrawnBox> keep = inSight();
+            ASSERT_GE(keep.size(), 5u); // two totals, the ring and seconds of the move, the pieces
+            for (const DrawnBox &c : chat) {
+                EXPECT_TRUE(screen.contains(c.rect)) << c.path.toStdString() << describe(c.rect);
+                for (const DrawnBox &k : keep)
+                    EXPECT_FALSE(c.rect.intersects(k.rect))
+                        << c.path.toStdString() << describe(c.rect) << " over " << k.path.toStdString()
+                        << describe(k.rect);
+            }
+        };
+        ASSERT_TRUE(onScreen(find("PlayChessScene/chat/emoji 18")));
+        checkChat("emoji", true);
+        shoot(QStringLiteral("chat-open-emoji-%1").arg(shape.name));
+        tap(find("PlayChessScene/chat/btnPhraseTab"));
+        tap(find("PlayChessScene/chat/phrase 3"));
+        settle();
+        checkChat("phrases", true);
+        shoot(QStringLiteral("chat-open-phrases-%1").arg(shape.name));
+
+        // The board under the open chat still takes a move, and a tap on it is no button click.
+        audio.voices.clear();
+        tap(find("PlayChessScene/grid/4 - 9"));
+        EXPECT_TRUE(waitForSent(net::OperationCode::GET_VALID_MOVES, 1));
+        EXPECT_FALSE(heard().contains("ButtonClick"));
+
+        // Closed: the side bubbles alone, on the bars.
+        tap(find("PlayChessScene/chat/btnClose"));
+        EXPECT_FALSE(s->chat->chatPanel->isActive());
+        notifyRecord(net::OperationCode::NOTIFY_EMOJI, net::NotifyEmojiData{kOpponent, 118});
+        notifyRecord(net::OperationCode::NOTIFY_EMOJI, net::NotifyEmojiData{kMe, 9});
+        settle();
+        checkChat("closed", false);
+        shoot(QStringLiteral("chat-bubbles-%1").arg(shape.name));
+    }
 }
 
 } // namespace

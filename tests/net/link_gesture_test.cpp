@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTouchEvent>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -148,6 +149,56 @@ TEST_F(GestureInput, WindowPressesOnTheClockOpenTheConsole)
         press();
         clock.tick(kFrame);
     }
+    EXPECT_TRUE(platform::DebugConsole::instance().isRunning());
+}
+
+// A press that the board takes is play: ten quick taps on it open nothing, and a tap on it in
+// the middle of a run of quick presses elsewhere starts the count again.
+TEST_F(GestureInput, PressesTakenByTheBoardDoNotCount)
+{
+    net::SignalRController *controller = create(&clock, true);
+
+    QWindow window;
+    QObject board; // the board's tap area, as the view marks it
+    board.setProperty("playArea", true);
+    QObject button; // anything else under the finger
+    auto press = [&](QObject &item) {
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &event);
+        QCoreApplication::sendEvent(&item, &event);
+        clock.tick(kFrame);
+    };
+    for (int i = 0; i < 30; ++i)
+        press(board);
+    EXPECT_EQ(controller->tappingLeftCount, 0);
+    EXPECT_FALSE(platform::DebugConsole::instance().isRunning());
+
+    for (int i = 0; i < 9; ++i)
+        press(button);
+    EXPECT_EQ(controller->tappingLeftCount, 9);
+    press(board);
+    EXPECT_EQ(controller->tappingLeftCount, 0);
+    press(button);
+    EXPECT_FALSE(platform::DebugConsole::instance().isRunning());
+    EXPECT_EQ(controller->tappingLeftCount, 1);
+
+    // A touch on the board arrives as a touch at the window and a mouse press made from it at
+    // the item: not counted either.
+    for (int i = 0; i < 12; ++i) {
+        QTouchEvent touch(QEvent::TouchBegin);
+        QCoreApplication::sendEvent(&window, &touch);
+        QMouseEvent synthesized(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::LeftButton,
+                                Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&board, &synthesized);
+        clock.tick(kFrame);
+    }
+    EXPECT_FALSE(platform::DebugConsole::instance().isRunning());
+    EXPECT_EQ(controller->tappingLeftCount, 0);
+
+    // Elsewhere, ten quick presses still open the console.
+    for (int i = 0; i < 10; ++i)
+        press(button);
     EXPECT_TRUE(platform::DebugConsole::instance().isRunning());
 }
 

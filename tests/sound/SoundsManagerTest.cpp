@@ -7,7 +7,6 @@
 #include "platform/clock/FrameDriver.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/ui/Elements.h"
-#include "services/sound/ButtonSoundPlayer.h"
 #include "support/FakeAudioOutput.h"
 
 #include <QFile>
@@ -159,18 +158,70 @@ TEST_F(SoundsManagerTest, SoundSwitchOffPlaysNothingAndMakesNoVoice)
 {
     store->SetInt("KEY_SOUND", 0);
     start();
-    auto *button = new ui::ButtonElement(nullptr, "okBtn");
-    std::unique_ptr<ui::ButtonElement> owner(button);
-    sound::ButtonSoundPlayer::attach(button);
     manager->DiQuan();
     manager->ChieuTuong();
-    ASSERT_TRUE(button->click());
     EXPECT_TRUE(output.voices.empty());
     EXPECT_TRUE(manager->voiceNames().isEmpty());
+}
 
-    // turned on in the settings: the very next press is heard, once per press
+// No screen attaches the click to its buttons: a press of any button is heard while the manager
+// is live and the switch is on, once per press.
+TEST_F(SoundsManagerTest, EveryButtonPressPlaysTheClickBehindTheSoundSwitch)
+{
+    struct Case
+    {
+        const char *what;
+        int soundSwitch;
+        std::function<std::unique_ptr<ui::ButtonElement>()> make;
+        int presses;
+        QList<QUrl> heard;
+    };
+    auto plain = [] { return std::make_unique<ui::ButtonElement>(nullptr, "okBtn"); };
+    const Case cases[] = {
+        {"a button, sound on", 1, plain, 1, {sound("ButtonClick")}},
+        {"two presses, two clicks", 1, plain, 2, {sound("ButtonClick"), sound("ButtonClick")}},
+        {"a toggle is a button too",
+         1,
+         [] { return std::make_unique<ui::ToggleElement>(nullptr, "remember"); },
+         1,
+         {sound("ButtonClick")}},
+        {"sound off", 0, plain, 1, {}},
+        {"a button that cannot be pressed",
+         1,
+         [] {
+             auto button = std::make_unique<ui::ButtonElement>(nullptr, "okBtn");
+             button->setInteractable(false);
+             return button;
+         },
+         1,
+         {}},
+    };
+    start();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        store->SetInt("KEY_SOUND", c.soundSwitch);
+        output.voices.clear();
+        std::unique_ptr<ui::ButtonElement> button = c.make();
+        for (int i = 0; i < c.presses; ++i)
+            button->click();
+        EXPECT_EQ(output.playedClips(), c.heard);
+    }
+
+    // Turned on in the settings: the very next press is heard.
+    store->SetInt("KEY_SOUND", 0);
+    auto button = plain();
+    button->click();
     store->SetInt("KEY_SOUND", 1);
-    sound::ButtonSoundPlayer::attach(button); // a second attach adds no second player
+    output.voices.clear();
+    button->click();
+    EXPECT_EQ(output.playedClips(), QList<QUrl>{sound("ButtonClick")});
+
+    // Without a live manager a press is silent, and a later manager hears presses again.
+    manager.reset();
+    output.voices.clear();
+    button->click();
+    EXPECT_TRUE(output.voices.empty());
+    start();
     button->click();
     EXPECT_EQ(output.playedClips(), QList<QUrl>{sound("ButtonClick")});
 }

@@ -232,7 +232,7 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     ASSERT_TRUE(lobby->cotuongPopup->isActive());
     EXPECT_TRUE(lobby->bottomBar->btnBack->isActive());
     screenshot("cotuong");
-    ASSERT_TRUE(tap("level 1"));
+    ASSERT_TRUE(tap("level 0"));
     ASSERT_TRUE(lobby->cotuongPopup->tutorial->isActive());
     ASSERT_TRUE(tap("remember"));
     EXPECT_TRUE(lobby->cotuongPopup->remember->isOn());
@@ -240,7 +240,7 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     ASSERT_TRUE(tap("btnClose"));
     ASSERT_TRUE(tap("btnOtherGame"));
     ASSERT_TRUE(lobby->coupPopup->isActive());
-    ASSERT_TRUE(tap("level 3"));
+    ASSERT_TRUE(tap("level 4"));
     ASSERT_TRUE(lobby->coupPopup->tutorial->isActive());
     screenshot("coup-explained");
     ASSERT_TRUE(tap("btnClose"));

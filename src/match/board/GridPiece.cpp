@@ -35,6 +35,7 @@ GridPiece::GridPiece(ui::UiElement *parent)
     lastMove->setActive(false);
     highlight->setActive(false);
     cursor->setActive(false);
+    setClickSound(false); // a tap on the board is heard as the move it makes
     connect(this, &ui::ButtonElement::clicked, this, &GridPiece::OnClick);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/vibration/Vibration.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace pavonex::match {
@@ -10,12 +11,14 @@ namespace pavonex::match {
 PlayerInfo::PlayerInfo(ui::UiElement *parent, const QString &name)
     : ui::UiElement(parent, name), totalTime(new ui::TextElement(this, QStringLiteral("totalTime"))),
       lastTime(new ui::TextElement(this, QStringLiteral("lastTime"))),
+      turnClock(new ui::TextElement(this, QStringLiteral("turnClock"))),
       displayName(new ui::TextElement(this, QStringLiteral("displayName"))),
       loadingRoundTime(new ui::ImageElement(this, QStringLiteral("loadingRoundTime"))),
       avatar(new ui::ImageElement(this, QStringLiteral("avatar"))),
       avatarButton(new ui::ButtonElement(this, QStringLiteral("avatarButton")))
 {
     lastTime->setActive(false);
+    turnClock->setActive(false);
     loadingRoundTime->setActive(false);
     avatar->setSource(QStringLiteral("avatars/default"));
     totalTime->setText(TimeText(0));
@@ -33,6 +36,13 @@ QString PlayerInfo::TimeText(double seconds)
 QString PlayerInfo::SecondsText(double seconds)
 {
     return QString::number(seconds, 'g', 15);
+}
+
+QString PlayerInfo::TurnClockText(double seconds)
+{
+    // A server's absurd turn (negative, not a number, beyond any game) still reads as a number.
+    const double shown = seconds > 0 ? std::min(seconds, 1e9) : 0;
+    return QStringLiteral("%1s").arg(static_cast<long long>(shown));
 }
 
 void PlayerInfo::ResetTime(double total)
@@ -70,6 +80,7 @@ void PlayerInfo::StopCountDown()
     }
     if (coLastTime_) {
         scope.stop(std::exchange(coLastTime_, 0));
+        turnClock->setActive(false);
         lastTime->setActive(false);
         lastTime->setScale(1);
         stopPulse();
@@ -147,11 +158,14 @@ platform::Routine PlayerInfo::CountDownLastTime(double turnTime)
             emit lastSecondTick(t);
         }
         lastTime->setText(SecondsText(t));
+        turnClock->setText(TurnClockText(t));
+        turnClock->setActive(true);
         co_await clock.wait(1);
         t -= 1;
         if (t <= 0) {
             // The turn ran out: this routine ends here, the two others are stopped.
             coLastTime_ = 0;
+            turnClock->setActive(false);
             lastTime->setActive(false);
             lastTime->setScale(1);
             stopPulse();

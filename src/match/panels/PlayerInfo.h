@@ -3,6 +3,8 @@
 // A player panel of the match screen: name, avatar, the total time left and, while that player is
 // to move, three countdowns on the frame clock: the total clock (one step a second), a ring that
 // drains over the turn time (100 steps) and the last nine seconds of the turn as a pulsing number.
+// Beside the total, the seconds left for this move are shown as a number for the whole turn, so
+// the limit of a move is in sight long before its last seconds.
 // The server owns the real clocks; the panel only counts between two of its clock messages.
 
 #include "platform/ui/Elements.h"
@@ -23,6 +25,7 @@ class PlayerInfo : public ui::UiElement
     Q_OBJECT
     Q_PROPERTY(pavonex::ui::TextElement *totalTime MEMBER totalTime CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *lastTime MEMBER lastTime CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *turnClock MEMBER turnClock CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *displayName MEMBER displayName CONSTANT)
     Q_PROPERTY(pavonex::ui::ImageElement *loadingRoundTime MEMBER loadingRoundTime CONSTANT)
     Q_PROPERTY(pavonex::ui::ImageElement *avatar MEMBER avatar CONSTANT)
@@ -38,6 +41,8 @@ public:
     static QString TimeText(double seconds);
     // The turn seconds as a plain number in its shortest form ("9", "8.5").
     static QString SecondsText(double seconds);
+    // The seconds left for a move, whole ones truncated toward zero, with their unit ("28s").
+    static QString TurnClockText(double seconds);
 
     void ResetTime(double total);
     void SetUserAvatarInfo(int avatarId);
@@ -47,6 +52,7 @@ public:
 
     ui::TextElement *const totalTime;
     ui::TextElement *const lastTime;
+    ui::TextElement *const turnClock; // the seconds left for this move, shown while counting
     ui::TextElement *const displayName;
     ui::ImageElement *const loadingRoundTime;
     ui::ImageElement *const avatar;

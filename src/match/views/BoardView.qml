@@ -111,6 +111,9 @@ Item {
         // (a raised piece, rows squeezed on wide screens) the one drawn on top, as if each
         // cell had its own.
         MouseArea {
+            objectName: "boardTaps"
+            // Quick taps here are moves: the link leaves them out of its hidden ten-tap gesture.
+            readonly property bool playArea: true
             anchors.fill: parent
             onClicked: (mouse) => {
                 const cell = gridItem.cellAt(mouse.x, mouse.y)

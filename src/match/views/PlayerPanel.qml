@@ -1,8 +1,9 @@
 import QtQuick
 import Pavonex
 
-// A player panel: avatar with the turn ring around it, name, total time, the pulsing last
-// seconds, and the tray of pieces the player captured. A tap on the avatar opens the profile.
+// A player panel: avatar with the turn ring around it, name, total time and, while the player is
+// to move, the seconds left for the move beside it; the pulsing last seconds, and the tray of
+// pieces the player captured. A tap on the avatar opens the profile.
 Item {
     id: panel
 
@@ -78,14 +79,50 @@ Item {
             font.bold: true
         }
         Row {
-            spacing: 12
+            spacing: 16
             Text {
                 objectName: "totalTime"
+                anchors.verticalCenter: parent.verticalCenter
                 text: panel.element ? panel.element.totalTime.text : ""
                 color: panel.element && panel.element.counting ? Theme.gold : Theme.textLight
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontHeading
                 font.bold: true
+            }
+            // The seconds left for this move, all through the turn.
+            Rectangle {
+                id: turnChip
+                objectName: "turnClock"
+                readonly property var clock: panel.element ? panel.element.turnClock : null
+                readonly property bool low: clock ? parseInt(clock.text) <= 10 : false
+                anchors.verticalCenter: parent.verticalCenter
+                visible: clock ? clock.active : false
+                width: turnRow.implicitWidth + 28
+                height: 60
+                radius: 30
+                color: low ? Theme.negative : "#2b1a0e"
+                border.color: Theme.gold
+                border.width: 3
+                Row {
+                    id: turnRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Text {
+                        anchors.baseline: turnSeconds.baseline
+                        text: "NƯỚC"
+                        color: Theme.paper
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 24
+                    }
+                    Text {
+                        id: turnSeconds
+                        text: turnChip.clock ? turnChip.clock.text : ""
+                        color: Theme.textLight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontSmall
+                        font.bold: true
+                    }
+                }
             }
         }
     }

@@ -640,26 +640,33 @@ void SignalRController::CheckDebugConsoleGesture(double dt, bool pressed)
         tappingLeftCount = 0;
 }
 
+void SignalRController::PlayAreaPressed()
+{
+    pressPending_ = false;
+    tappingLeftCount = 0;
+}
+
 // A press is counted once, where it reaches the window: the window hands the same event on to
-// its items, and a touch also arrives as a mouse press made from it.
+// its items, and a touch also arrives as a mouse press made from it. The window sees it first; an
+// item of the play area that then takes it takes it back out of the count.
 bool SignalRController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!watched->isWindowType())
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::TouchBegin)
         return QObject::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    if (!watched->isWindowType()) {
+        if (watched->property(kPlayAreaProperty).toBool())
+            PlayAreaPressed();
+        return QObject::eventFilter(watched, event);
+    }
+    if (type == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const bool fromTouch = mouse->pointingDevice() &&
                                mouse->pointingDevice()->type() == QInputDevice::DeviceType::TouchScreen;
         if (mouse->button() == Qt::LeftButton && !fromTouch)
             pressSeen();
-        break;
-    }
-    case QEvent::TouchBegin:
+    } else {
         pressSeen();
-        break;
-    default:
-        break;
     }
     return QObject::eventFilter(watched, event);
 }

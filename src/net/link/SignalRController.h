@@ -70,6 +70,9 @@ public:
 
     static constexpr float TAPPING_TIME = 0.3f;
     static constexpr std::int32_t TAP_MAX = 10;
+    // A view item whose property of this name is true takes the moves of a game (the board):
+    // quick presses there are play, and never count towards the debug-console gesture.
+    static constexpr const char *kPlayAreaProperty = "playArea";
 
     static constexpr const char *kHubTokenKey = "HubToken";
     static constexpr const char *kLinkCampaignKey = "ventra_utm_campaign";
@@ -158,6 +161,9 @@ public:
     // ---- The debug-console gesture, once per frame: pressed is whether the primary button or
     // the first touch went down in this frame, dt the frame's duration in seconds.
     void CheckDebugConsoleGesture(double dt, bool pressed);
+    // The press of this frame landed on the play area: it is not counted, and a running count
+    // starts again.
+    void PlayAreaPressed();
 
     // ---- For the screens, the tracking client and tests.
     // The current connection, or null.

@@ -67,8 +67,16 @@ bool ButtonElement::click()
     QPointer<ButtonElement> self(this);
     pressed();
     if (self)
+        emit ButtonPresses::instance().pressed(this);
+    if (self)
         emit clicked(); // a listener may destroy the button: nothing touches it after this
     return true;
+}
+
+ButtonPresses &ButtonPresses::instance()
+{
+    static ButtonPresses presses;
+    return presses;
 }
 
 void ToggleElement::setIsOn(bool on)

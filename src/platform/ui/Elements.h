@@ -68,8 +68,13 @@ public:
     bool isInteractable() const { return interactable_; }
     void setInteractable(bool interactable);
 
-    // A press, as the view reports it and as tests make it: emits clicked() when the button is
-    // interactable and shown; returns whether it did.
+    // Whether a press is heard as the shared click of all buttons; a board cell answers with the
+    // sounds of the move instead.
+    bool hasClickSound() const { return clickSound_; }
+    void setClickSound(bool on) { clickSound_ = on; }
+
+    // A press, as the view reports it and as tests make it: when the button is interactable and
+    // shown, reports the press to ButtonPresses and emits clicked(); returns whether it did.
     Q_INVOKABLE bool click();
 
 signals:
@@ -82,6 +87,20 @@ protected:
 
 private:
     bool interactable_ = true;
+    bool clickSound_ = true;
+};
+
+// Every press of every button of the program, in one place: for what all buttons share (the
+// click sound) without each screen wiring it to each of its buttons. Reported before the
+// button's own clicked(), whose listeners may destroy the button.
+class ButtonPresses : public QObject
+{
+    Q_OBJECT
+public:
+    static ButtonPresses &instance();
+
+signals:
+    void pressed(pavonex::ui::ButtonElement *button);
 };
 
 class ToggleElement : public ButtonElement

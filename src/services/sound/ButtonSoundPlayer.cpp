@@ -5,16 +5,15 @@
 
 namespace pavonex::sound {
 
-ButtonSoundPlayer::ButtonSoundPlayer(ui::ButtonElement *button) : QObject(button)
+ButtonSoundPlayer::ButtonSoundPlayer(SoundsManager &manager) : QObject(&manager), manager_(manager)
 {
-    connect(button, &ui::ButtonElement::clicked, this, [] { SoundsManager::instance().ButtonClick(); });
+    connect(&ui::ButtonPresses::instance(), &ui::ButtonPresses::pressed, this, &ButtonSoundPlayer::onPressed);
 }
 
-ButtonSoundPlayer *ButtonSoundPlayer::attach(ui::ButtonElement *button)
+void ButtonSoundPlayer::onPressed(ui::ButtonElement *button)
 {
-    if (auto *existing = button->findChild<ButtonSoundPlayer *>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
-    return new ButtonSoundPlayer(button);
+    if (button->hasClickSound())
+        manager_.ButtonClick();
 }
 
 } // namespace pavonex::sound

@@ -1,7 +1,8 @@
 #pragma once
 
-// Gives a button the click sound: every press of it plays ButtonClick on the live sound manager
-// (nothing while the sound switch is off). The player lives as a child of its button.
+// Gives every button of the program the click sound: each press of a button that has one plays
+// ButtonClick on the sound manager (nothing while the sound switch is off). The live sound
+// manager keeps one for as long as it lives, so no screen attaches anything to its buttons.
 
 #include <QObject>
 
@@ -11,14 +12,18 @@ class ButtonElement;
 
 namespace pavonex::sound {
 
+class SoundsManager;
+
 class ButtonSoundPlayer : public QObject
 {
     Q_OBJECT
 public:
-    explicit ButtonSoundPlayer(ui::ButtonElement *button);
+    explicit ButtonSoundPlayer(SoundsManager &manager);
 
-    // Attaches a player to the button unless it already has one; returns the button's player.
-    static ButtonSoundPlayer *attach(ui::ButtonElement *button);
+private:
+    void onPressed(ui::ButtonElement *button);
+
+    SoundsManager &manager_;
 };
 
 } // namespace pavonex::sound

@@ -4,6 +4,7 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/log/LogCategories.h"
 #include "platform/prefs/PreferenceStore.h"
+#include "services/sound/ButtonSoundPlayer.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -65,6 +66,7 @@ SoundsManager::SoundsManager(platform::PreferenceStore &preferences, platform::A
 
     output_.setMusic(musicUrl());
     output_.setMusicOn(musicOn_);
+    new ButtonSoundPlayer(*this); // every button's click, for as long as this manager is live
     // Frames that happen anyway are enough: a switch only changes from a panel that draws.
     scope_->addFrameCallback([this](double) { update(); }, false);
 }

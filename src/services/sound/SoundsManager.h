@@ -13,7 +13,8 @@
 // takes effect on the next frame; nothing is cached. Play() reads "KEY_SOUND" and, when it is 1,
 // starts the clip on a voice of its own, a child object named "<clip>_AudioSource"; the voice is
 // destroyed at the end of the frame in which it has stopped playing or its clip's length has
-// passed. Voices overlap freely.
+// passed. Voices overlap freely. While live, every button press of the program plays ButtonClick
+// (ButtonSoundPlayer).
 
 #include <QObject>
 #include <QString>
