@@ -39,8 +39,8 @@ bool isChaseTarget(Piece victim, Square at)
     return role != PieceRole::Pawn || !onOwnSide(colorIndexOf(victim), at);
 }
 
-// Could the side of the piece on `at` legally take on `at` once it is taken (pos is the position
-// right after the capture, that side to move or not)?
+// Could the side whose piece was just taken on `at` legally take back there (pos is the position
+// right after the capture)?
 bool canRetake(Position &pos, Square at)
 {
     const int side = colorIndexOf(pos.at(at)) ^ 1;
