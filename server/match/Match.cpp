@@ -234,26 +234,28 @@ void Match::play(PieceColor side, const rules::Move move)
         end(MatchOutcome{played->checkmate ? EEndType::Normal : EEndType::LockCheckmated, side});
         return;
     }
+    // Only a capture takes material away; once nobody can mate, the game is drawn on the spot.
+    if (m_position.lacksMatingMaterial()) {
+        end(MatchOutcome{EEndType::Draw, PieceColor::None});
+        return;
+    }
 
     const rules::RepetitionDetector::Ply ply{
         m_position.hash(),       side, played->check, chase, played->capturedRole != match::PieceRole::None,
         played->movedWasFaceDown};
     m_repetition.push(ply);
-    if (applyRepetitionRules(ply) || applyQuietRule() || m_silent)
+    if (applyRepetitionRules() || applyQuietRule() || m_silent)
         return;
     beginTurn();
 }
 
-bool Match::applyRepetitionRules(const rules::RepetitionDetector::Ply &ply)
+bool Match::applyRepetitionRules()
 {
     using Kind = rules::RepetitionDetector::Kind;
-    if (ply.capture || ply.reveal)
-        m_repetitionActedAt = 1; // a new run: earlier positions cannot come back
     const rules::RepetitionDetector::Verdict verdict = m_repetition.verdict();
-    // Every ply of a repeated cycle repeats some position; act once per new height of repetition.
-    if (verdict.kind == Kind::None || verdict.occurrences <= m_repetitionActedAt)
+    // Every ply of a repeated cycle repeats some position; act once each time the cycle goes round.
+    if (verdict.kind == Kind::None || !verdict.newRound)
         return false;
-    m_repetitionActedAt = verdict.occurrences;
 
     const MatchRuleNumbers &numbers = m_setup.rules;
     switch (verdict.kind) {

@@ -172,7 +172,7 @@ private:
     void sendToPlayers(std::string_view operation, const std::string &payload);
     void sendToAll(std::string_view operation, const std::string &payload);
     // After a move: fouls, threats, warnings; true when they ended the match.
-    bool applyRepetitionRules(const rules::RepetitionDetector::Ply &ply);
+    bool applyRepetitionRules();
     bool applyQuietRule();
     void end(const MatchOutcome &outcome);
 
@@ -197,7 +197,6 @@ private:
     std::array<int, 2> m_lastOfferPly{-1, -1};
     std::array<int, 2> m_fouls{};
     std::array<int, 2> m_chaseThreats{};
-    int m_repetitionActedAt = 1; // the highest repetition count already acted on in this run
 };
 
 } // namespace pavonex::server

@@ -49,13 +49,15 @@ struct MatchRuleNumbers
     int drawWarningPlies = 100;
     int drawWarningStep = 10;
     int drawWarnings = 3; // so the draw comes at 130 plies without a capture
-    // A side that repeats a position by checking every move gets a foul warning each time; this
-    // many fouls lose the match (end type Foul).
+    // Each cycle of repeated positions is judged on its own, once each time it goes round. A side
+    // that repeats by checking every move gets a foul warning each round; this many fouls over the
+    // match lose it (end type Foul).
     int foulsToLose = 3;
-    // A side that repeats a position by chasing every move gets a threat warning each time; this
-    // many lose the match the same way.
+    // A side that repeats by chasing every move gets a threat warning each round; this many over the
+    // match lose it the same way.
     int chaseThreatsToLose = 3;
-    // A position seen this often with nobody forcing the repetition is a draw.
+    // A position seen this often within one cycle with nobody forcing the repetition is a draw.
+    // (Material that cannot mate, only generals, advisors and elephants, is a draw at once.)
     int repetitionsToDraw = 3;
 };
 

@@ -474,6 +474,41 @@ bool Position::isLegal(Move move) const
     return std::find(moves.begin(), moves.end(), move) != moves.end();
 }
 
+bool Position::keepsGeneralSafe(Move move)
+{
+    const Piece mover = m_board[move.from];
+    if (mover == kNoPiece) {
+        return false;
+    }
+    makeMove(move);
+    const bool safe = !generalInDanger(colorIndexOf(mover));
+    unmakeMove();
+    return safe;
+}
+
+bool Position::lacksMatingMaterial() const
+{
+    for (const Piece p : m_board) {
+        switch (roleOf(p)) {
+        case PieceRole::General:
+        case PieceRole::None:
+            break;
+        case PieceRole::Advisor:
+        case PieceRole::Elephant:
+            if (freePiecesWhenRevealed()) {
+                return false;
+            }
+            break;
+        case PieceRole::Chariot:
+        case PieceRole::Horse:
+        case PieceRole::Cannon:
+        case PieceRole::Pawn:
+            return false;
+        }
+    }
+    return true;
+}
+
 GameState Position::gameState() const
 {
     if (!legalMoves().empty()) {

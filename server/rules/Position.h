@@ -84,6 +84,15 @@ public:
 
     bool inCheck() const { return generalInDanger(m_side); }
     GameState gameState() const;
+    // Would the piece on the move's origin, whoever is to move, leave its own general safe by making
+    // the move (the move must be one of generatePieceMoves)? A pinned piece's moves off its line do
+    // not. The position is left as it was.
+    bool keepsGeneralSafe(Move move);
+    // Neither side can ever mate: no chariot, horse, cannon or soldier is left on the board, so
+    // only generals, advisors and elephants remain, and none of those crosses the river. In the
+    // face-down game a revealed advisor or elephant roams the whole board, so there only two bare
+    // generals lack it.
+    bool lacksMatingMaterial() const;
 
     // Is the square attacked by the given side's pieces (a capture there would be possible, without
     // regard to the attacker's own general)? The flying general is not an attack on ordinary squares.

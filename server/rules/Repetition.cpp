@@ -25,23 +25,94 @@ int valueOf(PieceRole role)
     return 0;
 }
 
-// Opponent squares (chase targets) the piece on `from` attacks.
-std::vector<Square> targetsOf(const Position &pos, Square from)
+bool mayChase(PieceRole role)
 {
-    MoveList moves;
-    pos.generatePieceMoves(from, moves);
-    std::vector<Square> targets;
-    for (const Move m : moves) {
-        const Piece victim = pos.at(m.to);
-        if (victim == kNoPiece || roleOf(victim) == PieceRole::General) {
-            continue;
-        }
-        if (roleOf(victim) == PieceRole::Pawn && onOwnSide(colorIndexOf(victim), m.to)) {
-            continue;
-        }
-        targets.push_back(m.to);
+    return role != PieceRole::General && role != PieceRole::Pawn && role != PieceRole::None;
+}
+
+bool isChaseTarget(Piece victim, Square at)
+{
+    const PieceRole role = roleOf(victim);
+    if (role == PieceRole::General || role == PieceRole::None) {
+        return false;
     }
-    return targets;
+    return role != PieceRole::Pawn || !onOwnSide(colorIndexOf(victim), at);
+}
+
+// Could the side whose piece was just taken on `at` legally take back there (pos is the position
+// right after the capture)?
+bool canRetake(Position &pos, Square at)
+{
+    const int side = colorIndexOf(pos.at(at)) ^ 1;
+    if (!pos.isAttacked(at, colorOfIndex(side))) {
+        return false;
+    }
+    MoveList moves;
+    for (Square from = 0; from < kSquares; ++from) {
+        const Piece p = pos.at(from);
+        if (p == kNoPiece || colorIndexOf(p) != side) {
+            continue;
+        }
+        moves.clear();
+        pos.generatePieceMoves(from, moves);
+        for (const Move m : moves) {
+            if (m.to == at && pos.keepsGeneralSafe(m)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Could the victim of the capture take the attacker the same way right now (a like piece attacked
+// by a like piece, each able to take the other)?
+bool canTakeBack(Position &pos, Move capture)
+{
+    const Move back(capture.to, capture.from);
+    MoveList moves;
+    pos.generatePieceMoves(capture.to, moves);
+    return std::find(moves.begin(), moves.end(), back) != moves.end() && pos.keepsGeneralSafe(back);
+}
+
+struct Threat
+{
+    Square attacker;
+    Square target;
+    bool operator==(const Threat &) const = default;
+};
+
+// Every threat of the side's pieces in the position, as isChasingMove counts them.
+std::vector<Threat> threatsOf(Position &pos, PieceColor side)
+{
+    std::vector<Threat> threats;
+    MoveList moves;
+    for (Square from = 0; from < kSquares; ++from) {
+        const Piece chaser = pos.at(from);
+        if (chaser == kNoPiece || colorOf(chaser) != side || !mayChase(roleOf(chaser))) {
+            continue;
+        }
+        moves.clear();
+        pos.generatePieceMoves(from, moves);
+        for (const Move m : moves) {
+            const Piece victim = pos.at(m.to);
+            if (victim == kNoPiece || !isChaseTarget(victim, m.to) || !pos.keepsGeneralSafe(m)) {
+                continue;
+            }
+            if (roleOf(victim) == roleOf(chaser) && canTakeBack(pos, m)) {
+                continue; // a trade on offer, which the victim's side may take
+            }
+            bool threatened = valueOf(roleOf(victim)) > valueOf(roleOf(chaser));
+            if (!threatened) {
+                pos.makeMove(m);
+                threatened = !canRetake(pos, m.to);
+                pos.unmakeMove();
+            }
+            if (threatened) {
+                threats.push_back({from, m.to});
+            }
+        }
+    }
+    return threats;
 }
 
 } // namespace
@@ -72,29 +143,35 @@ int RepetitionDetector::pliesWithoutCapture() const
 RepetitionDetector::Verdict RepetitionDetector::verdict() const
 {
     Verdict result;
-    if (m_plies.empty()) {
-        return result;
-    }
     const int last = static_cast<int>(m_plies.size()) - 1;
-    const std::uint64_t key = m_plies[last].key;
-    // Positions after ply i are keyed by m_plies[i].key; the start position by m_startKey (index -1).
-    int previous = -2;
-    for (int i = last - 1; i >= -1; --i) {
-        const bool irreversibleAfter = m_plies[i + 1].capture || m_plies[i + 1].reveal;
-        if (irreversibleAfter) {
-            break; // ply i+1 could not be undone, so positions up to i cannot come back
-        }
-        const std::uint64_t k = i >= 0 ? m_plies[i].key : m_startKey;
-        if (k == key) {
-            if (previous == -2) {
-                previous = i;
-            }
-            ++result.occurrences;
-        }
-    }
-    if (previous == -2) {
+    if (last < 0) {
         return result;
     }
+    // Positions after ply i are keyed by m_plies[i].key; the start position by m_startKey (index -1).
+    // Only positions from the latest capture or reveal on can come back.
+    int earliest = -1;
+    for (int i = last; i >= 0; --i) {
+        if (m_plies[i].capture || m_plies[i].reveal) {
+            earliest = i;
+            break;
+        }
+    }
+    const auto keyAt = [this](int i) { return i >= 0 ? m_plies[i].key : m_startKey; };
+    int previous = last;
+    while (--previous >= earliest && keyAt(previous) != keyAt(last)) {
+    }
+    if (previous < earliest) {
+        return result;
+    }
+    // The cycle began at the first ply, going back, of the unbroken run of plies that each return to
+    // the position one cycle length earlier.
+    const int length = last - previous;
+    int first = last;
+    while (first - 1 - length >= earliest && keyAt(first - 1) == keyAt(first - 1 - length)) {
+        --first;
+    }
+    result.occurrences = 2 + (last - first) / length;
+    result.newRound = (last - first) % length == 0;
     bool allCheck[2] = {true, true};
     bool allForcing[2] = {true, true};
     bool anyChase[2] = {false, false};
@@ -129,21 +206,21 @@ RepetitionDetector::Verdict RepetitionDetector::verdict() const
 
 bool isChasingMove(const Position &before, Move move)
 {
-    const Piece chaser = before.at(move.from);
-    if (chaser == kNoPiece) {
+    const Piece moved = before.at(move.from);
+    if (moved == kNoPiece) {
         return false;
     }
-    const std::vector<Square> earlier = targetsOf(before, move.from);
-    Position after = before;
-    after.makeMove(move);
-    const int chaserValue = valueOf(roleOf(after.at(move.to)));
-    for (const Square t : targetsOf(after, move.to)) {
-        if (std::find(earlier.begin(), earlier.end(), t) != earlier.end()) {
-            continue;
+    const PieceColor side = colorOf(moved);
+    Position pos = before;
+    std::vector<Threat> earlier = threatsOf(pos, side);
+    for (Threat &t : earlier) {
+        if (t.attacker == move.from) {
+            t.attacker = move.to; // the moved piece is compared with itself at its new point
         }
-        const Piece victim = after.at(t);
-        const bool defended = after.isAttacked(t, colorOf(victim));
-        if (!defended || valueOf(roleOf(victim)) > chaserValue) {
+    }
+    pos.makeMove(move);
+    for (const Threat &t : threatsOf(pos, side)) {
+        if (std::find(earlier.begin(), earlier.end(), t) == earlier.end()) {
             return true;
         }
     }

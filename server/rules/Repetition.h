@@ -9,7 +9,7 @@ namespace pavonex::rules {
 
 // Repeated positions, perpetual check and perpetual chase, and the moves since the last capture.
 //
-// The rule this server applies (a simple form of the usual Asian rules):
+// The rule this server applies (the usual Asian rules in a simple form):
 // - After every move the match feeds one ply: the position key after it, the mover, whether it gave
 //   check, whether it chased (see isChasingMove), whether it captured, and whether it turned a piece
 //   face up. Captures and reveals can never be undone, so a repetition is looked for only among the
@@ -22,8 +22,12 @@ namespace pavonex::rules {
 //   - otherwise a side all of whose moves gave check or chased, at least one of them a chase, facing
 //     a side that did not, is chasing perpetually: PerpetualChase ("NOTIFY_REPEAT_THREAT");
 //   - otherwise (nobody forces, or both do) it is a plain Repetition with no culprit.
-// - `occurrences` counts how often the position has now been seen in the run since the last capture
-//   or reveal (2 at the first repetition); the match decides at which count it acts.
+// - Each cycle is counted on its own. A cycle goes on while every ply returns to the position one
+//   cycle length earlier; a ply that does not (a new position, or a repetition of another length)
+//   ends it, and the next repetition starts a new one. `occurrences` is how often the latest
+//   position has been seen in the current cycle (2 at its first repetition), and `newRound` tells
+//   that this ply raised it: the cycle has just gone round once more, the moment the match acts on.
+//   So an idle repetition before a perpetual check leaves the check's count alone.
 // - The quiet counter: `pliesWithoutCapture` counts plies since the last capture (reveals do not reset
 //   it). kDrawWarningPlies is 50 moves of each side, the point of the first "NOTIFY_DRAW_WARNING".
 class RepetitionDetector
@@ -47,6 +51,7 @@ public:
         Kind kind = Kind::None;
         PieceColor culprit = PieceColor::None;
         int occurrences = 1;
+        bool newRound = false;
         bool operator==(const Verdict &) const = default;
     };
 
@@ -67,12 +72,24 @@ private:
     std::vector<Ply> m_plies;
 };
 
-// Does the move chase: after it, the moved piece attacks an opponent piece it did not attack from
-// its origin, other than the general and soldiers still on their own side, and that piece is either
-// not defended by its own side or worth more than the chaser (chariot 9, horse and cannon 4.5,
-// advisor and elephant 2, soldier 1; a face-down piece is worth what it moves as, a face-down
-// chaser what it turns into)? Pins are not looked at. `before` is the position before the
-// move; the move must be pseudo-legal there.
+// Does the move chase? After it, some piece of the mover threatens an opponent piece that it did
+// not threaten before the move: the moved piece from its new point, or a piece whose line the move
+// opened or whose cannon screen it made. A threat, as the usual Asian rules count it:
+// - the threatening piece is a chariot, horse, cannon, advisor or elephant; generals and soldiers
+//   may attack freely, their attacks never count;
+// - the threatened piece is neither the general (that is check) nor a soldier on its own side;
+// - the capture would be legal: a pinned piece, whose capture would expose its own general, does not
+//   threaten;
+// - the threatened piece is not defended: after the capture its side could not legally take back
+//   on that point (a pinned defender, or a general stepping into an attack, does not defend). A
+//   defended piece is still threatened by a piece worth less (chariot 9, horse and cannon 4.5,
+//   advisor and elephant 2): a horse or cannon on a chariot, an advisor or elephant on a chariot,
+//   horse or cannon;
+// - it is not an offered trade: a piece attacked by one of its own kind that could legally take the
+//   attacker at once is not threatened.
+// A face-down piece counts as what it moves as (a moved piece is face up after the move). The same
+// victim need not be threatened on every move of a cycle. `before` is the position before the move;
+// the move must be legal there.
 bool isChasingMove(const Position &before, Move move);
 
 } // namespace pavonex::rules

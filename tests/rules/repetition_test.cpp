@@ -3,10 +3,20 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace pavonex::rules {
+
+// Verdicts read in failure messages.
+void PrintTo(const RepetitionDetector::Verdict &v, std::ostream *os)
+{
+    static const char *const kinds[] = {"None", "Repetition", "PerpetualCheck", "PerpetualChase"};
+    *os << kinds[static_cast<int>(v.kind)] << " culprit " << static_cast<int>(v.culprit) << " seen "
+        << v.occurrences << (v.newRound ? " new round" : "");
+}
+
 namespace {
 
 using Kind = RepetitionDetector::Kind;
@@ -80,7 +90,7 @@ TEST(Repetition, CycleVerdictsNameTheForcingSide)
 TEST(Repetition, CountsOccurrencesOverSeveralRounds)
 {
     EXPECT_EQ(verdictOf(cycle("cc", "--", 2)),
-              (RepetitionDetector::Verdict{Kind::PerpetualCheck, PieceColor::Red, 3}));
+              (RepetitionDetector::Verdict{Kind::PerpetualCheck, PieceColor::Red, 3, true}));
     EXPECT_EQ(verdictOf(cycle("--", "--", 3)).occurrences, 4);
 }
 
@@ -133,7 +143,7 @@ TEST(QuietCounter, CountsPliesSinceTheLastCaptureOnly)
     EXPECT_EQ(detector.pliesWithoutCapture(), RepetitionDetector::kDrawWarningPlies);
 }
 
-TEST(Chase, NewAttacksOnUndefendedOrWorthierPieces)
+TEST(Chase, NewThreatsOnUndefendedOrWorthierPieces)
 {
     struct Case
     {
@@ -142,6 +152,8 @@ TEST(Chase, NewAttacksOnUndefendedOrWorthierPieces)
         Move move;
         bool chase;
     };
+    // The legal moves of every position here, and of the positions after the move with the chaser to
+    // move, agree with the reference engine.
     const std::vector<Case> cases = {
         {"chariot attacks a lone horse", "4k4/9/6n2/9/9/R8/9/9/9/3K5 w - - 0 1", mv(0, 5, 6, 5), true},
         {"the horse is defended and worth less", "4k1r2/9/6n2/9/9/R8/9/9/9/3K5 w - - 0 1", mv(0, 5, 6, 5),
@@ -151,12 +163,75 @@ TEST(Chase, NewAttacksOnUndefendedOrWorthierPieces)
          mv(0, 5, 6, 5), false},
         {"an attack that was already there", "4k4/9/6n2/9/9/6R2/9/9/9/3K5 w - - 0 1", mv(6, 5, 6, 6), false},
         {"a plain developing move", "4k4/9/6n2/9/9/R8/9/9/9/3K5 w - - 0 1", mv(0, 5, 0, 6), false},
+        {"a general may attack a lone horse", "3k5/9/9/9/9/9/9/4n4/9/4K4 w - - 0 1", mv(4, 9, 4, 8), false},
+        {"a crossed soldier may attack a lone chariot", "3k5/9/4r4/3P5/9/9/9/9/9/5K3 w - - 0 1",
+         mv(3, 3, 4, 3), false},
+        {"a pinned chariot does not threaten", "3k5/4r4/9/9/9/n8/9/4R4/9/4K4 w - - 0 1", mv(4, 7, 4, 5),
+         false},
+        {"a pinned defender does not defend", "4k4/9/4n4/9/3c5/9/4R4/N8/9/3K5 w - - 0 1", mv(0, 7, 1, 5),
+         true},
+        {"a chariot uncovered by the move", "4k4/9/9/9/9/R1N3c2/9/9/9/3K5 w - - 0 1", mv(2, 5, 1, 7), true},
+        {"a chariot offered for a trade", "4k4/9/6r2/9/9/R8/9/9/9/3K5 w - - 0 1", mv(0, 5, 0, 2), false},
     };
     for (const Case &c : cases) {
         const auto pos = Position::fromFen(c.fen);
         ASSERT_TRUE(pos.has_value()) << c.name;
         ASSERT_TRUE(pos->isLegal(c.move)) << c.name;
         EXPECT_EQ(isChasingMove(*pos, c.move), c.chase) << c.name;
+    }
+}
+
+// Plies written as one token each: the key after the ply (a letter; '0' is the start position), then
+// what it did ('c' check, 'h' chase, '-' nothing). Red moves first.
+std::vector<Ply> scripted(const std::vector<std::string> &tokens)
+{
+    std::vector<Ply> plies;
+    PieceColor mover = PieceColor::Red;
+    for (const std::string &t : tokens) {
+        Ply p;
+        p.key = t[0] == '0' ? 0 : static_cast<std::uint64_t>(t[0]);
+        p.mover = mover;
+        p.check = t[1] == 'c';
+        p.chase = t[1] == 'h';
+        plies.push_back(p);
+        mover = mover == PieceColor::Red ? PieceColor::Black : PieceColor::Red;
+    }
+    return plies;
+}
+
+TEST(Repetition, EachCycleIsCountedOnItsOwn)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::string> plies;
+        RepetitionDetector::Verdict verdict;
+    };
+    const std::vector<Case> cases = {
+        {"the first round of a cycle",
+         {"B-", "C-", "D-", "0-"},
+         {Kind::Repetition, PieceColor::None, 2, true}},
+        {"one ply into the second round",
+         {"B-", "C-", "D-", "0-", "B-"},
+         {Kind::Repetition, PieceColor::None, 2, false}},
+        {"the second round",
+         {"B-", "C-", "D-", "0-", "B-", "C-", "D-", "0-"},
+         {Kind::Repetition, PieceColor::None, 3, true}},
+        {"another cycle through the same position starts its own count",
+         {"B-", "C-", "D-", "0-", "Ec", "F-", "Gc", "0-"},
+         {Kind::PerpetualCheck, PieceColor::Red, 2, true}},
+        {"a perpetual check after an idle cycle",
+         {"B-", "C-", "D-", "0-", "Ec", "F-", "Gc", "H-", "Ec"},
+         {Kind::PerpetualCheck, PieceColor::Red, 2, true}},
+        {"a ply off the cycle ends it",
+         {"B-", "C-", "D-", "0-", "B-", "C-", "D-", "0-", "E-", "F-", "B-"},
+         {Kind::Repetition, PieceColor::None, 2, true}},
+        {"a shorter cycle inside a longer one",
+         {"B-", "C-", "D-", "0-", "B-", "C-", "B-"},
+         {Kind::Repetition, PieceColor::None, 2, true}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(verdictOf(scripted(c.plies)), c.verdict) << c.name;
     }
 }
 
@@ -180,7 +255,8 @@ TEST(Repetition, RealPerpetualCheckIsFoundFromPositionKeys)
         ply.key = pos->hash();
         detector.push(ply);
     }
-    EXPECT_EQ(detector.verdict(), (RepetitionDetector::Verdict{Kind::PerpetualCheck, PieceColor::Red, 2}));
+    EXPECT_EQ(detector.verdict(),
+              (RepetitionDetector::Verdict{Kind::PerpetualCheck, PieceColor::Red, 2, false}));
 }
 
 } // namespace

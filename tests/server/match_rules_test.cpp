@@ -1,5 +1,6 @@
-// One match without any network: how it ends (mate, no legal move, time, fouls, repetition, the
-// quiet-move rule), the order and audience of what it says, and its clocks, on a hand-driven clock.
+// One match without any network: how it ends (mate, no legal move, time, fouls, repetition, material
+// that cannot mate, the quiet-move rule), the order and audience of what it says, and its clocks, on a
+// hand-driven clock.
 
 #include "net/OperationCode.h"
 #include "net/records/RecordJson.h"
@@ -7,8 +8,22 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace pavonex::match {
+// Ends and colours read in failure messages.
+void PrintTo(EEndType type, std::ostream *os)
+{
+    *os << "end type " << static_cast<int>(type);
+}
+void PrintTo(PieceColor color, std::ostream *os)
+{
+    *os << (color == PieceColor::Red ? "Red" : color == PieceColor::Black ? "Black" : "nobody");
+}
+} // namespace pavonex::match
 
 using namespace pavonex;
 using namespace pavonex::server;
@@ -290,4 +305,210 @@ TEST(MatchRules, ACaptureStartsTheQuietCountAgain)
     for (const Said &s : rig.recorder.said)
         warnings += s.operation == OperationCode::NOTIFY_DRAW_WARNING && s.audience == Match::Audience::Red;
     EXPECT_EQ(warnings, 2);
+}
+
+namespace {
+
+// What a scripted match said and how it ended, by ply (1 is the first move).
+struct Transcript
+{
+    std::vector<int> threatPlies; // "NOTIFY_REPEAT_THREAT", to whichever side
+    std::vector<int> foulPlies;   // "NOTIFY_FOUL", as Red hears it
+    std::optional<match::EEndType> end;
+    PieceColor winner = PieceColor::None;
+    int endPly = 0;
+};
+
+struct ScriptCase
+{
+    const char *name;
+    const char *fen;
+    // Played in order, round after round, until the match ends or the rounds run out.
+    std::vector<net::ChessMoveRequestData> prelude;
+    std::vector<net::ChessMoveRequestData> cycle;
+    int rounds;
+    MatchRuleNumbers rules;
+    Transcript expected;
+    EGameKind kind = EGameKind::CoTuong;
+};
+
+Transcript runScript(const ScriptCase &c)
+{
+    MatchSetup setup = setupFrom(c.fen, c.rules);
+    setup.kind = c.kind;
+    MatchRig rig(std::move(setup));
+    Transcript t;
+    int ply = 0;
+    const auto playOne = [&](const net::ChessMoveRequestData &m) {
+        if (rig.match.isOver())
+            return;
+        const std::size_t mark = rig.recorder.said.size();
+        EXPECT_TRUE(rig.match.move(rig.match.sideToMove(), m))
+            << c.name << ": ply " << ply + 1 << " refused " << m.FromX << m.FromY << m.ToX << m.ToY;
+        ++ply;
+        for (std::size_t i = mark; i < rig.recorder.said.size(); ++i) {
+            const Said &s = rig.recorder.said[i];
+            if (s.operation == OperationCode::NOTIFY_REPEAT_THREAT)
+                t.threatPlies.push_back(ply);
+            if (s.operation == OperationCode::NOTIFY_FOUL && s.audience == Match::Audience::Red)
+                t.foulPlies.push_back(ply);
+        }
+        if (rig.match.isOver() && !t.end) {
+            t.end = rig.match.outcome()->type;
+            t.winner = rig.match.outcome()->winner;
+            t.endPly = ply;
+        }
+    };
+    for (const auto &m : c.prelude)
+        playOne(m);
+    for (int round = 0; round < c.rounds; ++round)
+        for (const auto &m : c.cycle)
+            playOne(m);
+    return t;
+}
+
+void expectTranscripts(const std::vector<ScriptCase> &cases)
+{
+    for (const ScriptCase &c : cases) {
+        const Transcript t = runScript(c);
+        EXPECT_EQ(t.threatPlies, c.expected.threatPlies) << c.name;
+        EXPECT_EQ(t.foulPlies, c.expected.foulPlies) << c.name;
+        EXPECT_EQ(t.end, c.expected.end) << c.name;
+        EXPECT_EQ(t.winner, c.expected.winner) << c.name;
+        EXPECT_EQ(t.endPly, c.expected.endPly) << c.name;
+    }
+}
+
+constexpr auto kDraw = match::EEndType::Draw;
+constexpr auto kFoul = match::EEndType::Foul;
+
+} // namespace
+
+TEST(MatchRules, OnlyRealThreatsByPiecesThatMayNotChaseAreChases)
+{
+    // Every position of these scripts was replayed in the reference engine: each move is legal there
+    // and no move but the checks of the check scripts gives check.
+    const std::vector<ScriptCase> cases = {
+        {"a crossed soldier steps beside a lone chariot and draws by repetition",
+         "3k5/9/4r4/3P5/9/9/9/9/5K3/9 w",
+         {},
+         {mv(3, 3, 4, 3), mv(4, 2, 3, 2), mv(4, 3, 3, 3), mv(3, 2, 4, 2)},
+         4,
+         {},
+         {{}, {}, kDraw, PieceColor::None, 8}},
+        {"a general steps beside a lone cannon and draws by repetition",
+         "5k3/9/9/9/9/9/9/3c5/4K4/9 w",
+         {},
+         {mv(4, 8, 3, 8), mv(3, 7, 4, 7), mv(3, 8, 4, 8), mv(4, 7, 3, 7)},
+         4,
+         {},
+         {{}, {}, kDraw, PieceColor::None, 8}},
+        {"a pinned chariot attacking a lone horse draws by repetition",
+         "3k5/4r4/9/9/9/n8/9/4R4/9/4K4 w",
+         {},
+         {mv(4, 7, 4, 5), mv(0, 5, 1, 7), mv(4, 5, 4, 7), mv(1, 7, 0, 5)},
+         4,
+         {},
+         {{}, {}, kDraw, PieceColor::None, 8}},
+        {"a chariot chasing a lone cannon is threatened each round and loses",
+         "R8/7c1/4k4/9/9/9/9/9/9/3K5 w",
+         {},
+         {mv(0, 0, 0, 1), mv(7, 1, 7, 0), mv(0, 1, 0, 0), mv(7, 0, 7, 1)},
+         4,
+         {},
+         {{4, 8, 12}, {}, kFoul, PieceColor::Black, 12}},
+    };
+    expectTranscripts(cases);
+}
+
+TEST(MatchRules, EachRepetitionCycleIsCountedOnItsOwn)
+{
+    // Red's chariot checks on ranks 1 and 0 while Black's general steps between (kCheckingChariot);
+    // the idle cycle before it moves the chariot to rank 3 and the general aside and back.
+    const std::vector<net::ChessMoveRequestData> idle = {mv(0, 2, 0, 3), mv(4, 1, 5, 1), mv(0, 3, 0, 2),
+                                                         mv(5, 1, 4, 1)};
+    std::vector<net::ChessMoveRequestData> idleThreeTimes;
+    for (int i = 0; i < 3; ++i)
+        idleThreeTimes.insert(idleThreeTimes.end(), idle.begin(), idle.end());
+    std::vector<net::ChessMoveRequestData> idleThenCheck = idle;
+    idleThenCheck.insert(idleThenCheck.end(), kCheckCycleStart.begin(), kCheckCycleStart.end());
+    std::vector<net::ChessMoveRequestData> idleThreeTimesThenCheck = idleThreeTimes;
+    idleThreeTimesThenCheck.insert(idleThreeTimesThenCheck.end(), kCheckCycleStart.begin(),
+                                   kCheckCycleStart.end());
+    // After two rounds of checks the chariot leaves for rank 3 and comes back, the general steps
+    // aside and back: an idle cycle through a position the checks went through.
+    std::vector<net::ChessMoveRequestData> checksThenIdle = kCheckCycleStart;
+    for (int i = 0; i < 2; ++i)
+        checksThenIdle.insert(checksThenIdle.end(), kCheckCycle.begin(), kCheckCycle.end());
+    MatchRuleNumbers drawOnFifth;
+    drawOnFifth.repetitionsToDraw = 5;
+
+    const std::vector<ScriptCase> cases = {
+        {"a perpetual check after an idle repetition is warned at its first repetition",
+         kCheckingChariot,
+         idleThenCheck,
+         kCheckCycle,
+         4,
+         {},
+         {{}, {9, 13, 17}, kFoul, PieceColor::Black, 17}},
+        {"after a long idle repetition the check is warned at its first repetition too",
+         kCheckingChariot,
+         idleThreeTimesThenCheck,
+         kCheckCycle,
+         4,
+         drawOnFifth,
+         {{}, {17, 21, 25}, kFoul, PieceColor::Black, 25}},
+        {"an idle cycle through a position of the checks draws on its own third occurrence",
+         kCheckingChariot,
+         checksThenIdle,
+         {mv(0, 1, 0, 3), mv(4, 0, 5, 0), mv(0, 3, 0, 1), mv(5, 0, 4, 0)},
+         3,
+         {},
+         {{}, {5, 9}, kDraw, PieceColor::None, 18}},
+    };
+    expectTranscripts(cases);
+}
+
+TEST(MatchRules, MaterialThatCannotMateIsADrawAtOnce)
+{
+    const std::vector<ScriptCase> cases = {
+        {"an advisor takes the last soldier: advisors and elephants are left",
+         "3P1k3/4a4/4b4/9/9/9/9/4B4/4A4/3AK4 b",
+         {mv(4, 1, 3, 0)},
+         {},
+         0,
+         {},
+         {{}, {}, kDraw, PieceColor::None, 1}},
+        {"a general takes the checking chariot: bare generals",
+         "4k4/4R4/9/9/9/9/9/9/9/3K5 b",
+         {mv(4, 0, 4, 1)},
+         {},
+         0,
+         {},
+         {{}, {}, kDraw, PieceColor::None, 1}},
+        {"a horse left on the board plays on",
+         "3P1k3/4a4/4b4/9/9/9/9/4B4/4A4/1N1AK4 b",
+         {mv(4, 1, 3, 0)},
+         {},
+         0,
+         {},
+         {{}, {}, std::nullopt, PieceColor::None, 0}},
+        {"in the face-down game a revealed advisor roams and plays on",
+         "3P1k3/4a4/9/9/9/9/9/9/9/4K4 b",
+         {mv(4, 1, 3, 0)},
+         {},
+         0,
+         {},
+         {{}, {}, std::nullopt, PieceColor::None, 0},
+         EGameKind::CoUp},
+        {"in the face-down game bare generals draw",
+         "4k4/4R4/9/9/9/9/9/9/9/3K5 b",
+         {mv(4, 0, 4, 1)},
+         {},
+         0,
+         {},
+         {{}, {}, kDraw, PieceColor::None, 1},
+         EGameKind::CoUp},
+    };
+    expectTranscripts(cases);
 }
