@@ -236,7 +236,7 @@ void Match::play(PieceColor side, const rules::Move move)
     }
     // Only a capture takes material away; once nobody can mate, the game is drawn on the spot.
     if (m_position.lacksMatingMaterial()) {
-        end(MatchOutcome{EEndType::Draw, PieceColor::None});
+        end(MatchOutcome{EEndType::Draw, PieceColor::None, match::EDrawReason::NoMatingMaterial});
         return;
     }
 

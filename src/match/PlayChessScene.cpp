@@ -1076,6 +1076,8 @@ QString PlayChessScene::EndReasonText(EEndType type, int drawReason, Side side)
             return QStringLiteral("Lặp nước");
         case EDrawReason::NoCapture:
             return QStringLiteral("50 nước không ăn quân");
+        case EDrawReason::NoMatingMaterial:
+            return QStringLiteral("Không đủ quân chiếu bí");
         default:
             return QStringLiteral("Hoà");
         }

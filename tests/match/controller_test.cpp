@@ -437,6 +437,7 @@ TEST_F(Controller, TheResultPanelNamesTheEndAndThisPlayersChanges)
          "0 HUY CHƯƠNG", "+3 ELO"},
         {"repetition", false, end(5, 0, 0, 0, 0, 0, 2), {}, "HOÀ", "Lặp nước", "", ""},
         {"no capture", false, end(5, 0, 0, 0, 0, 0, 3), {}, "HOÀ", "50 nước không ăn quân", "", ""},
+        {"no mating material", false, end(5, 0, 0, 0, 0, 0, 4), {}, "HOÀ", "Không đủ quân chiếu bí", "", ""},
         {"draw from an older server", false, oldDraw, {}, "HOÀ", "Hoà", "", ""},
         {"failure nobody is blamed for", false, end(6, 0, 0), {}, "VÁN CỜ BỊ HỦY", "Có lỗi xảy ra", "", ""},
         {"watched mate", true, end(0, kOpponent, 901, 1000, 16, -16), {}, "ĐỎ THẮNG", "Chiếu bí", "", ""},

@@ -511,4 +511,10 @@ TEST(MatchRules, MaterialThatCannotMateIsADrawAtOnce)
          EGameKind::CoUp},
     };
     expectTranscripts(cases);
+
+    // The client names this draw: the outcome says why.
+    MatchRig rig(setupFrom("4k4/4R4/9/9/9/9/9/9/9/3K5 b", MatchRuleNumbers()));
+    rig.play({mv(4, 0, 4, 1)});
+    ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
+    EXPECT_EQ(rig.recorder.outcomes[0].drawReason, match::EDrawReason::NoMatingMaterial);
 }

@@ -45,9 +45,10 @@ enum class EEndType : std::int32_t {
 // do not send it leave Unsaid).
 enum class EDrawReason : std::int32_t {
     Unsaid = 0,
-    Agreed = 1,     // one side offered, the other accepted
-    Repetition = 2, // the same position came back too often
-    NoCapture = 3,  // too many moves without a capture
+    Agreed = 1,           // one side offered, the other accepted
+    Repetition = 2,       // the same position came back too often
+    NoCapture = 3,        // too many moves without a capture
+    NoMatingMaterial = 4, // neither side has a piece left that could mate
 };
 
 constexpr PieceColor opposite(PieceColor color)
