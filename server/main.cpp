@@ -3,8 +3,10 @@
 // (Close with allowReconnect), the running matches are kept, the write-ahead log is emptied, and it
 // exits 0.
 
+#include "server/economy/EconomyModule.h"
 #include "server/game/GameControl.h"
 #include "server/game/GameServer.h"
+#include "server/game/ServerLog.h"
 #include "server/hub/ControlSurface.h"
 #include "server/match/MatchControl.h"
 #include "server/rules/PerftCommand.h"
@@ -28,6 +30,7 @@
 #include <optional>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +45,8 @@ struct ServerSettings
     bool manualClock = false;
     std::chrono::milliseconds botWait{10000};
     QString partnerKey;
+    QString storePublicKey; // empty: the dev store's development key
+    bool production = false;
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -121,8 +126,18 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("The identity API's partner key, 12 printable ASCII characters (default: the local "
                        "key the client also defaults to; or PAVONEX_PARTNER_KEY)."),
         QStringLiteral("KEY"));
+    const QCommandLineOption storeKeyOption(
+        QStringLiteral("store-key"),
+        QStringLiteral("The store's public key that receipts are checked with, 64 hexadecimal digits "
+                       "(default: the dev store's development key, for local play only; or "
+                       "PAVONEX_STORE_PUBLIC_KEY)."),
+        QStringLiteral("HEX"));
+    const QCommandLineOption productionOption(
+        QStringLiteral("production"),
+        QStringLiteral("Refuse to start with development secrets such as the dev store's key (or "
+                       "PAVONEX_PRODUCTION=1)."));
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
-                       manualClockOption, partnerKeyOption});
+                       manualClockOption, partnerKeyOption, storeKeyOption, productionOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -158,6 +173,14 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
             return std::nullopt;
         }
     }
+    settings.storePublicKey = parser.isSet(storeKeyOption) ? parser.value(storeKeyOption)
+                                                           : qEnvironmentVariable("PAVONEX_STORE_PUBLIC_KEY");
+    settings.production =
+        parser.isSet(productionOption) || qEnvironmentVariable("PAVONEX_PRODUCTION") == QLatin1String("1");
+    if (const auto refusal = pavonex::server::storeKeyRefusal(settings.storePublicKey, settings.production)) {
+        err << "pavonex-server: " << *refusal << " (--store-key or PAVONEX_STORE_PUBLIC_KEY)\n";
+        return std::nullopt;
+    }
     return settings;
 }
 
@@ -165,8 +188,11 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
 
 int main(int argc, char *argv[])
 {
+    // Every file and folder the server makes (the database, its logs, keys, pictures) is the owner's.
+    ::umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pavonex-server"));
+    pavonex::server::installServerLog();
     QTextStream out(stdout);
     QTextStream err(stderr);
 
@@ -195,6 +221,10 @@ int main(int argc, char *argv[])
     }
     if (!settings->partnerKey.isEmpty())
         options.partnerKey = settings->partnerKey;
+    options.storePublicKeyHex = settings->storePublicKey;
+    if (settings->storePublicKey.isEmpty())
+        qCWarning(pavonex::server::lcServer)
+            << "store receipts are checked with the dev store's development key: local play only";
     pavonex::server::GameServer game(options);
     if (!game.start()) {
         err << "pavonex-server: cannot serve on " << settings->hostText << ":" << settings->port << ": "

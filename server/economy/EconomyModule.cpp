@@ -376,7 +376,10 @@ EconomyModule::~EconomyModule() = default;
 
 void EconomyModule::install(GameServer &server)
 {
-    m_service = std::make_unique<EconomyService>(server, m_options);
+    EconomyOptions options = m_options;
+    if (options.storePublicKeyHex.isEmpty())
+        options.storePublicKeyHex = server.options().storePublicKeyHex;
+    m_service = std::make_unique<EconomyService>(server, std::move(options));
 }
 
 economy::EconomyStore &EconomyModule::store()
@@ -387,6 +390,18 @@ economy::EconomyStore &EconomyModule::store()
 void EconomyModule::sweepThemes()
 {
     m_service->sweepThemes();
+}
+
+std::optional<QString> storeKeyRefusal(const QString &publicKeyHex, bool production)
+{
+    if (!publicKeyHex.isEmpty() && !store::devStorePublicKeyFromHex(publicKeyHex))
+        return QStringLiteral("the store's public key wants 64 hexadecimal digits");
+    const bool development =
+        publicKeyHex.isEmpty() || publicKeyHex.compare(defaultStorePublicKeyHex(), Qt::CaseInsensitive) == 0;
+    if (production && development)
+        return QStringLiteral("a production server refuses the dev store's development key (its signing seed "
+                              "is in the source): give the store's own public key");
+    return std::nullopt;
 }
 
 QString defaultStorePublicKeyHex()

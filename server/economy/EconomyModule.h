@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -78,5 +79,9 @@ private:
 
 // The dev store's default public key as hexadecimal digits.
 QString defaultStorePublicKeyHex();
+
+// Why a server may not start with this store public key (empty: the development key), or nothing.
+// A production server refuses the development key: anyone with the source signs receipts for it.
+std::optional<QString> storeKeyRefusal(const QString &publicKeyHex, bool production);
 
 } // namespace pavonex::server

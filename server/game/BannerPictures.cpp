@@ -118,14 +118,17 @@ QByteArray drawBanner(int n)
 
 bool ensureSeededBanners(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
+    if (!QDir().mkpath(folder) ||
+        !QFile::setPermissions(folder,
+                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return false;
     for (int n = 1; n <= kSeededBannerCount; ++n) {
         const QString path = QDir(folder).filePath(QStringLiteral("banner-%1.png").arg(n));
         if (QFile::exists(path))
             continue;
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(drawBanner(n)) < 0 || !file.commit()) {
+        if (!file.open(QIODevice::WriteOnly) || file.write(drawBanner(n)) < 0 ||
+            !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
             qCCritical(lcServer).noquote() << "cannot write the banner" << path << ":" << file.errorString();
             return false;
         }

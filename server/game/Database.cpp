@@ -2,10 +2,18 @@
 
 #include "server/game/ServerLog.h"
 
+#include <QFile>
+
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -23,6 +31,22 @@ constexpr int kCheckpointPages = 1000;
 int walPages(std::int64_t bytes, int pageSize)
 {
     return int(std::max<std::int64_t>(64, bytes / (std::max(pageSize, 512) + 24)));
+}
+
+// The store holds every account: its file is the owner's only. SQLite gives the log and shared-memory
+// files it creates the mode of the database file; the ones an earlier run left are put right too.
+void restrictToOwner(const QString &path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd >= 0) {
+        if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0)
+            qCWarning(lcServer) << "cannot make the database owner-only:" << std::strerror(errno);
+        ::close(fd);
+    }
+    for (const char *suffix : {"-wal", "-shm"})
+        if (::chmod((file + suffix).constData(), S_IRUSR | S_IWUSR) != 0 && errno != ENOENT)
+            qCWarning(lcServer) << "cannot make" << suffix << "owner-only:" << std::strerror(errno);
 }
 
 } // namespace
@@ -108,6 +132,7 @@ private:
 
 Database::Database(const QString &path, std::int64_t walLimitBytes) : m_path(path)
 {
+    restrictToOwner(path);
     const QByteArray file = path.toUtf8();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.constData(), &m_db, flags, nullptr) != SQLITE_OK) {

@@ -12,6 +12,7 @@
 #include "server/hub/ControlSurface.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace pavonex::server {
 
@@ -49,7 +50,11 @@ QDateTime GameServer::now() const
 
 bool GameServer::openStore()
 {
-    if (!QDir().mkpath(m_options.dataDir)) {
+    // A folder made here is the owner's only; one given that exists keeps its mode.
+    const bool made = !QDir(m_options.dataDir).exists();
+    if (!QDir().mkpath(m_options.dataDir) ||
+        (made && !QFile::setPermissions(m_options.dataDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                               QFileDevice::ExeOwner))) {
         m_errorString = QStringLiteral("cannot create the data folder %1").arg(m_options.dataDir);
         return false;
     }

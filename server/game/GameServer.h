@@ -90,6 +90,9 @@ struct GameServerOptions
     // (the client's settings hold the same defaults).
     int partnerNumber = 8;
     QString partnerKey = QStringLiteral("pavonexlocal");
+    // The public key that store receipts are checked with (64 hexadecimal digits); empty: the dev
+    // store's development key, whose signing seed is in the source (local play only).
+    QString storePublicKeyHex;
     HubServerOptions hub;
     std::function<QDateTime()> clock; // UTC now; the system clock when empty
 };

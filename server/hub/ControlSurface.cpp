@@ -2,6 +2,7 @@
 
 #include "platform/hub/HubProtocol.h"
 
+#include <QCryptographicHash>
 #include <QLoggingCategory>
 
 Q_DECLARE_LOGGING_CATEGORY(lcServerHub)
@@ -15,6 +16,16 @@ constexpr int kMaxRepeat = 200000; // pushes of one control request, for soak ru
 HttpReply ok()
 {
     return HttpReply::json("{\"ok\":true}");
+}
+
+// Login-form keys whose value logs in as its user: listed only as the start of their SHA-256 digest,
+// which is enough to tell connections apart and to find the user by the digest the game keeps.
+QString shownQueryValue(const QString &key, const QString &value)
+{
+    if (key != u"gtoken" && key != u"token" && key != u"access_token")
+        return value;
+    const QByteArray digest = QCryptographicHash::hash(value.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("sha256:") + QString::fromLatin1(digest.left(12));
 }
 
 HttpReply listConnections(const HubServer &server)
@@ -33,7 +44,7 @@ HttpReply listConnections(const HubServer &server)
             first = false;
             appendJsonString(body, key);
             body += ':';
-            appendJsonString(body, value);
+            appendJsonString(body, shownQueryValue(key, value));
         }
         body += "}}";
     }
@@ -102,7 +113,8 @@ QString controlSurfaceHelp()
 {
     return QStringLiteral(
         "Test control surface (loopback peers only, with --control):\n"
-        "  GET  /control/connections             open connections and their login query\n"
+        "  GET  /control/connections             open connections and their login query (a token as\n"
+        "                                        sha256: and the first 12 digits of its digest)\n"
         "  POST /control/notify?connection=ID[&count=N]\n"
         "                                        push the JSON object in the body as NOTIFY (N times)\n"
         "  POST /control/response?connection=ID[&count=N]\n"

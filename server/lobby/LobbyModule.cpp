@@ -9,12 +9,19 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+#include <vector>
+
 namespace pavonex::server {
 
 namespace {
 
 using net::OperationCode;
 using net::ResultCode;
+
+// Letters may carry this many combining marks (Vietnamese needs two, as in "ệ"); more stack into a
+// smear over the neighbouring text.
+constexpr int kMaxMarksPerLetter = 3;
 
 bool forbiddenCharacter(char32_t c)
 {
@@ -27,9 +34,68 @@ bool forbiddenCharacter(char32_t c)
     case QChar::Other_Surrogate:
     case QChar::Other_PrivateUse:
         return true;
+    // Blanks other than the plain space look like it or like nothing.
+    case QChar::Separator_Space:
+        return c != U' ';
     default:
-        return false;
+        break;
     }
+    // Letters and symbols that draw as nothing: the Hangul fillers, the blank Braille pattern, the
+    // grapheme joiner, the Khmer inherent vowels, the Mongolian and other variation selectors.
+    return c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 || c == 0x2800 || c == 0x034F ||
+           c == 0x17B4 || c == 0x17B5 || (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool isMark(char32_t c)
+{
+    const auto category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+// Marks without a letter under them, or too many under one letter, counted in the decomposed form.
+bool stackedMarks(const QString &normalised)
+{
+    int marks = 0;
+    bool afterLetter = false;
+    for (const uint c : normalised.normalized(QString::NormalizationForm_D).toUcs4()) {
+        if (!isMark(char32_t(c))) {
+            marks = 0;
+            afterLetter = true;
+            continue;
+        }
+        if (!afterLetter || ++marks > kMaxMarksPerLetter)
+            return true;
+    }
+    return false;
+}
+
+// Every user's name in its compare form. A user's key is emptied when his name changes (a trigger)
+// and set again here; a key another user already holds stays empty: names stored before names were
+// compared this way may fold alike, and the earlier user keeps the key. The later one keeps his name,
+// which nobody else can take, since its key is held.
+void refreshNameKeys(Database &db, bool reportClashes)
+{
+    if (!db.query("SELECT 1 FROM user_names WHERE name_key IS NULL LIMIT 1").next())
+        return;
+    db.transaction([&] {
+        auto unkeyed =
+            db.query("SELECT n.user_id, u.display_name FROM user_names n"
+                     " JOIN users u ON u.id = n.user_id WHERE n.name_key IS NULL ORDER BY n.user_id");
+        std::vector<std::pair<std::int64_t, QString>> names;
+        while (unkeyed.next())
+            names.emplace_back(unkeyed.integer(0), unkeyed.text(1));
+        for (const auto &[id, name] : names) {
+            db.query("UPDATE OR IGNORE user_names SET name_key = ?2 WHERE user_id = ?1")
+                .bindAll(id, LobbyModule::nameKey(name))
+                .run();
+            if (reportClashes && db.changes() == 0)
+                qCWarning(lcServer) << "the name of user" << id
+                                    << "folds like an earlier user's name:" << name
+                                    << "- he keeps it, and the earlier user keeps the key";
+        }
+    });
 }
 
 void sendProfile(GameServer &server, std::int64_t userId)
@@ -202,6 +268,10 @@ std::string LobbyModule::checkName(const QString &normalised)
     for (uint c : points)
         if (forbiddenCharacter(char32_t(c)))
             return std::string(ResultCode::INVALID);
+    // Compatibility forms (fullwidth "Ｇｕｅｓｔ", ligatures, superscripts) pass for the letters they
+    // stand for.
+    if (normalised.normalized(QString::NormalizationForm_KC) != normalised || stackedMarks(normalised))
+        return std::string(ResultCode::INVALID);
     if (points.size() > kMaxNameLength)
         return std::string(ResultCode::LENGTH_INVALID);
     return {};
@@ -210,15 +280,32 @@ std::string LobbyModule::checkName(const QString &normalised)
 void LobbyModule::install(GameServer &server)
 {
     Database &db = server.database();
-    db.migrate("lobby", {
-                            // Version 1: the compare form of every name chosen by a rename, and how many
-                            // renames each user made. Names given at sign-up are plain ASCII, which the
-                            // users table already compares without case.
-                            "CREATE TABLE user_names ("
-                            " user_id INTEGER PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,"
-                            " name_key TEXT NOT NULL UNIQUE,"
-                            " renames INTEGER NOT NULL DEFAULT 0);",
-                        });
+    db.migrate("lobby",
+               {
+                   // Version 1: the compare form of every name chosen by a rename, and how many
+                   // renames each user made.
+                   "CREATE TABLE user_names ("
+                   " user_id INTEGER PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,"
+                   " name_key TEXT NOT NULL UNIQUE,"
+                   " renames INTEGER NOT NULL DEFAULT 0);",
+                   // Version 2: every user has a row, the bots and the generated names too, since
+                   // the users table compares without case in ASCII only. The keys are computed by
+                   // the server (refreshNameKeys); an empty one is still to be computed.
+                   "CREATE TABLE user_names_keyed ("
+                   " user_id INTEGER PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,"
+                   " name_key TEXT UNIQUE,"
+                   " renames INTEGER NOT NULL DEFAULT 0);"
+                   "INSERT INTO user_names_keyed (user_id, renames) SELECT u.id,"
+                   " COALESCE((SELECT n.renames FROM user_names n WHERE n.user_id = u.id), 0) FROM users u;"
+                   "DROP TABLE user_names;"
+                   "ALTER TABLE user_names_keyed RENAME TO user_names;"
+                   "CREATE INDEX user_names_unkeyed ON user_names (user_id) WHERE name_key IS NULL;"
+                   "CREATE TRIGGER user_names_new AFTER INSERT ON users BEGIN"
+                   " INSERT OR IGNORE INTO user_names (user_id) VALUES (new.id); END;"
+                   "CREATE TRIGGER user_names_renamed AFTER UPDATE OF display_name ON users BEGIN"
+                   " UPDATE user_names SET name_key = NULL WHERE user_id = new.id; END;",
+               });
+    refreshNameKeys(db, true);
 
     const int limit = m_options.renameLimit;
     server.dispatcher().registerHandler<net::StringMessageData>(
@@ -233,9 +320,9 @@ void LobbyModule::install(GameServer &server)
             const std::int64_t userId = request.userId();
             Database &db = server.database();
             const std::string outcome = db.transaction([&]() -> std::string {
-                auto taken = db.query("SELECT 1 FROM user_names WHERE name_key = ?1 AND user_id <> ?2"
-                                      " UNION ALL SELECT 1 FROM users WHERE display_name = ?3 AND id <> ?2");
-                taken.bindAll(key, userId, name);
+                refreshNameKeys(db, false);
+                auto taken = db.query("SELECT 1 FROM user_names WHERE name_key = ?1 AND user_id <> ?2");
+                taken.bindAll(key, userId);
                 if (taken.next())
                     return std::string(ResultCode::USER_EXISTED);
                 auto count = db.query("SELECT renames FROM user_names WHERE user_id = ?1");

@@ -5,10 +5,14 @@
 //
 // Renaming. The name is put in Unicode normalisation form C and trimmed. It is refused with
 //   "INVALID"        when blank, or holding a control, format (such as a right-to-left override),
-//                    line or paragraph separator character;
+//                    line or paragraph separator character, a blank other than the plain space, a
+//                    character that draws as nothing (Hangul fillers, the blank Braille pattern,
+//                    variation selectors), a compatibility form that passes for another letter
+//                    (fullwidth "Ｇｕｅｓｔ"), or more than three marks stacked on one letter;
 //   "LENGTH_INVALID" when longer than 12 characters (code points after normalisation);
-//   "USER_EXISTED"   when another user has the same name, compared without regard to case or
-//                    normalisation ("Hòa" typed with a combining accent is "HÒA");
+//   "USER_EXISTED"   when another user has the same name, compared without regard to Unicode case or
+//                    normalisation ("Hòa" typed with a combining accent is "HÒA"); the bots' and the
+//                    generated guest names count like any other;
 //   "LIMIT_REACHED"  when the user has used up the renames the server allows (renameLimit);
 // else the name is stored, answered "SUCCESS" with the accepted name, and the user's records follow
 // in "NOTIFY_UPDATE_PROFILE". Nothing changes on a refusal.

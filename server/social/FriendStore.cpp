@@ -65,9 +65,16 @@ Relation FriendStore::relation(std::int64_t a, std::int64_t b)
 
 void FriendStore::ask(std::int64_t from, std::int64_t to)
 {
-    m_db.query("INSERT OR IGNORE INTO friend_links (from_id, to_id, state) VALUES (?1, ?2, 'asked')")
-        .bindAll(from, to)
-        .run();
+    m_db.transaction([&] {
+        m_db.query("INSERT OR IGNORE INTO friend_links (from_id, to_id, state) VALUES (?1, ?2, 'asked')")
+            .bindAll(from, to)
+            .run();
+        m_db.query(
+                "DELETE FROM friend_links WHERE rowid IN (SELECT rowid FROM friend_links"
+                " WHERE to_id = ?1 AND state = 'asked' ORDER BY since DESC, rowid DESC LIMIT -1 OFFSET ?2)")
+            .bindAll(to, kMaxIncomingRequests)
+            .run();
+    });
 }
 
 void FriendStore::makeFriends(std::int64_t a, std::int64_t b)
@@ -144,6 +151,13 @@ std::vector<net::DomainFriend> FriendStore::friendsOf(std::int64_t userId)
 std::int64_t FriendStore::pendingRequests(std::int64_t userId)
 {
     auto q = m_db.query("SELECT COUNT(*) FROM friend_links WHERE to_id = ?1 AND state = 'asked'");
+    q.bind(1, userId);
+    return q.next() ? q.integer(0) : 0;
+}
+
+std::int64_t FriendStore::friendCount(std::int64_t userId)
+{
+    auto q = m_db.query("SELECT COUNT(*) FROM friend_links WHERE from_id = ?1 AND state = 'friends'");
     q.bind(1, userId);
     return q.next() ? q.integer(0) : 0;
 }

@@ -27,6 +27,10 @@ namespace pavonex::server {
 
 enum class Relation { None, AskedByMe, AskedByThem, Friends, Blocked };
 
+// Requests waiting for one player's answer; a newer one drops the oldest. Strangers' requests thus
+// never pile up, and they never count against the friends a player may have.
+inline constexpr int kMaxIncomingRequests = 100;
+
 class FriendStore
 {
 public:
@@ -36,6 +40,7 @@ public:
 
     // What a is to b, seen from a (Blocked when either blocked the other).
     Relation relation(std::int64_t a, std::int64_t b);
+    // Asks, dropping to's oldest requests beyond kMaxIncomingRequests.
     void ask(std::int64_t from, std::int64_t to);
     // Turns to's pending request from `from` into a friendship; false when there was none.
     bool accept(std::int64_t from, std::int64_t to);
@@ -51,6 +56,7 @@ public:
     // ASKED, oldest first). OnlineStatus and the match fields are left for the caller.
     std::vector<net::DomainFriend> friendsOf(std::int64_t userId);
     std::int64_t pendingRequests(std::int64_t userId);
+    std::int64_t friendCount(std::int64_t userId); // accepted friendships only
 
     std::optional<std::int64_t> userByName(const QString &displayName);
     bool isPlayer(std::int64_t userId); // an account that is not a bot

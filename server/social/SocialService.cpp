@@ -116,6 +116,10 @@ void SocialService::onAddFriend(const Request &request, const net::AddFriendRequ
         request.respond(ResultCode::ALREADY_DID);
         return;
     case Relation::AskedByThem:
+        if (full(me) || full(*other)) {
+            request.respond(ResultCode::LIMIT_REACHED);
+            return;
+        }
         m_store.accept(*other, me);
         request.respond(ResultCode::SUCCESS);
         notifyPendingCount(me);
@@ -123,7 +127,7 @@ void SocialService::onAddFriend(const Request &request, const net::AddFriendRequ
     case Relation::None:
         break;
     }
-    if (m_store.friendsOf(me).size() >= std::size_t(kMaxFriends)) {
+    if (full(me)) {
         request.respond(ResultCode::LIMIT_REACHED);
         return;
     }
@@ -136,7 +140,10 @@ void SocialService::onAddFriend(const Request &request, const net::AddFriendRequ
 void SocialService::onAcceptFriend(const Request &request, const net::AcceptFriendData &data)
 {
     const std::int64_t me = request.userId();
-    const bool done = data.Accept ? m_store.accept(data.FriendId, me) : m_store.reject(data.FriendId, me);
+    // A request to a player who is full waits until one of them has room again.
+    const bool room = !data.Accept || (!full(me) && !full(data.FriendId));
+    const bool done =
+        data.Accept ? room && m_store.accept(data.FriendId, me) : m_store.reject(data.FriendId, me);
     request.respond(done ? ResultCode::SUCCESS : ResultCode::FAILED);
 }
 
@@ -169,6 +176,11 @@ void SocialService::onListFriends(const Request &request)
         }
     }
     request.respond(ResultCode::SUCCESS, answer);
+}
+
+bool SocialService::full(std::int64_t userId)
+{
+    return m_store.friendCount(userId) >= kMaxFriends;
 }
 
 void SocialService::notifyPendingCount(std::int64_t userId)

@@ -11,11 +11,14 @@
 //     whose name starts with the text, ignoring case and accents, never the searcher himself.
 //     Characters such as % or _ are plain characters of a name.
 //   - "ADD_FRIEND" names the player asked: "INVALID" for oneself, "FAILED" for an unknown name or a
-//     blocked pair, "ALREADY_DID" when already friends or already asked, "LIMIT_REACHED" past
-//     kMaxFriends. When the other had already asked, the request is an accept. "SUCCESS" is
+//     blocked pair, "ALREADY_DID" when already friends or already asked, "LIMIT_REACHED" when the
+//     asker has kMaxFriends accepted friends (requests waiting for him do not count; they are capped
+//     on their own, FriendStore.h). When the other had already asked, the request is an accept, and
+//     "LIMIT_REACHED" when either of them is full. "SUCCESS" is
 //     followed by "NOTIFY_ASK_FRIEND" and a "NOTIFY_UPDATE_PROFILE" with the new count of pending
 //     requests to the player asked, when he is online.
-//   - "ACCEPT_FRIEND" answers "FAILED" when that player has no request waiting for this one.
+//   - "ACCEPT_FRIEND" answers "FAILED" when that player has no request waiting for this one, or when
+//     either of them already has kMaxFriends friends (the request stays).
 //   - "REMOVE_FRIEND" takes the friend's id as IntegerMessageData (the client never sends it);
 //     "FAILED" without payload or without that friendship.
 //   - "LIST_FRIENDS": accepted friends by name, then the requests waiting for this player's answer;
@@ -96,6 +99,7 @@ private:
     void dropInvitationsOf(std::int64_t userId);
     void dropInvitation(std::size_t index);
     void notifyPendingCount(std::int64_t userId);
+    bool full(std::int64_t userId); // kMaxFriends accepted friends
 
     GameServer &m_server;
     FriendStore m_store;

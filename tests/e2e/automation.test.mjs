@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { request } from 'node:http';
 import { createServer } from 'node:net';
+import { createHash } from 'node:crypto';
 import { rmSync } from 'node:fs';
 import { startServer, startClient, loginAsGuest } from './lib/pavonex.mjs';
 
@@ -118,26 +119,34 @@ test('the login token never appears in any answer of the surface', async (t) => 
   t.after(() => server.stop());
   const first = await startClient(server);
   await loginAsGuest(first);
-  // The same installation again logs in at once with its stored token: the server sees it in
-  // the login query, so the test knows what must never show.
+  // The same installation again logs in at once with its stored token: the server lists the start
+  // of the token's SHA-256 digest in the login query, so the test knows what must never show.
   await first.stop({ keepHome: true });
   const client = await startClient(server, { home: first.home });
   t.after(() => client.stop().then(() => rmSync(first.home, { recursive: true, force: true })));
   await client.wait({ for: 'scene', name: 'HomeScene' });
   const connections = await server.control('GET', '/control/connections');
-  const secrets = connections.flatMap((c) => Object.entries(c.query))
-    .filter(([key, value]) => ['token', 'gtoken'].includes(key) && value.length >= 8)
-    .map(([, value]) => value);
-  assert.ok(secrets.length > 0, 'the second start logged in with the stored token');
+  const digests = connections.flatMap((c) => Object.entries(c.query))
+    .filter(([key, value]) => ['token', 'gtoken'].includes(key) && value.startsWith('sha256:'))
+    .map(([, value]) => value.slice('sha256:'.length));
+  assert.ok(digests.length > 0, 'the second start logged in with the stored token');
 
+  // Hub tokens are 64 hexadecimal digits: every such run of an answer is checked against the digests.
+  const leaks = (text) => {
+    for (const run of text.match(/[0-9a-fA-F]{64,}/g) ?? [])
+      for (let at = 0; at + 64 <= run.length; ++at) {
+        const digest = createHash('sha256').update(run.slice(at, at + 64)).digest('hex');
+        if (digests.some((d) => digest.startsWith(d))) return true;
+      }
+    return false;
+  };
   const answers = [
     JSON.stringify(await client.state()),
     JSON.stringify(await client.tree()),
     JSON.stringify(await client.log(0)),
     client.stdout.join('\n'),
   ];
-  for (const answer of answers)
-    for (const secret of secrets) assert.ok(!answer.includes(secret), 'a credential leaked through the surface');
+  for (const answer of answers) assert.ok(!leaks(answer), 'a credential leaked through the surface');
   const png = await client.screenshot();
   assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 });

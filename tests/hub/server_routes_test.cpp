@@ -6,6 +6,7 @@
 #include "server/hub/HubServer.h"
 #include "support/RawHubPeer.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -172,15 +173,27 @@ TEST_F(RoutesTest, PipelinedRequestsGetTheFirstAnswerThenACleanClose)
 TEST_F(RoutesTest, ControlSurfaceListsAndPushes)
 {
     RawHubPeer peer;
-    const QString id = connectPeer(peer, QStringLiteral("anon=anon&p=a%20b"));
+    // The values that log in as a user show as the start of their digest only.
+    const QString id =
+        connectPeer(peer, QStringLiteral("anon=anon&p=a%20b&gtoken=hub-secret&token=user-hash"));
 
     const auto list = rawHttp(server.port(), get("/control/connections"));
     ASSERT_EQ(list.status, 200);
+    EXPECT_FALSE(list.body.contains("hub-secret"));
+    EXPECT_FALSE(list.body.contains("user-hash"));
     const QJsonArray connections = QJsonDocument::fromJson(list.body).array();
     ASSERT_EQ(connections.size(), 1);
     EXPECT_EQ(connections[0].toObject().value("connectionId").toString(), id);
+    const auto digest = [](const char *secret) {
+        return QStringLiteral("sha256:") +
+               QString::fromLatin1(
+                   QCryptographicHash::hash(secret, QCryptographicHash::Sha256).toHex().left(12));
+    };
     EXPECT_EQ(connections[0].toObject().value("query").toObject(),
-              (QJsonObject{{"anon", "anon"}, {"p", "a b"}}));
+              (QJsonObject{{"anon", "anon"},
+                           {"p", "a b"},
+                           {"gtoken", digest("hub-secret")},
+                           {"token", digest("user-hash")}}));
 
     const QByteArray target = "?connection=" + id.toLatin1();
     EXPECT_EQ(rawHttp(server.port(), post("/control/notify" + target + "&count=3", R"({"n":1})")).status,

@@ -106,3 +106,24 @@ TEST(EconomyStore, ACreditedPurchaseStaysCreditedOnceAcrossARestart)
     EXPECT_EQ(send(back, 0, QStringLiteral("plx.pavonex.50KNB"), text), "ALREADY_DID");
     EXPECT_EQ(gem(fixture.server(), userId), 51);
 }
+
+// The store's public key is a setting of the server: given another store's key, receipts the
+// development seed signs (the seed is in the source) are forged ones, and that store's receipts count.
+TEST(EconomyStore, ReceiptsAreCheckedWithTheKeyTheServerIsGiven)
+{
+    const auto other = store::DevStoreKeys::fromSeedHex(QString::fromLatin1(kOtherSeed));
+    ASSERT_TRUE(other);
+    ServerFixture fixture([&](GameServerOptions &options) {
+        options.storePublicKeyHex = QString::fromLatin1(other->publicKey.toHex());
+    });
+    Player player(fixture);
+    setBalances(fixture.server(), player.userId, 0, 0);
+    EXPECT_EQ(send(player, 0, QStringLiteral("plx.pavonex.20KNB"),
+                   receipt(QStringLiteral("plx.pavonex.20KNB"), QStringLiteral("dev-signed"))),
+              "INVALID");
+    EXPECT_EQ(gem(fixture.server(), player.userId), 0);
+    EXPECT_EQ(send(player, 1, QStringLiteral("plx.pavonex.20KNB"),
+                   receipt(QStringLiteral("plx.pavonex.20KNB"), QStringLiteral("store-signed"), kOtherSeed)),
+              "SUCCESS");
+    EXPECT_EQ(gem(fixture.server(), player.userId), 20);
+}

@@ -4,6 +4,7 @@
 #include "game_Support.h"
 
 #include "net/OperationCode.h"
+#include "server/game/Tokens.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,4 +175,28 @@ TEST(GameControl, RoutesExistOnlyWhenAskedFor)
     ServerFixture fixture([](GameServerOptions &options) { options.control = false; });
     EXPECT_EQ(httpRequest("GET", fixture->baseUrl() + QStringLiteral("/control/config")).status, 404);
     EXPECT_EQ(httpRequest("GET", fixture->baseUrl() + QStringLiteral("/control/connections")).status, 404);
+}
+
+// A hub token in a login form logs in as its user: the connection list shows the start of its
+// digest (as the users table keeps it), never the token.
+TEST(GameControl, ConnectionsShowADigestOfEachTokenNeverTheToken)
+{
+    ControlFixture c;
+    const std::string token = c.client.loginAnswer().value_or(net::ReturnTokenData()).Token.value_or("");
+    ASSERT_FALSE(token.empty());
+    GameClient byToken(
+        c.fixture.hubUrl(QStringLiteral("gtoken=%1&code=&version=9").arg(QString::fromStdString(token))));
+    ASSERT_TRUE(byToken.logIn());
+
+    const HttpResult list = c.get(QStringLiteral("/control/connections"));
+    ASSERT_EQ(list.status, 200);
+    EXPECT_FALSE(list.body.contains(QByteArray::fromStdString(token)));
+    QStringList shown;
+    for (const QJsonValue &connection : QJsonDocument::fromJson(list.body).array()) {
+        const QJsonObject query = connection[QStringLiteral("query")].toObject();
+        if (query.contains(QLatin1String("gtoken")))
+            shown << query[QLatin1String("gtoken")].toString();
+    }
+    EXPECT_EQ(shown,
+              QStringList{QStringLiteral("sha256:") + secretDigest(QString::fromStdString(token)).left(12)});
 }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace pavonex::server;
 
 namespace {
@@ -34,7 +36,38 @@ bool tableExists(Database &db, const char *name)
     return q.next();
 }
 
+mode_t modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0;
+}
+
 } // namespace
+
+// The store holds every account: the file, its write-ahead log and its shared memory are the owner's
+// only, whatever the process's umask, and a file an older server made readable is put right.
+TEST(GameDatabase, FilesAreTheOwnersOnly)
+{
+    const mode_t previous = ::umask(022);
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "a file made readable before" : "a new file");
+        DatabaseFile file;
+        if (existing) {
+            QFile old(file.path());
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.close();
+            ASSERT_EQ(::chmod(QFile::encodeName(file.path()).constData(), 0644), 0);
+        }
+        Database db(file.path());
+        db.migrate("modes", {"CREATE TABLE a (x INTEGER)"});
+        db.query("INSERT INTO a (x) VALUES (1)").run();
+        for (const char *suffix : {"", "-wal", "-shm"}) {
+            SCOPED_TRACE(suffix);
+            EXPECT_EQ(modeOf(file.path() + QLatin1String(suffix)), mode_t(0600));
+        }
+    }
+    ::umask(previous);
+}
 
 TEST(GameDatabase, UsesWriteAheadLogging)
 {

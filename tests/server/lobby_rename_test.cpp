@@ -20,7 +20,7 @@ const QString kGuest = QStringLiteral("anon=anon&code=&version=9");
 
 struct Player
 {
-    explicit Player(ServerFixture &fixture) : client(fixture.hubUrl(kGuest))
+    explicit Player(ServerFixture &fixture, const QString &query = kGuest) : client(fixture.hubUrl(query))
     {
         EXPECT_TRUE(client.logIn());
         userId = userIdOf(client.loginAnswer().value_or(net::ReturnTokenData()));
@@ -93,6 +93,34 @@ TEST(LobbyRename, EachProposedNameGetsItsAnswerAndOnlyAcceptedOnesAreStored)
          "Lan\x1d"
          "Anh",
          net::ResultCode::INVALID, ""},
+        {"two marks on one letter, decomposed",
+         "Nguye\xcc\xa3\xcc\x82n", // e, dot below, circumflex
+         net::ResultCode::SUCCESS, "Nguy\xe1\xbb\x87n"},
+        {"fullwidth letters pass for a guest's name",
+         "\xef\xbc\xa7\xef\xbd\x95\xef\xbd\x85\xef\xbd\x93\xef\xbd\x94"
+         "19",
+         net::ResultCode::INVALID, ""},
+        {"a ligature", "\xef\xac\x81nh", net::ResultCode::INVALID, ""},
+        {"Hangul filler alone", "\xe3\x85\xa4", net::ResultCode::INVALID, ""},
+        {"Hangul filler inside", "Lan\xe3\x85\xa4", net::ResultCode::INVALID, ""},
+        {"halfwidth Hangul filler", "\xef\xbe\xa0", net::ResultCode::INVALID, ""},
+        {"blank Braille pattern", "\xe2\xa0\x80", net::ResultCode::INVALID, ""},
+        {"no-break space",
+         "Lan\xc2\xa0"
+         "Anh",
+         net::ResultCode::INVALID, ""},
+        {"ideographic space",
+         "Lan\xe3\x80\x80"
+         "Anh",
+         net::ResultCode::INVALID, ""},
+        {"variation selector", "Lan\xef\xb8\x8f", net::ResultCode::INVALID, ""},
+        {"one letter under eleven stacked marks",
+         "a\xcc\x81\xcc\x81\xcc\x81\xcc\x81\xcc\x81\xcc\x81\xcc\x81\xcc\x81\xcc\x81\xcc\x81\xcc\x81",
+         net::ResultCode::INVALID, ""},
+        {"a mark with no letter under it",
+         "\xcc\x81"
+         "Lan",
+         net::ResultCode::INVALID, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -145,6 +173,69 @@ TEST(LobbyRename, ANameTakenInAnyCaseOrNormalisationIsRefused)
     EXPECT_EQ(code(first.rename("H\xc3\x92"
                                 "A")),
               std::string(net::ResultCode::SUCCESS));
+}
+
+// The bots are users too: their names are taken in every case, accents in capitals included, which
+// a comparison without case in ASCII only lets through.
+TEST(LobbyRename, TheBotsNamesAreTakenInEveryCase)
+{
+    ServerFixture fixture;
+    Player player(fixture);
+    const std::string before = storedName(fixture, player.userId);
+    for (const char *name : {"M\xc3\xa1y T\xc3\xa2n Binh",                    // as the bot is called
+                             "M\xc3\x81Y T\xc3\x82N BINH",                    // MÁY TÂN BINH
+                             "m\xc3\xa1y t\xc3\xa2n binh",                    // máy tân binh
+                             "MA\xcc\x81Y TA\xcc\x82N BINH",                  // decomposed capitals
+                             "M\xc3\x81Y \xc4\x90\xe1\xba\xa0I S\xc6\xaf"}) { // MÁY ĐẠI SƯ
+        SCOPED_TRACE(name);
+        EXPECT_EQ(code(player.rename(name)), std::string(net::ResultCode::USER_EXISTED));
+    }
+    EXPECT_EQ(storedName(fixture, player.userId), before);
+}
+
+// A database of a server that compared names the old way may hold two names that now fold alike
+// (here a player called MÁY TÂN BINH beside the bot Máy Tân Binh). The server starts, both keep
+// their names, nobody else can take that name in any case, and the player may still rename himself
+// with the renames he had left.
+TEST(LobbyRename, NamesThatFoldAlikeFromAnOlderServerDoNotStopTheStart)
+{
+    ServerFixture fixture;
+    std::string token;
+    std::int64_t impostor = 0;
+    {
+        Player player(fixture);
+        impostor = player.userId;
+        token = player.client.loginAnswer().value_or(net::ReturnTokenData()).Token.value_or("");
+    }
+    ASSERT_FALSE(token.empty());
+    const QString clash = QStringLiteral("M\u00c1Y T\u00c2N BINH");
+    Database &db = fixture->database();
+    // The names table as the older server left it: keys for renamed users only.
+    db.execute("DROP TRIGGER user_names_new; DROP TRIGGER user_names_renamed; DROP TABLE user_names;"
+               "CREATE TABLE user_names ("
+               " user_id INTEGER PRIMARY KEY REFERENCES users (id) ON DELETE CASCADE,"
+               " name_key TEXT NOT NULL UNIQUE,"
+               " renames INTEGER NOT NULL DEFAULT 0);"
+               "UPDATE schema_versions SET version = 1 WHERE module = 'lobby';");
+    db.query("UPDATE users SET display_name = ?2 WHERE id = ?1").bindAll(impostor, clash).run();
+    db.query("INSERT INTO user_names (user_id, name_key, renames) VALUES (?1, ?2, 2)")
+        .bindAll(impostor, clash.toCaseFolded())
+        .run();
+
+    fixture.restart();
+    ASSERT_EQ(fixture->database().schemaVersion("lobby"), 2);
+    EXPECT_EQ(QString::fromStdString(storedName(fixture, impostor)), clash);
+    Player other(fixture);
+    for (const QString &same : {clash, clash.toLower()}) {
+        SCOPED_TRACE(same.toStdString());
+        EXPECT_EQ(code(other.rename(same.toStdString())), std::string(net::ResultCode::USER_EXISTED));
+    }
+    Player back(fixture, QStringLiteral("gtoken=%1&code=&version=9").arg(QString::fromStdString(token)));
+    ASSERT_EQ(back.userId, impostor);
+    EXPECT_EQ(code(back.rename("Minh")), std::string(net::ResultCode::SUCCESS));
+    EXPECT_EQ(code(back.rename("Minh2")), std::string(net::ResultCode::LIMIT_REACHED));
+    // The name he gave up stays the bot's.
+    EXPECT_EQ(code(other.rename(clash.toStdString())), std::string(net::ResultCode::USER_EXISTED));
 }
 
 TEST(LobbyRename, TheRenameLimitHoldsAndRefusalsDoNotCount)

@@ -170,6 +170,83 @@ TEST_F(FriendsTest, AnswersToARequest)
     }
 }
 
+// Accounts made straight in the store, for counts that hub logins would take long to reach.
+std::vector<std::int64_t> accounts(SocialFixture &fixture, int count)
+{
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(fixture.server->users().createGuest(QDateTime::currentDateTimeUtc()));
+    return ids;
+}
+
+// Strangers who all ask one player fill only his request list, which keeps the newest: he can still
+// ask for friends himself.
+TEST_F(FriendsTest, StrangersRequestsNeverUseUpTheReceiversFriendLimit)
+{
+    const std::vector<std::int64_t> strangers = accounts(fixture, kMaxFriends + 5);
+    for (const std::int64_t stranger : strangers)
+        fixture.friends().ask(stranger, me->userId);
+    auto last = fixture.guest(QStringLiteral("Khoa"));
+    ASSERT_EQ(addFriend(*last, "Minh"), ResultCode::SUCCESS);
+
+    EXPECT_EQ(fixture.friends().pendingRequests(me->userId), kMaxIncomingRequests);
+    std::vector<std::int64_t> waiting;
+    for (const net::DomainFriend &row : listOf(*me))
+        if (row.Status == net::FriendStatus::ASKED)
+            waiting.push_back(row.FriendId);
+    std::vector<std::int64_t> newest(strangers.end() - (kMaxIncomingRequests - 1), strangers.end());
+    newest.push_back(last->userId);
+    EXPECT_EQ(waiting, newest) << "the oldest requests are the ones dropped";
+
+    EXPECT_EQ(addFriend(*me, "Lan"), ResultCode::SUCCESS);
+    EXPECT_EQ(fixture.friends().relation(me->userId, other->userId), Relation::AskedByMe);
+}
+
+// The friends limit counts accepted friendships, on both sides of the one that would be made.
+TEST_F(FriendsTest, TheFriendsLimitCountsFriendsOnly)
+{
+    enum class Full { Me, Her };
+    enum class Step { IAsk, IAnswerHerRequest, IAcceptHerRequest };
+    struct Case
+    {
+        const char *what;
+        Full full;
+        Step step;
+        std::string_view code;
+        Relation after; // between me and her, seen from me
+    };
+    const Case cases[] = {
+        {"a full player asks", Full::Me, Step::IAsk, ResultCode::LIMIT_REACHED, Relation::None},
+        {"a full player is asked", Full::Her, Step::IAsk, ResultCode::SUCCESS, Relation::AskedByMe},
+        {"a full player crosses a request", Full::Me, Step::IAnswerHerRequest, ResultCode::LIMIT_REACHED,
+         Relation::AskedByThem},
+        {"a request crosses a full player's", Full::Her, Step::IAnswerHerRequest, ResultCode::LIMIT_REACHED,
+         Relation::AskedByThem},
+        {"a full player accepts", Full::Me, Step::IAcceptHerRequest, ResultCode::FAILED,
+         Relation::AskedByThem},
+        {"a full player's request is accepted", Full::Her, Step::IAcceptHerRequest, ResultCode::FAILED,
+         Relation::AskedByThem},
+    };
+    const std::vector<std::int64_t> others = accounts(fixture, kMaxFriends);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fixture.server->database().execute("DELETE FROM friend_links");
+        const std::int64_t fullOne = c.full == Full::Me ? me->userId : other->userId;
+        for (const std::int64_t id : others)
+            fixture.friends().makeFriends(fullOne, id);
+        if (c.step != Step::IAsk)
+            fixture.friends().ask(other->userId, me->userId);
+        const std::string code =
+            c.step == Step::IAcceptHerRequest ? answer(*me, other->userId, true) : addFriend(*me, "Lan");
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(fixture.friends().relation(me->userId, other->userId), c.after);
+    }
+    // With room again the waiting request can be accepted.
+    fixture.friends().remove(other->userId, others.front());
+    EXPECT_EQ(answer(*me, other->userId, true), ResultCode::SUCCESS);
+    EXPECT_EQ(fixture.friends().relation(me->userId, other->userId), Relation::Friends);
+}
+
 TEST_F(FriendsTest, ListShowsLiveStatusAndTheMatchOfAPlayingFriend)
 {
     auto third = fixture.guest(QStringLiteral("Khoa"));
