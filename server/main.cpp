@@ -42,6 +42,7 @@ struct ServerSettings
     bool manualClock = false;
     std::chrono::milliseconds botWait{10000};
     QString partnerKey;
+    int perAddress = 0; // 0: the defaults
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -121,8 +122,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("The identity API's partner key, 12 printable ASCII characters (default: the local "
                        "key the client also defaults to; or PAVONEX_PARTNER_KEY)."),
         QStringLiteral("KEY"));
+    const QCommandLineOption perAddressOption(
+        QStringLiteral("per-address"),
+        QStringLiteral("Open connections, and new guests in a row, one address may have (default 64 and 200; "
+                       "load tests from one machine want more)."),
+        QStringLiteral("N"));
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
-                       manualClockOption, partnerKeyOption});
+                       manualClockOption, partnerKeyOption, perAddressOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -149,6 +155,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         return std::nullopt;
     }
     settings.botWait = std::chrono::milliseconds(botWait);
+    if (parser.isSet(perAddressOption)) {
+        settings.perAddress = parser.value(perAddressOption).toInt(&ok);
+        if (!ok || settings.perAddress < 1) {
+            err << "pavonex-server: --per-address wants a number, 1 or more\n";
+            return std::nullopt;
+        }
+    }
     settings.partnerKey = parser.isSet(partnerKeyOption) ? parser.value(partnerKeyOption)
                                                          : qEnvironmentVariable("PAVONEX_PARTNER_KEY");
     if (!settings.partnerKey.isEmpty()) {
@@ -189,6 +202,11 @@ int main(int argc, char *argv[])
     options.control = settings->control;
     options.botWait = settings->botWait;
     options.manualMatchClock = settings->manualClock;
+    if (settings->perAddress > 0) {
+        options.hub.maxConnectionsPerAddress = std::size_t(settings->perAddress);
+        options.storageWritesPerAddress.burst =
+            std::max(options.storageWritesPerAddress.burst, settings->perAddress);
+    }
     if (!watchStopSignals()) {
         err << "pavonex-server: cannot watch the stop signals\n";
         return 1;
