@@ -38,6 +38,7 @@ constexpr milliseconds kDrainCheck{20};
 // Memory is given back this long after connections that had much queued have ended.
 constexpr milliseconds kTrimDelay{500};
 constexpr std::size_t kTrimWorthy = 4 * 1024 * 1024;
+constexpr int kTrimAfterEnded = 16;
 constexpr std::string_view kClientRequest = "ClientRequest";
 constexpr std::string_view kProtocolError = "Connection closed with an error.";
 constexpr std::string_view kHandlerFailure =
@@ -894,6 +895,7 @@ HubServer::HubServer(Options options, QObject *parent)
         malloc_trim(0);
 #endif
         m_queuedSinceTrim = m_totalQueued;
+        m_endedSinceTrim = 0;
     });
 }
 
@@ -1041,8 +1043,10 @@ void HubServer::accountQueued(const QHostAddress &address, std::size_t before, s
 
 void HubServer::scheduleMemoryTrim()
 {
-    // Worth it once much of what was queued has gone: a trim costs a pass over the heap.
-    if (m_queuedSinceTrim >= m_totalQueued + kTrimWorthy && !m_trimTimer->isActive())
+    // Worth it once much of what was queued, or many connections, have gone: a trim costs a pass
+    // over the heap.
+    if ((m_queuedSinceTrim >= m_totalQueued + kTrimWorthy || m_endedSinceTrim >= kTrimAfterEnded) &&
+        !m_trimTimer->isActive())
         m_trimTimer->start();
 }
 
@@ -1201,6 +1205,8 @@ void HubServer::sessionEnded(Session *session, bool wasOpen, bool clean, const Q
         qCDebug(lcServerHub).noquote() << "connection" << id << "closed:" << detail;
     else
         qCWarning(lcServerHub).noquote() << "connection" << id << "broken:" << detail;
+    ++m_endedSinceTrim;
+    scheduleMemoryTrim();
     if (wasOpen)
         emit connectionClosed(id, clean, detail);
 }

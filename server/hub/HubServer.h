@@ -198,6 +198,7 @@ private:
     QHash<QHostAddress, AddressUse> m_byAddress; // by peer address, IPv4 for mapped IPv6
     std::size_t m_totalQueued = 0;
     std::size_t m_queuedSinceTrim = 0; // the most queued since memory was last given back
+    int m_endedSinceTrim = 0;          // connections ended since then
     QTimer *m_trimTimer = nullptr;
     QString m_errorString;
 };
