@@ -47,6 +47,7 @@ struct ServerSettings
     QString partnerKey;
     QString storePublicKey; // empty: the dev store's development key
     bool production = false;
+    int perAddress = 0; // 0: the defaults
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -136,8 +137,14 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("production"),
         QStringLiteral("Refuse to start with development secrets such as the dev store's key (or "
                        "PAVONEX_PRODUCTION=1)."));
+    const QCommandLineOption perAddressOption(
+        QStringLiteral("per-address"),
+        QStringLiteral("Open connections, and new guests in a row, one address may have (default 64 and 200; "
+                       "load tests from one machine want more)."),
+        QStringLiteral("N"));
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
-                       manualClockOption, partnerKeyOption, storeKeyOption, productionOption});
+                       manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
+                       perAddressOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -164,6 +171,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         return std::nullopt;
     }
     settings.botWait = std::chrono::milliseconds(botWait);
+    if (parser.isSet(perAddressOption)) {
+        settings.perAddress = parser.value(perAddressOption).toInt(&ok);
+        if (!ok || settings.perAddress < 1) {
+            err << "pavonex-server: --per-address wants a number, 1 or more\n";
+            return std::nullopt;
+        }
+    }
     settings.partnerKey = parser.isSet(partnerKeyOption) ? parser.value(partnerKeyOption)
                                                          : qEnvironmentVariable("PAVONEX_PARTNER_KEY");
     if (!settings.partnerKey.isEmpty()) {
@@ -215,6 +229,11 @@ int main(int argc, char *argv[])
     options.control = settings->control;
     options.botWait = settings->botWait;
     options.manualMatchClock = settings->manualClock;
+    if (settings->perAddress > 0) {
+        options.hub.maxConnectionsPerAddress = std::size_t(settings->perAddress);
+        options.storageWritesPerAddress.burst =
+            std::max(options.storageWritesPerAddress.burst, settings->perAddress);
+    }
     if (!watchStopSignals()) {
         err << "pavonex-server: cannot watch the stop signals\n";
         return 1;

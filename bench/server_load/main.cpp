@@ -185,6 +185,9 @@ int main(int argc, char *argv[])
         options.dataDir = dataDir.path();
         options.port = 0;
         options.featureModules = false;
+        // All the bots come from this machine's one address.
+        options.hub.maxConnectionsPerAddress = std::size_t(settings->bots) + 100;
+        options.storageWritesPerAddress.burst = settings->bots + 100;
         inProcess = std::make_unique<pavonex::server::GameServer>(options);
         pavonex::server::MatchServiceOptions matchOptions;
         matchOptions.botJoinAfter = 0ms; // players meet each other only
@@ -201,7 +204,8 @@ int main(int argc, char *argv[])
         external->process.setStandardErrorFile(QProcess::nullDevice());
         external->process.start(settings->serverProgram,
                                 {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                                 dataDir.path(), QStringLiteral("--bot-wait"), QStringLiteral("0")});
+                                 dataDir.path(), QStringLiteral("--bot-wait"), QStringLiteral("0"),
+                                 QStringLiteral("--per-address"), QString::number(settings->bots + 100)});
         static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
         QByteArray said;
         const bool up = spinUntil(

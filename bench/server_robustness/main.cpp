@@ -6,6 +6,12 @@
 //   build/bench/bench_server_robustness deaf     [--seconds 60]   server memory while one connection
 //                                                                 sends and never reads; a polite
 //                                                                 client's p99 with and without it
+//   build/bench/bench_server_robustness flood    [--seconds 60]   300 connections from 127.0.0.2 that
+//                                                                 ask for 100-row leaderboards and never
+//                                                                 read: a polite client's p99 (from
+//                                                                 127.0.0.1) against the same run without
+//                                                                 them, server memory before, during and
+//                                                                 after they are gone
 //   build/bench/bench_server_robustness restart  [--bots 200]     kill -9 under the bots' matches and a
 //                                                                 restart: until every match is running
 //                                                                 again; then a graceful stop's length
@@ -340,6 +346,132 @@ int deafClient(const QString &base, int seconds, int rate)
     return 0;
 }
 
+// Child mode: `count` connections from 127.0.0.2 that log in as guests, then ask for 100-row
+// leaderboards ten times a second each and never read, for `seconds`; prints how many were refused
+// at once and how many the server dropped later.
+int floodClients(const QString &base, int seconds, int count)
+{
+    const QUrl url(base);
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    int closed = 0;
+    for (int i = 0; i < count; ++i) {
+        auto socket = std::make_unique<QTcpSocket>();
+        socket->bind(QHostAddress(QStringLiteral("127.0.0.2")), 0);
+        socket->connectToHost(QHostAddress::LocalHost, quint16(url.port()));
+        QObject::connect(socket.get(), &QTcpSocket::disconnected, [&closed] { ++closed; });
+        sockets.push_back(std::move(socket));
+    }
+    const auto frame = [](const QByteArray &payload) {
+        QByteArray out;
+        out.append(char(0x81));
+        const quint64 size = quint64(payload.size());
+        if (size < 126)
+            out.append(char(0x80 | size));
+        else
+            out.append(char(0x80 | 126)).append(char(size >> 8)).append(char(size & 0xff));
+        out.append("\0\0\0\0", 4); // a zero mask leaves the payload as it is
+        return out + payload;
+    };
+    std::vector<bool> upgraded(sockets.size(), false);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 sentAt = 0;
+    int id = 0;
+    const QByteArray leaderboard =
+        R"({"type":1,"target":"ClientRequest","arguments":[{"OperationCode":)"
+        R"("GET_LEADERBOARD","Data":"{\"Type\":0,\"Page\":0,\"ItemPerPage\":100}",)"
+        R"("Code":"","Version":9}]})"
+        "\x1e";
+    while (clock.elapsed() < seconds * 1000) {
+        for (std::size_t i = 0; i < sockets.size(); ++i) {
+            QTcpSocket &socket = *sockets[i];
+            if (!upgraded[i] && socket.state() == QAbstractSocket::ConnectedState) {
+                upgraded[i] = true;
+                socket.write(
+                    "GET /main?anon=anon&code=&version=9 HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                    "Upgrade: websocket\r\nConnection: Upgrade\r\n"
+                    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n");
+                socket.write(frame("{\"protocol\":\"json\",\"version\":1}\x1e"));
+                socket.setReadBufferSize(16); // reads nothing more
+            }
+        }
+        if (clock.elapsed() - sentAt >= 100) {
+            sentAt = clock.elapsed();
+            for (std::size_t i = 0; i < sockets.size(); ++i)
+                if (upgraded[i] && sockets[i]->state() == QAbstractSocket::ConnectedState &&
+                    sockets[i]->bytesToWrite() < 64 * 1024)
+                    sockets[i]->write(frame(leaderboard));
+            ++id;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    std::printf("%d\n", closed);
+    return 0;
+}
+
+int floodFigure(int seconds)
+{
+    double p99[2] = {0, 0};
+    for (int run = 0; run < 2; ++run) {
+        const bool flood = run == 1;
+        QTemporaryDir data;
+        Server server;
+        if (!server.start(data.path(), freePort()))
+            return 1;
+        // 110 more players, so that a leaderboard page has 100 rows.
+        for (int i = 0; i < 110; ++i) {
+            Polite player;
+            if (!player.open(server.base()))
+                return 1;
+        }
+        Polite polite;
+        if (!polite.open(server.base()))
+            return 1;
+        spinFor(1s);
+        const double rssBefore = rssMib(server.pid()).value_or(0);
+        QProcess flooder;
+        if (flood) {
+            flooder.start(QCoreApplication::applicationFilePath(),
+                          {QStringLiteral("flood-client"), server.base(), QString::number(seconds),
+                           QStringLiteral("300")});
+            flooder.waitForStarted();
+        }
+        double rssMax = rssBefore;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < seconds * 1000) {
+            polite.ask();
+            spinFor(10ms);
+            rssMax = std::max(rssMax, rssMib(server.pid()).value_or(0));
+        }
+        p99[run] = p99ms(polite.latencyUs());
+        if (!flood) {
+            std::printf("flood: without the flood: %zu polite answers, p99 %.2f ms; server RSS %.1f MB\n",
+                        polite.latencyUs().size(), p99[0], rssBefore);
+        } else {
+            flooder.waitForFinished(20000);
+            const QByteArray dropped = flooder.readAllStandardOutput().trimmed();
+            spinFor(3s); // the server lets go of what the flood left
+            const double rssAfter = rssMib(server.pid()).value_or(0);
+            std::printf("flood: 300 deaf connections from 127.0.0.2 for %d s: %s of them closed by the server"
+                        " before their end; %zu polite answers\n",
+                        seconds, dropped.constData(), polite.latencyUs().size());
+            std::printf(
+                "flood: polite p99 %.2f ms with the flood vs %.2f ms without (%.2fx; goal: within 1.5x)"
+                " - %s\n",
+                p99[1], p99[0], p99[0] > 0 ? p99[1] / p99[0] : 0.0,
+                p99[1] <= 1.5 * p99[0] ? "met" : "NOT met");
+            std::printf(
+                "flood: server RSS %.1f MB before, at most %.1f MB during, %.1f MB 3 s after the flood"
+                " (%+.1f%% of before; goal: within 10%%) - %s\n",
+                rssBefore, rssMax, rssAfter, 100.0 * (rssAfter - rssBefore) / rssBefore,
+                rssAfter <= 1.1 * rssBefore ? "met" : "NOT met");
+        }
+        server.terminate();
+    }
+    return 0;
+}
+
 int deafFigure(int seconds)
 {
     // Without a deaf client, with one that floods, with one that keeps under the request limit.
@@ -437,7 +569,9 @@ int restartFigure(int bots, int thinkMs)
     QTemporaryDir data;
     const quint16 port = freePort();
     Server server;
-    if (!server.start(data.path(), port))
+    // All the bots come from this machine's one address.
+    const QStringList manyPerAddress{QStringLiteral("--per-address"), QString::number(bots + 100)};
+    if (!server.start(data.path(), port, manyPerAddress))
         return 1;
     const QString hub = server.base() + QStringLiteral("/main");
     std::vector<std::unique_ptr<QProcess>> players;
@@ -461,7 +595,7 @@ int restartFigure(int bots, int thinkMs)
     spinFor(3s);
     const Running before = runningNow(server);
     server.kill();
-    const bool up = server.start(data.path(), port);
+    const bool up = server.start(data.path(), port, manyPerAddress);
     const double listeningMs = server.msSinceStart();
     if (!up)
         return 1;
@@ -492,7 +626,7 @@ int restartFigure(int bots, int thinkMs)
     std::printf("stop: SIGTERM with %lld running matches: exited %d after %.0f ms (goal: at most 2 s) - %s\n",
                 static_cast<long long>(atStop.matches.size()), code, stopMs,
                 stopMs <= 2000 && code == 0 ? "met" : "NOT met");
-    if (!server.start(data.path(), port))
+    if (!server.start(data.path(), port, manyPerAddress))
         return 1;
     const Running afterStop = runningNow(server);
     int lostByStop = 0;
@@ -532,7 +666,7 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("pavonex.*.debug=false\npavonex.*.info=false"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Robustness figures of the game server: wal, deaf, restart."));
+        QStringLiteral("Robustness figures of the game server: wal, deaf, flood, restart."));
     parser.addHelpOption();
     const QCommandLineOption seconds(QStringLiteral("seconds"), QStringLiteral("Length of a run."),
                                      QStringLiteral("S"), QStringLiteral("60"));
@@ -542,18 +676,22 @@ int main(int argc, char *argv[])
                                    QStringLiteral("The bots' pause before a move."), QStringLiteral("MS"),
                                    QStringLiteral("300"));
     parser.addOptions({seconds, bots, think});
-    parser.addPositionalArgument(QStringLiteral("figure"), QStringLiteral("wal, deaf or restart"));
+    parser.addPositionalArgument(QStringLiteral("figure"), QStringLiteral("wal, deaf, flood or restart"));
     parser.process(app);
     const QStringList args = parser.positionalArguments();
     const QString figure = args.value(0);
     if (figure == u"deaf-client")
         return deafClient(args.value(1), args.value(2).toInt(), args.value(3).toInt());
+    if (figure == u"flood-client")
+        return floodClients(args.value(1), args.value(2).toInt(), args.value(3).toInt());
+    if (figure == u"flood")
+        return floodFigure(parser.value(seconds).toInt());
     if (figure == u"wal")
         return walFigure(parser.value(seconds).toInt());
     if (figure == u"deaf")
         return deafFigure(parser.value(seconds).toInt());
     if (figure == u"restart")
         return restartFigure(parser.value(bots).toInt(), parser.value(think).toInt());
-    std::cerr << "bench_server_robustness: name a figure: wal, deaf or restart\n";
+    std::cerr << "bench_server_robustness: name a figure: wal, deaf, flood or restart\n";
     return 2;
 }

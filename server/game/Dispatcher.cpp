@@ -73,19 +73,11 @@ bool Dispatcher::takeToken(const QString &connectionId)
     const std::int64_t nowMs = m_server.now().toMSecsSinceEpoch();
     auto it = m_buckets.find(connectionId);
     if (it == m_buckets.end())
-        it = m_buckets.insert(connectionId, Bucket{double(limit.burst), nowMs, 0});
-    Bucket &bucket = it.value();
-    const double refill =
-        double(std::max<std::int64_t>(0, nowMs - bucket.filledAtMs)) * limit.perSecond / 1000.0;
-    bucket.tokens = std::min(double(limit.burst), bucket.tokens + refill);
-    bucket.filledAtMs = nowMs;
-    if (bucket.tokens >= double(limit.burst))
-        bucket.refused = 0; // calm again: the next excess is a new burst
-    if (bucket.tokens >= 1) {
-        bucket.tokens -= 1;
+        it = m_buckets.insert(connectionId, RateBucket::full(limit, nowMs));
+    RateBucket &bucket = it.value();
+    if (bucket.take(limit, nowMs))
         return true;
-    }
-    if (bucket.refused++ == 0)
+    if (bucket.refused == 1)
         qCWarning(lcServer) << "connection" << connectionId << "is over its request limit: refusing requests";
     if (bucket.refused >= limit.closeAfter) {
         qCWarning(lcServer) << "connection" << connectionId << "closed: it kept over its request limit";

@@ -15,6 +15,7 @@
 // for it unless it had answered already.
 
 #include "net/records/RecordJson.h"
+#include "server/game/RateBucket.h"
 #include "server/hub/HubServer.h"
 
 #include <QHash>
@@ -102,18 +103,12 @@ private:
     void answerUnrouted(const QString &connectionId, const std::optional<std::string> &operationCode,
                         std::string_view errorCode);
 
-    struct Bucket
-    {
-        double tokens = 0;
-        std::int64_t filledAtMs = 0;
-        int refused = 0; // since the bucket was last full
-    };
     // Takes a token of the connection's bucket; false when it is empty (the request is refused).
     bool takeToken(const QString &connectionId);
 
     GameServer &m_server;
     std::unordered_map<std::string, RequestHandler> m_handlers;
-    QHash<QString, Bucket> m_buckets; // by connection id
+    QHash<QString, RateBucket> m_buckets; // by connection id
 };
 
 } // namespace pavonex::server

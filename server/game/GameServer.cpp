@@ -8,6 +8,7 @@
 #include "server/game/GameControl.h"
 #include "server/game/LoginQuery.h"
 #include "server/game/ServerLog.h"
+#include "server/game/StorageRetention.h"
 #include "server/game/Tokens.h"
 #include "server/hub/ControlSurface.h"
 
@@ -20,6 +21,7 @@ struct GameServer::LoginOutcome
 {
     std::int64_t userId = 0;
     bool created = false;
+    bool overStorageLimit = false; // a new guest was due, and its address has made too many
     QString token;
 };
 
@@ -90,6 +92,11 @@ bool GameServer::start()
         m_errorString = QStringLiteral("cannot write the banner pictures in %1").arg(bannerFolder);
         return false;
     }
+    m_hub.addHttpHandler([this](const HttpRequest &request) -> std::optional<HttpReply> {
+        if (!writesStorage(request) || takeStorageWrite(request.peer))
+            return std::nullopt;
+        return jsonError(QStringLiteral("Too many requests from this address"), 429);
+    });
     m_hub.addHttpHandler(bannerRoute(bannerFolder));
     if (m_options.control) {
         // The game's routes first: the hub's own answer every other path under /control/.
@@ -118,6 +125,10 @@ bool GameServer::start()
         return false;
     }
     qCDebug(lcServer).noquote() << "game server at" << hubUrl() << "with data in" << m_options.dataDir;
+    m_retentionTimer = std::make_unique<QTimer>();
+    QObject::connect(m_retentionTimer.get(), &QTimer::timeout, [this] { sweepStorage(); });
+    m_retentionTimer->start(m_options.retentionSweep);
+    sweepStorage();
     return true;
 }
 
@@ -127,6 +138,7 @@ void GameServer::stop()
     if (m_started && m_db)
         for (auto &module : m_modules)
             module->stopping();
+    m_retentionTimer.reset();
     m_hub.stop();
 }
 
@@ -205,12 +217,15 @@ std::optional<GameServer::LoginOutcome> GameServer::logIn(const QString &connect
         m_hub.closeConnection(connectionId, QStringLiteral("Identity not accepted"));
         return std::nullopt;
     }
-    if (const auto info = m_hub.connection(connectionId))
+    QHostAddress peer;
+    if (const auto info = m_hub.connection(connectionId)) {
+        peer = info->peer;
         login->facts.peer = info->peer.toString();
+    }
 
     const QDateTime when = now();
     try {
-        return m_db->transaction([&] {
+        const LoginOutcome outcome = m_db->transaction([&] {
             LoginOutcome outcome;
             std::optional<UserStore::TokenMatch> presented;
             const bool blank = login->credential.trimmed().isEmpty();
@@ -235,6 +250,10 @@ std::optional<GameServer::LoginOutcome> GameServer::logIn(const QString &connect
                 if (login->form != LoginForm::Guest && blank)
                     qCWarning(lcServer) << "connection" << connectionId << "came with an empty"
                                         << login->facts.form << "login: a new guest";
+                if (!takeStorageWrite(peer)) {
+                    outcome.overStorageLimit = true;
+                    return outcome;
+                }
                 outcome.userId = m_users->createGuest(when);
                 outcome.created = true;
             }
@@ -243,6 +262,13 @@ std::optional<GameServer::LoginOutcome> GameServer::logIn(const QString &connect
             m_activity->recordLogin(outcome.userId, login->facts, when);
             return outcome;
         });
+        if (outcome.overStorageLimit) {
+            qCWarning(lcServer) << "connection" << connectionId << "refused: too many new guests from"
+                                << peer.toString();
+            m_hub.closeConnection(connectionId, QStringLiteral("Too many new accounts"));
+            return std::nullopt;
+        }
+        return outcome;
     } catch (const DatabaseError &e) {
         qCCritical(lcServer) << "login on" << connectionId << "failed:" << e.what();
         m_hub.closeConnection(connectionId, QStringLiteral("Login failed"));
@@ -403,6 +429,57 @@ bool GameServer::dropUser(std::int64_t userId)
 {
     const auto connectionId = m_sessions.connectionOf(userId);
     return connectionId && m_hub.abortConnection(*connectionId);
+}
+
+} // namespace pavonex::server
+
+namespace pavonex::server {
+
+bool GameServer::takeStorageWrite(const QHostAddress &peer)
+{
+    const RequestLimit &limit = m_options.storageWritesPerAddress;
+    const std::int64_t nowMs = now().toMSecsSinceEpoch();
+    bool isV4 = false;
+    const quint32 v4 = peer.toIPv4Address(&isV4);
+    const QHostAddress key = isV4 ? QHostAddress(v4) : peer;
+    auto it = m_storageBuckets.find(key);
+    if (it == m_storageBuckets.end())
+        it = m_storageBuckets.insert(key, RateBucket::full(limit, nowMs));
+    if (it->take(limit, nowMs))
+        return true;
+    if (it->refused == 1)
+        qCWarning(lcServer).noquote()
+            << "address" << key.toString() << "is over its limit of new accounts and reports: refusing them";
+    return false;
+}
+
+int GameServer::sweepStorage()
+{
+    if (!m_db)
+        return 0;
+    const QDateTime when = now();
+    // Buckets that are full again tell nothing a new one would not.
+    const std::int64_t nowMs = when.toMSecsSinceEpoch();
+    for (auto it = m_storageBuckets.begin(); it != m_storageBuckets.end();) {
+        it = it->wouldBeFull(m_options.storageWritesPerAddress, nowMs) ? m_storageBuckets.erase(it)
+                                                                       : std::next(it);
+    }
+    try {
+        QSet<std::int64_t> online;
+        for (const auto &session : m_sessions.all())
+            online.insert(session.userId);
+        const int removed = removeIdleGuests(
+            *m_db,
+            when.addSecs(
+                -std::chrono::duration_cast<std::chrono::seconds>(m_options.idleGuestLifetime).count()),
+            online);
+        for (const StorageSweep &sweep : m_storageSweeps)
+            sweep(when);
+        return removed;
+    } catch (const DatabaseError &e) {
+        qCCritical(lcServer) << "storage sweep failed:" << e.what();
+        return 0;
+    }
 }
 
 } // namespace pavonex::server

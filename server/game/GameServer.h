@@ -39,14 +39,17 @@
 #include "server/game/Dispatcher.h"
 #include "server/game/GameModule.h"
 #include "server/game/MatchDirectory.h"
+#include "server/game/RateBucket.h"
 #include "server/game/ServerSwitches.h"
 #include "server/game/Sessions.h"
 #include "server/game/UserStore.h"
 #include "server/hub/HubServer.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QHostAddress>
 #include <QString>
+#include <QTimer>
 
 #include <array>
 #include <chrono>
@@ -58,16 +61,6 @@
 #include <vector>
 
 namespace pavonex::server {
-
-// The requests one connection may make: a bucket of `burst` requests that refills at `perSecond`.
-// What comes with the bucket empty is answered "FAILED"; a connection refused `closeAfter` times
-// before its bucket is full again is closed.
-struct RequestLimit
-{
-    double perSecond = 100;
-    int burst = 1000;
-    int closeAfter = 10000;
-};
 
 struct GameServerOptions
 {
@@ -83,7 +76,16 @@ struct GameServerOptions
     bool featureModules = true; // install the modules of FeatureModules.cpp at start
     // Match clocks that move only when the control surface says so (tests of a server process).
     bool manualMatchClock = false;
-    RequestLimit requestLimit;
+    RequestLimit requestLimit; // per connection
+    // Storage that free requests add to stays bounded: per address, new guest accounts, tracking
+    // reports and Facebook test sign-ins take from this bucket (a guest login past it is closed with
+    // "Too many new accounts", an HTTP request gets 429); guests who never played (no match, no
+    // purchase, nothing spent) and have not logged in for idleGuestLifetime are removed, and tracking
+    // reports older than trackingReportLifetime, at every retentionSweep.
+    RequestLimit storageWritesPerAddress{2, 200, 0};
+    std::chrono::seconds idleGuestLifetime{std::chrono::hours(24 * 30)};
+    std::chrono::seconds trackingReportLifetime{std::chrono::hours(24 * 90)};
+    std::chrono::milliseconds retentionSweep{std::chrono::hours(1)};
     // The most the write-ahead log may grow to under any write load.
     std::int64_t walLimitBytes = Database::kDefaultWalLimit;
     // The identity API's partner: the number and the shared key that request tokens are made with
@@ -176,6 +178,14 @@ public:
     void setClientConfig(const net::ClientConfig &config);
     bool dropUser(std::int64_t userId); // aborts the connection as a network failure would
 
+    // Takes one storage write of the address's bucket (storageWritesPerAddress); false when empty.
+    bool takeStorageWrite(const QHostAddress &peer);
+    // Removes what the retention settings let go (it runs every retentionSweep); the number of
+    // guests removed. Modules add what they keep to the sweep.
+    int sweepStorage();
+    using StorageSweep = std::function<void(const QDateTime &now)>;
+    void onStorageSweep(StorageSweep sweep) { m_storageSweeps.push_back(std::move(sweep)); }
+
 private:
     struct LoginOutcome;
     void onConnectionEstablished(const QString &connectionId, const QueryItems &loginQuery);
@@ -198,6 +208,9 @@ private:
     std::vector<LoginAnswerHook> m_loginHooks;
     std::vector<UserEvent> m_connectedEvents;
     std::vector<UserEvent> m_disconnectedEvents;
+    std::vector<StorageSweep> m_storageSweeps;
+    QHash<QHostAddress, RateBucket> m_storageBuckets; // by peer address
+    std::unique_ptr<QTimer> m_retentionTimer;
     MatchDirectory *m_matchDirectory = nullptr;
     IdentityCheck m_identityCheck;
     bool m_started = false;

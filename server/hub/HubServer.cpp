@@ -15,6 +15,9 @@
 #include <exception>
 
 #include <sys/socket.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcServerHub, "pavonex.server.hub")
 
@@ -26,10 +29,16 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kFlushThreshold = 64 * 1024; // queued records are sent once this much is waiting
-// What the socket layer may read ahead of the WebSocket layer; it stops reading when this is full, so
-// a connection that is not being read pushes back on its client.
+// What the socket layer may read ahead of the WebSocket layer while a connection is not being read;
+// it stops reading when this is full, so the connection pushes back on its client.
 constexpr qint64 kReadAhead = 64 * 1024;
+// The longest WebSocket frame header: a frame of the message limit fits the read buffer with it.
+constexpr qint64 kLongestFrameHeader = 14;
 constexpr milliseconds kDrainCheck{20};
+// Memory is given back this long after connections that had much queued have ended.
+constexpr milliseconds kTrimDelay{500};
+constexpr std::size_t kTrimWorthy = 4 * 1024 * 1024;
+constexpr int kTrimAfterEnded = 16;
 constexpr std::string_view kClientRequest = "ClientRequest";
 constexpr std::string_view kProtocolError = "Connection closed with an error.";
 constexpr std::string_view kHandlerFailure =
@@ -52,6 +61,13 @@ QueryItems withoutKey(QueryItems items, QStringView key)
 QByteArray toBytes(const std::string &text)
 {
     return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+QHostAddress addressKey(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
 }
 
 void startSingleShot(QTimer &timer, Clock::duration remaining)
@@ -96,15 +112,26 @@ public:
     {
         m_socket->setParent(this);
         m_tcp = server->takeHandedOver(m_socket);
-        if (m_tcp)
-            m_tcp->setReadBufferSize(kReadAhead);
-        else
+        if (m_tcp) {
+            m_tcp->setReadBufferSize(readBufferWhileReading());
+            // Connected after the WebSocket layer's own reader, so this sees what it left unread.
+            connect(m_tcp, &QTcpSocket::readyRead, this, &Session::watchForOversizedFrame);
+        } else {
             qCWarning(lcServerHub) << "connection" << m_info.connectionId
                                    << "has no back-pressure: its socket is unknown";
+        }
         m_drainTimer.setInterval(kDrainCheck);
         connect(&m_drainTimer, &QTimer::timeout, this, &Session::onDrainCheck);
+        m_frameCheck.setSingleShot(true);
+        m_frameCheck.setInterval(kDrainCheck);
+        connect(&m_frameCheck, &QTimer::timeout, this, &Session::checkOversizedFrame);
         m_socket->setMaxAllowedIncomingMessageSize(server->m_options.maxWebSocketMessageSize);
-        m_socket->setMaxAllowedIncomingFrameSize(server->m_options.maxWebSocketMessageSize);
+        // The frame limit is this session's own (watchForOversizedFrame), so that the client gets a
+        // Close message with its error; the WebSocket layer would only send a close frame.
+        m_socket->setMaxAllowedIncomingFrameSize(m_socket->maxIncomingFrameSize());
+        connect(m_socket, &QWebSocket::textFrameReceived, this, [this] { ++m_framesReceived; });
+        connect(m_socket, &QWebSocket::binaryFrameReceived, this, [this] { ++m_framesReceived; });
+        connect(m_socket, &QWebSocket::bytesWritten, this, [this] { accountQueued(); });
         for (QTimer *timer : {&m_handshakeTimer, &m_keepAliveTimer, &m_timeoutTimer, &m_closeTimer}) {
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
@@ -157,6 +184,7 @@ public:
             m_flushQueued = true;
             QMetaObject::invokeMethod(this, &Session::flush, Qt::QueuedConnection);
         }
+        accountQueued();
         checkQueue();
     }
 
@@ -180,6 +208,8 @@ public:
         if (m_state < State::Closing)
             m_state = State::Closing;
         m_outgoing.clear();
+        m_deferred.clear();
+        accountQueued();
         if (m_tcp)
             m_tcp->blockSignals(false);
         m_socket->abort();
@@ -197,8 +227,28 @@ private:
             abort(QStringLiteral("not reading: send queue over %1 bytes").arg(options.hardQueuedBytes));
             return;
         }
-        if (queued > options.maxQueuedBytes && !m_readingPaused)
+        if (!m_readingPaused && overLimits(queued))
             pauseReading();
+    }
+
+    // Whether this connection's requests must wait: its own queue is over the limit, or its address's
+    // (it has answers waiting too), or the server's (it has more than a flush waiting).
+    bool overLimits(std::size_t queued) const
+    {
+        const HubServerOptions &options = m_server->m_options;
+        return queued > options.maxQueuedBytes ||
+               (queued > 0 && m_server->queuedBytes(m_info.peer) > options.maxQueuedBytesPerAddress) ||
+               (queued > kFlushThreshold && m_server->m_totalQueued > options.maxTotalQueuedBytes);
+    }
+
+    // Reading goes on once the queue has drained to half its limit, and the address and the server
+    // are back under half theirs (a connection with nothing waiting goes on at once: it reads).
+    bool mayResume(std::size_t queued) const
+    {
+        const HubServerOptions &options = m_server->m_options;
+        return queued <= options.maxQueuedBytes / 2 &&
+               (queued == 0 || m_server->queuedBytes(m_info.peer) <= options.maxQueuedBytesPerAddress / 2) &&
+               (queued <= kFlushThreshold || m_server->m_totalQueued <= options.maxTotalQueuedBytes / 2);
     }
 
     // The socket layer goes on reading until its read-ahead is full, then the client's sends stall.
@@ -208,9 +258,48 @@ private:
                                << "does not read its answers: its requests wait";
         m_readingPaused = true;
         m_pausedAt = Clock::now();
-        if (m_tcp)
+        if (m_tcp) {
             m_tcp->blockSignals(true);
+            m_tcp->setReadBufferSize(kReadAhead);
+        }
         m_drainTimer.start();
+    }
+
+    qint64 readBufferWhileReading() const
+    {
+        return qint64(m_server->m_options.maxWebSocketMessageSize) + kLongestFrameHeader;
+    }
+
+    // The WebSocket layer reads a frame only once all of it is in the socket's buffer, which holds a
+    // frame of the message limit. A full buffer it left unread is the start of a larger frame.
+    void watchForOversizedFrame()
+    {
+        if (m_readingPaused || m_state >= State::Closing || !m_tcp ||
+            m_tcp->bytesAvailable() < m_tcp->readBufferSize() || m_frameCheck.isActive())
+            return;
+        m_framesAtCheck = m_framesReceived;
+        m_frameCheck.start();
+    }
+
+    void checkOversizedFrame()
+    {
+        if (m_readingPaused || m_state >= State::Closing || !m_tcp ||
+            m_tcp->bytesAvailable() < m_tcp->readBufferSize() || m_framesReceived != m_framesAtCheck)
+            return;
+        qCWarning(lcServerHub) << "connection" << m_info.connectionId << "sent a WebSocket frame over"
+                               << m_server->m_options.maxWebSocketMessageSize << "bytes";
+        const QString why = QStringLiteral("WebSocket frame larger than %1 bytes")
+                                .arg(m_server->m_options.maxWebSocketMessageSize);
+        if (m_state == State::Handshake)
+            refuseHandshake("Handshake was canceled.");
+        else
+            protocolError(why);
+    }
+
+    void accountQueued()
+    {
+        const std::size_t now = m_state == State::Closed ? 0 : queuedBytes();
+        m_server->accountQueued(m_info.peer, std::exchange(m_accounted, now), now);
     }
 
     void onDrainCheck()
@@ -220,10 +309,19 @@ private:
             return;
         }
         const HubServerOptions &options = m_server->m_options;
-        if (queuedBytes() <= options.maxQueuedBytes / 2) {
+        accountQueued();
+        if (mayResume(queuedBytes())) {
             m_readingPaused = false;
             m_drainTimer.stop();
+            // What was read before the pause and not handled yet comes first.
+            if (!m_deferred.empty()) {
+                const std::string deferred = std::exchange(m_deferred, std::string());
+                feedRecords(deferred);
+                if (m_readingPaused || m_state != State::Open)
+                    return;
+            }
             if (m_tcp) {
+                m_tcp->setReadBufferSize(readBufferWhileReading());
                 m_tcp->blockSignals(false);
                 // What arrived meanwhile is waiting in the read-ahead: have it read.
                 QMetaObject::invokeMethod(
@@ -250,10 +348,15 @@ private:
         if (m_outgoing.empty() || m_state == State::Closed)
             return;
         m_socket->sendTextMessage(QString::fromUtf8(m_outgoing.data(), qsizetype(m_outgoing.size())));
-        m_outgoing.clear();
+        // A queue that grew large gives its memory back when it empties.
+        if (m_outgoing.capacity() > kFlushThreshold * 4)
+            std::string().swap(m_outgoing);
+        else
+            m_outgoing.clear();
         // Hand the frame to the kernel now: left in the socket's buffer it waits for a write
         // notification, one more pass of a busy event loop, before it leaves.
         m_socket->flush();
+        accountQueued();
     }
 
     void beginClosing(bool clean, const QString &detail)
@@ -289,15 +392,43 @@ private:
         if (m_state != State::Handshake && m_state != State::Open)
             return;
         m_lastReceived = Clock::now();
+        if (m_readingPaused) {
+            m_deferred.append(bytes); // the rest of what the WebSocket layer had read at the pause
+            return;
+        }
+        feedRecords(bytes);
+    }
+
+    // Record by record, so that a pause takes effect at the request whose answer caused it: the rest
+    // waits for the queue to drain.
+    void feedRecords(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const std::size_t end = bytes.find(hub::kRecordSeparator);
+            const std::string_view piece = bytes.substr(0, end == std::string_view::npos ? end : end + 1);
+            bytes.remove_prefix(piece.size());
+            if (!feedPiece(piece))
+                return;
+            if (m_readingPaused && !bytes.empty()) {
+                m_deferred.assign(bytes);
+                return;
+            }
+        }
+    }
+
+    // Returns whether the connection goes on.
+    bool feedPiece(std::string_view bytes)
+    {
         const bool fits = m_records.feed(bytes, [this](std::string_view record) { return onRecord(record); });
         if (fits)
-            return;
+            return m_state == State::Handshake || m_state == State::Open;
         qCWarning(lcServerHub) << "connection" << m_info.connectionId << "sent a record over"
                                << m_records.maxRecordSize() << "bytes";
         if (m_state == State::Handshake)
             refuseHandshake("Handshake was canceled.");
         else
             protocolError(QStringLiteral("record larger than %1 bytes").arg(m_records.maxRecordSize()));
+        return false;
     }
 
     // Returns whether to go on with the next record.
@@ -453,6 +584,10 @@ private:
         m_timeoutTimer.stop();
         m_closeTimer.stop();
         m_drainTimer.stop();
+        m_frameCheck.stop();
+        m_outgoing.clear();
+        m_deferred.clear();
+        accountQueued();
         if (!closedByUs) {
             const int code = m_socket->closeCode();
             if (!m_failure.isEmpty()) {
@@ -467,6 +602,10 @@ private:
             }
         }
         m_server->sessionEnded(this, wasOpen, m_clean, m_detail);
+        // The TCP socket stays the server's child under the WebSocket: it goes with the session
+        // (else every ended connection would hold its socket and buffers until the server stops).
+        if (m_tcp)
+            m_tcp->deleteLater();
         deleteLater();
     }
 
@@ -476,6 +615,11 @@ private:
     bool m_readingPaused = false;
     Clock::time_point m_pausedAt;
     QTimer m_drainTimer;
+    std::string m_deferred;      // records read before a pause, handled after it
+    std::size_t m_accounted = 0; // this session's share of its address's and the server's queue
+    QTimer m_frameCheck;         // a full read buffer left unread: is a frame over the limit?
+    quint64 m_framesReceived = 0;
+    quint64 m_framesAtCheck = 0;
     ConnectionInfo m_info;
     QString m_token; // empty when negotiate was skipped
     State m_state = State::Handshake;
@@ -743,6 +887,16 @@ HubServer::HubServer(Options options, QObject *parent)
 {
     m_tokenSweep = new QTimer(this);
     connect(m_tokenSweep, &QTimer::timeout, this, &HubServer::sweepTokens);
+    m_trimTimer = new QTimer(this);
+    m_trimTimer->setSingleShot(true);
+    m_trimTimer->setInterval(kTrimDelay);
+    connect(m_trimTimer, &QTimer::timeout, this, [this] {
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        m_queuedSinceTrim = m_totalQueued;
+        m_endedSinceTrim = 0;
+    });
 }
 
 HubServer::~HubServer()
@@ -850,8 +1004,50 @@ void HubServer::onNewTcpConnection()
         // Small hub messages go out at once instead of waiting for the peer's ack (Nagle), which
         // otherwise holds a reply back by some 40 ms whenever the peer has nothing to send.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        new HttpPeer(this, socket);
+        const QHostAddress address = addressKey(socket->peerAddress());
+        auto *peer = new HttpPeer(this, socket);
+        AddressUse &use = m_byAddress[address];
+        if (use.connections >= m_options.maxConnectionsPerAddress) {
+            qCWarning(lcServerHub) << "connection from" << address.toString() << "refused:" << use.connections
+                                   << "are open from that address";
+            peer->answer(HttpReply::text(429, "Too many connections from this address"));
+            continue;
+        }
+        ++use.connections;
+        // The socket lives on under the WebSocket after an upgrade; its end is the connection's end.
+        connect(socket, &QObject::destroyed, this, [this, address] {
+            const auto it = m_byAddress.find(address);
+            if (it == m_byAddress.end())
+                return;
+            --it->connections;
+            if (it->connections == 0 && it->queuedBytes == 0)
+                m_byAddress.erase(it);
+        });
     }
+}
+
+void HubServer::accountQueued(const QHostAddress &address, std::size_t before, std::size_t after)
+{
+    if (before == after)
+        return;
+    const QHostAddress key = addressKey(address);
+    AddressUse &use = m_byAddress[key];
+    use.queuedBytes = use.queuedBytes + after - before;
+    m_totalQueued = m_totalQueued + after - before;
+    m_queuedSinceTrim = std::max(m_queuedSinceTrim, m_totalQueued);
+    if (use.connections == 0 && use.queuedBytes == 0)
+        m_byAddress.remove(key);
+    if (after < before)
+        scheduleMemoryTrim();
+}
+
+void HubServer::scheduleMemoryTrim()
+{
+    // Worth it once much of what was queued, or many connections, have gone: a trim costs a pass
+    // over the heap.
+    if ((m_queuedSinceTrim >= m_totalQueued + kTrimWorthy || m_endedSinceTrim >= kTrimAfterEnded) &&
+        !m_trimTimer->isActive())
+        m_trimTimer->start();
 }
 
 bool HubServer::isHubPath(const QString &path) const
@@ -1009,6 +1205,8 @@ void HubServer::sessionEnded(Session *session, bool wasOpen, bool clean, const Q
         qCDebug(lcServerHub).noquote() << "connection" << id << "closed:" << detail;
     else
         qCWarning(lcServerHub).noquote() << "connection" << id << "broken:" << detail;
+    ++m_endedSinceTrim;
+    scheduleMemoryTrim();
     if (wasOpen)
         emit connectionClosed(id, clean, detail);
 }
@@ -1107,6 +1305,16 @@ std::size_t HubServer::queuedBytes(const QString &connectionId) const
 {
     Session *session = m_sessions.value(connectionId);
     return session ? session->queuedBytes() : 0;
+}
+
+std::size_t HubServer::queuedBytes(const QHostAddress &address) const
+{
+    return m_byAddress.value(addressKey(address)).queuedBytes;
+}
+
+std::size_t HubServer::connectionsFrom(const QHostAddress &address) const
+{
+    return m_byAddress.value(addressKey(address)).connections;
 }
 
 std::optional<HubServer::ConnectionInfo> HubServer::connection(const QString &connectionId) const

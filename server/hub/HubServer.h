@@ -50,13 +50,23 @@ struct HubServerOptions
     std::size_t maxHttpLineSize = 8000;
     std::size_t maxHttpHeaderLines = 100;
     std::size_t maxHttpBodySize = 1024 * 1024;
-    std::size_t maxWebSocketMessageSize = 4 * 1024 * 1024; // several records may share one
+    // Several records may share one message. A frame up to this size is read whole; a larger one
+    // closes its connection with an error as soon as this much of it has arrived.
+    std::size_t maxWebSocketMessageSize = 4 * 1024 * 1024;
     // Back-pressure towards a client that does not read: while more than maxQueuedBytes wait to be
     // sent to a connection, its requests are not read (its own sends stall in TCP); it is dropped
     // when more than hardQueuedBytes wait, or when it stays over maxQueuedBytes for overLimitTimeout.
     std::size_t maxQueuedBytes = 1024 * 1024;
     std::size_t hardQueuedBytes = 8 * 1024 * 1024;
     std::chrono::milliseconds overLimitTimeout{10000};
+    // Many connections from one address must not starve the others: past maxConnectionsPerAddress
+    // open TCP connections, a new one from that address is answered 429 and closed; while more than
+    // maxQueuedBytesPerAddress wait to be sent to an address's connections, or more than
+    // maxTotalQueuedBytes to all connections, the connections with answers waiting are not read
+    // either (and are dropped when they stay so for overLimitTimeout).
+    std::size_t maxConnectionsPerAddress = 64;
+    std::size_t maxQueuedBytesPerAddress = 8 * 1024 * 1024;
+    std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;
 };
 
 class HubServer : public QObject
@@ -129,8 +139,12 @@ public:
     bool abortConnection(const QString &connectionId);
 
     QList<ConnectionInfo> connections() const; // open ones (past the handshake)
-    // Bytes waiting to be sent to a connection (0 for none).
+    // Bytes waiting to be sent to a connection (0 for none), to all connections from an address, and
+    // to all connections; open TCP connections from an address (HTTP ones included).
     std::size_t queuedBytes(const QString &connectionId) const;
+    std::size_t queuedBytes(const QHostAddress &address) const;
+    std::size_t totalQueuedBytes() const { return m_totalQueued; }
+    std::size_t connectionsFrom(const QHostAddress &address) const;
     std::optional<ConnectionInfo> connection(const QString &connectionId) const;
 
 signals:
@@ -143,6 +157,11 @@ private:
     class Session;
     class HttpPeer;
     struct IssuedToken;
+    struct AddressUse
+    {
+        std::size_t connections = 0; // open TCP connections
+        std::size_t queuedBytes = 0;
+    };
 
     void onNewTcpConnection();
     void onNewWebSocket();
@@ -160,6 +179,10 @@ private:
     Session *openSession(const QString &connectionId) const;
     // The TCP socket under a new WebSocket, among those handed to the WebSocket layer.
     QTcpSocket *takeHandedOver(const QWebSocket *webSocket);
+    // A session's queue changed from `before` to `after` bytes.
+    void accountQueued(const QHostAddress &address, std::size_t before, std::size_t after);
+    // Memory freed by ended connections goes back to the system (glibc keeps it otherwise).
+    void scheduleMemoryTrim();
 
     Options m_options;
     QTcpServer *m_tcp = nullptr;
@@ -168,10 +191,15 @@ private:
     std::unique_ptr<hub::MessageParser> m_parser;
     RequestHandler m_requestHandler;
     std::vector<HttpHandler> m_httpHandlers;
-    QHash<QString, IssuedToken> m_tokens;     // by secret token
-    QHash<QString, Session *> m_sessions;     // by connection id, from the upgrade to the end
-    QSet<HttpPeer *> m_httpPeers;             // TCP connections not yet answered or upgraded
-    QList<QPointer<QTcpSocket>> m_handedOver; // upgrades the WebSocket layer has not made sockets of yet
+    QHash<QString, IssuedToken> m_tokens;        // by secret token
+    QHash<QString, Session *> m_sessions;        // by connection id, from the upgrade to the end
+    QSet<HttpPeer *> m_httpPeers;                // TCP connections not yet answered or upgraded
+    QList<QPointer<QTcpSocket>> m_handedOver;    // upgrades the WebSocket layer has not made sockets of yet
+    QHash<QHostAddress, AddressUse> m_byAddress; // by peer address, IPv4 for mapped IPv6
+    std::size_t m_totalQueued = 0;
+    std::size_t m_queuedSinceTrim = 0; // the most queued since memory was last given back
+    int m_endedSinceTrim = 0;          // connections ended since then
+    QTimer *m_trimTimer = nullptr;
     QString m_errorString;
 };
 

@@ -87,6 +87,16 @@ void TrackingModule::install(GameServer &server)
                                            " utm_campaign TEXT NOT NULL,"
                                            " utm_source TEXT NOT NULL);"});
     const std::weak_ptr<bool> alive = m_alive;
+    server.onStorageSweep([&server, alive](const QDateTime &now) {
+        if (!alive.lock())
+            return;
+        const auto lifetime =
+            std::chrono::duration_cast<std::chrono::seconds>(server.options().trackingReportLifetime);
+        server.database()
+            .query("DELETE FROM tracking_reports WHERE at < ?")
+            .bindAll(now.addSecs(-lifetime.count()).toUTC().toString(Qt::ISODateWithMs))
+            .run();
+    });
     const bool control = server.options().control;
     server.hub().addHttpHandler(
         [&server, alive, control](const HttpRequest &request) -> std::optional<HttpReply> {

@@ -5,7 +5,8 @@
 //   GET /api/tracking/app?uid&app_code&event&device_id&revenue&os&utm_campaign&utm_source
 //       records the report with its time; {"status":"success"}. A report without app_code, with an
 //       event other than INSTALL, LOGIN or PAYMENT, or with a value longer than 256 characters is
-//       refused (400) and not recorded.
+//       refused (400) and not recorded. Reports older than GameServerOptions::trackingReportLifetime
+//       go at every storage sweep; an address past its storage-write limit gets 429.
 //   GET /control-tracking/reports[?event=E]   (control option, loopback only) every recorded report, oldest
 //       first: [{"at","uid","app_code","event","device_id","revenue","os","utm_campaign","utm_source"},…]
 
