@@ -16,6 +16,7 @@ HashingPool::HashingPool(HashingPoolOptions options)
     m_workers = m_options.workers > 0 ? m_options.workers : std::clamp(QThread::idealThreadCount() / 4, 1, 4);
     m_options.queue = std::max(0, m_options.queue);
     m_options.perPeer = std::max(1, m_options.perPeer);
+    m_options.keptForChecks = std::max(0, m_options.keptForChecks);
     m_threads->setMaxThreadCount(m_workers);
     // Workers that sit idle go: a quiet server holds no threads (nor Argon2's memory) for long.
     m_threads->setExpiryTimeout(30000);
@@ -29,10 +30,11 @@ HashingPool::~HashingPool()
     m_home.reset();
 }
 
-bool HashingPool::submit(const QString &peer, Job job)
+bool HashingPool::submit(const QString &peer, Job job, Kind kind)
 {
+    const int places = m_workers + m_options.queue - (kind == Kind::NewHash ? m_options.keptForChecks : 0);
     int &ofPeer = m_jobsOfPeer[peer];
-    if (m_jobs >= m_workers + m_options.queue || ofPeer >= m_options.perPeer) {
+    if (m_jobs >= places || ofPeer >= m_options.perPeer) {
         if (ofPeer == 0)
             m_jobsOfPeer.remove(peer);
         return false;
@@ -40,18 +42,20 @@ bool HashingPool::submit(const QString &peer, Job job)
     ++ofPeer;
     ++m_jobs;
     QObject *home = m_home.get();
-    m_threads->start([this, home, peer, job = std::move(job)] {
-        std::function<void()> then = job();
-        // The pool waits for its workers before the home object goes, so it is there to queue to.
-        QMetaObject::invokeMethod(
-            home,
-            [this, peer, then = std::move(then)] {
-                finished(peer);
-                if (then)
-                    then();
-            },
-            Qt::QueuedConnection);
-    });
+    m_threads->start(
+        [this, home, peer, job = std::move(job)] {
+            std::function<void()> then = job();
+            // The pool waits for its workers before the home object goes, so it is there to queue to.
+            QMetaObject::invokeMethod(
+                home,
+                [this, peer, then = std::move(then)] {
+                    finished(peer);
+                    if (then)
+                        then();
+                },
+                Qt::QueuedConnection);
+        },
+        kind == Kind::Check ? 1 : 0);
     return true;
 }
 

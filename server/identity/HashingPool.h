@@ -7,6 +7,8 @@
 // Admission is bounded, so a flood of logins or registrations costs a bounded amount of memory and
 // waiting: at most `workers + queue` jobs are taken at a time, and at most `perPeer` of one peer
 // address. A job over either bound is not taken at all; the caller answers "try again" at once.
+// Checks (logins, a player waiting to play) go before the new hashes (registrations) that wait, and
+// new hashes leave `keptForChecks` places free, so a flood of registrations does not keep owners out.
 //
 // A job is work for a worker that returns what to do afterwards; that part runs on the thread that
 // made the pool, from its event loop. The thread that made the pool does all the bookkeeping, so
@@ -31,6 +33,7 @@ struct HashingPoolOptions
     int workers = 0; // 0: a quarter of the cores, 1 to 4
     int queue = 16;  // jobs that may wait for a worker
     int perPeer = 2; // jobs of one peer address at a time
+    int keptForChecks = 4;
 };
 
 class HashingPool
@@ -38,6 +41,7 @@ class HashingPool
 public:
     // Runs on a worker; what it returns runs on the pool's thread afterwards.
     using Job = std::function<std::function<void()>()>;
+    enum class Kind { Check, NewHash };
 
     explicit HashingPool(HashingPoolOptions options = HashingPoolOptions());
     ~HashingPool();
@@ -45,7 +49,7 @@ public:
     HashingPool &operator=(const HashingPool &) = delete;
 
     // False, and nothing runs, when the pool or the peer's share of it is full.
-    bool submit(const QString &peer, Job job);
+    bool submit(const QString &peer, Job job, Kind kind = Kind::Check);
 
     int workers() const { return m_workers; }
     int jobs() const { return m_jobs; } // taken and not yet finished on the pool's thread

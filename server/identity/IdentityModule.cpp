@@ -368,28 +368,31 @@ void IdentityModule::registration(const HttpRequest &request, const HttpAnswer &
     const unsigned long long opsLimit = m_options.opsLimit;
     const std::size_t memLimit = m_options.memLimit;
     const std::weak_ptr<bool> alive = m_alive;
-    const bool taken = m_hashing->submit(peerKey(request.peer), [=, this]() -> std::function<void()> {
-        char stored[crypto_pwhash_STRBYTES];
-        const bool hashed = crypto_pwhash_str(stored, digest.constData(), (unsigned long long)digest.size(),
-                                              opsLimit, memLimit) == 0;
-        const QByteArray hash = hashed ? QByteArray(stored) : QByteArray();
-        sodium_memzero(stored, sizeof(stored));
-        return [=, this] {
-            if (!alive.lock())
-                return;
-            if (hash.isEmpty()) {
-                qCCritical(lcServer) << "password hashing ran out of memory";
-                answer(refuse(kServerError));
-                return;
-            }
-            try {
-                answer(createAccount(trimmed, hash));
-            } catch (const DatabaseError &e) {
-                qCCritical(lcServer) << "identity registration failed:" << e.what();
-                answer(refuse(kServerError));
-            }
-        };
-    });
+    const bool taken = m_hashing->submit(
+        peerKey(request.peer),
+        [=, this]() -> std::function<void()> {
+            char stored[crypto_pwhash_STRBYTES];
+            const bool hashed = crypto_pwhash_str(stored, digest.constData(),
+                                                  (unsigned long long)digest.size(), opsLimit, memLimit) == 0;
+            const QByteArray hash = hashed ? QByteArray(stored) : QByteArray();
+            sodium_memzero(stored, sizeof(stored));
+            return [=, this] {
+                if (!alive.lock())
+                    return;
+                if (hash.isEmpty()) {
+                    qCCritical(lcServer) << "password hashing ran out of memory";
+                    answer(refuse(kServerError));
+                    return;
+                }
+                try {
+                    answer(createAccount(trimmed, hash));
+                } catch (const DatabaseError &e) {
+                    qCCritical(lcServer) << "identity registration failed:" << e.what();
+                    answer(refuse(kServerError));
+                }
+            };
+        },
+        HashingPool::Kind::NewHash);
     if (!taken) {
         qCWarning(lcServer) << "identity registration not taken: the password hashing is full";
         answer(refuse(kTryAgain));

@@ -183,8 +183,9 @@ TEST(IdentityHashing, PasswordWorkWaitsOffTheServerThreadWithinBoundsAndItsAnswe
 {
     HashingPoolOptions bounds;
     bounds.workers = 1;
-    bounds.queue = 2;
+    bounds.queue = 3;
     bounds.perPeer = 1;
+    bounds.keptForChecks = 1;
     auto pool = std::make_shared<HashingPool>(bounds);
     IdentityModuleOptions options;
     options.hashingPool = pool;
@@ -209,6 +210,13 @@ TEST(IdentityHashing, PasswordWorkWaitsOffTheServerThreadWithinBoundsAndItsAnswe
     EXPECT_EQ(server.call(kOwner, "login", signedLogin(QStringLiteral("lan"), QStringLiteral("right"))),
               kTryAgain)
         << "a peer's second request while its first waits";
+    EXPECT_EQ(
+        server.call(kGuesser, "register", signedRegistration(QStringLiteral("Tuan"), QStringLiteral("pw"))),
+        kTryAgain)
+        << "a registration leaves the last place to a login";
+    PeerRequest owner(QStringLiteral("127.0.0.4"), server.port(),
+                      server.path("login", signedLogin(QStringLiteral("lan"), QStringLiteral("right"))));
+    ASSERT_TRUE(waitUntil([&] { return pool->jobs() == 4; })) << "which takes it";
     EXPECT_EQ(server.call(kGuesser, "login", signedLogin(QStringLiteral("lan"), QStringLiteral("right"))),
               kTryAgain)
         << "a full pool, for a name that exists";
@@ -221,6 +229,8 @@ TEST(IdentityHashing, PasswordWorkWaitsOffTheServerThreadWithinBoundsAndItsAnswe
     busy.release();
     ASSERT_TRUE(registration.wait());
     EXPECT_EQ(answerCode(registration.body()), kSuccess);
+    ASSERT_TRUE(owner.wait());
+    EXPECT_EQ(answerCode(owner.body()), kSuccess);
     ASSERT_TRUE(waitUntil([&] { return pool->jobs() == 0; })) << "the abandoned registration ends too";
     EXPECT_EQ(server.call(kGuesser, "login", signedLogin(QStringLiteral("MAI"), QStringLiteral("pw"))),
               kSuccess);
