@@ -30,7 +30,8 @@
 //     request is answered "MAINTENANCE".
 //   - ReturnTokenData.PlxHash and DomainUser.Token travel without value: the server keeps only digests.
 //
-// One thread: everything runs on the thread that created the server.
+// One thread: everything runs on the thread that created the server, but the identity module's
+// password hashing, whose results come back to that thread.
 
 #include "net/records/Records.h"
 #include "server/game/ActivityLog.h"

@@ -674,6 +674,8 @@ public:
     // closes too, so that a close with unread data (a reset) cannot destroy the answer on its way.
     void answer(const HttpReply &reply)
     {
+        if (m_done)
+            return;
         m_done = true;
         m_timer.stop();
         m_socket->write(serializeReply(reply));
@@ -722,7 +724,7 @@ private:
 
     void onReadyRead()
     {
-        if (m_done || !m_server) {
+        if (m_done || m_requestTaken || !m_server) {
             discardInput();
             return;
         }
@@ -779,6 +781,8 @@ private:
         if (m_socket->bytesAvailable() < m_bodyLength)
             return;
         m_request.body = m_socket->read(m_bodyLength);
+        // Its answer may come later; what else arrives meanwhile is not another request.
+        m_requestTaken = true;
         m_server->handleHttpRequest(this, m_request);
     }
 
@@ -811,6 +815,7 @@ private:
     QTimer m_timer;
     bool m_headRead = false;
     bool m_done = false;
+    bool m_requestTaken = false;
     bool m_sendingShut = false;
     bool m_toldDiscarded = false;
     HttpRequest m_request;
@@ -994,6 +999,17 @@ void HubServer::setRequestHandler(RequestHandler handler)
 
 void HubServer::addHttpHandler(HttpHandler handler)
 {
+    addDeferredHttpHandler(
+        [handler = std::move(handler)](const HttpRequest &request, const HttpAnswer &answer) {
+            auto reply = handler(request);
+            if (reply)
+                answer(*reply);
+            return reply.has_value();
+        });
+}
+
+void HubServer::addDeferredHttpHandler(DeferredHttpHandler handler)
+{
     m_httpHandlers.push_back(std::move(handler));
 }
 
@@ -1061,12 +1077,14 @@ void HubServer::handleHttpRequest(HttpPeer *peer, const HttpRequest &request)
         peer->answer(negotiate(request));
         return;
     }
-    for (const HttpHandler &handler : m_httpHandlers) {
-        if (auto reply = handler(request)) {
-            peer->answer(*reply);
+    // The peer is gone when its client disconnects or the server stops before a late answer.
+    const HttpAnswer answer = [peer = QPointer<HttpPeer>(peer)](const HttpReply &reply) {
+        if (peer)
+            peer->answer(reply);
+    };
+    for (const DeferredHttpHandler &handler : m_httpHandlers)
+        if (handler(request, answer))
             return;
-        }
-    }
     qCDebug(lcServerHub).noquote() << "no route for" << request.method << request.path;
     peer->answer(HttpReply::text(404, "Not Found"));
 }

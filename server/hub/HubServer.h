@@ -106,6 +106,13 @@ public:
                                               Completion completion)>;
     // Answers a plain HTTP request, or nothing to leave it to the next handler (and finally 404).
     using HttpHandler = std::function<std::optional<HttpReply>(const HttpRequest &request)>;
+    // The answer to a plain HTTP request, given now or later on the hub's thread (after work done
+    // elsewhere). Copies share the request; the first answer counts, and an answer to a client that
+    // has gone or to a stopped server is dropped.
+    using HttpAnswer = std::function<void(const HttpReply &reply)>;
+    // Takes a request to answer through `answer` and returns true, or returns false to leave it to
+    // the next handler.
+    using DeferredHttpHandler = std::function<bool(const HttpRequest &request, const HttpAnswer &answer)>;
 
     explicit HubServer(Options options = Options(), QObject *parent = nullptr);
     ~HubServer() override;
@@ -127,6 +134,7 @@ public:
 
     void setRequestHandler(RequestHandler handler);
     void addHttpHandler(HttpHandler handler);
+    void addDeferredHttpHandler(DeferredHttpHandler handler);
 
     // Invocations of "NOTIFY" / "RESPONSE" without an id, one JSON object argument. False when the
     // connection is not open or the text is not a JSON object.
@@ -190,7 +198,7 @@ private:
     QTimer *m_tokenSweep = nullptr;
     std::unique_ptr<hub::MessageParser> m_parser;
     RequestHandler m_requestHandler;
-    std::vector<HttpHandler> m_httpHandlers;
+    std::vector<DeferredHttpHandler> m_httpHandlers;
     QHash<QString, IssuedToken> m_tokens;        // by secret token
     QHash<QString, Session *> m_sessions;        // by connection id, from the upgrade to the end
     QSet<HttpPeer *> m_httpPeers;                // TCP connections not yet answered or upgraded

@@ -102,6 +102,13 @@ std::optional<QString> FacebookTestProvider::userIdOf(const QString &name, bool 
     }
     if (!create)
         return std::nullopt;
+    {
+        auto count = m_db.query("SELECT COUNT(*) FROM facebook_test_users");
+        if (count.next() && count.integer(0) >= kMaxTestUsers) {
+            qCWarning(lcServer) << "facebook test provider: no new test user, the list is full";
+            return std::nullopt;
+        }
+    }
     m_db.query("INSERT INTO facebook_test_users (name) VALUES (?)").bindAll(name).run();
     return QString::number(kFirstUserId + m_db.lastInsertId());
 }
@@ -136,14 +143,18 @@ std::optional<HttpReply> FacebookTestProvider::route(const HttpRequest &request)
         return std::nullopt;
     if (request.method != "GET")
         return jsonError(QStringLiteral("GET only"), 405);
+    if (!request.peer.isLoopback()) {
+        qCWarning(lcServer).noquote() << "facebook test provider: refused peer" << request.peer.toString();
+        return jsonError(QStringLiteral("loopback only"), 403);
+    }
     const QString action = request.path.mid(int(qstrlen("/facebook-test/")));
     const QString user = request.queryValue(u"user").value_or(QString());
     if (action == QLatin1String("token")) {
-        if (!request.peer.isLoopback())
-            return jsonError(QStringLiteral("loopback only"), 403);
+        if (!validName(user))
+            return jsonError(QStringLiteral("user: letters, digits and _, at most 32"), 400);
         const auto issued = issue(user);
         if (!issued)
-            return jsonError(QStringLiteral("user: letters, digits and _, at most 32"), 400);
+            return jsonError(QStringLiteral("no room for a new test user"), 409);
         QJsonObject answer{{QStringLiteral("access_token"), issued->token},
                            {QStringLiteral("user_id"), issued->userId},
                            {QStringLiteral("expires_in"), m_tokenSeconds},

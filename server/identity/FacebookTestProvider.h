@@ -10,12 +10,14 @@
 //                                   302 to URI?access_token=T&user_id=ID&state=S
 //   GET /facebook-test/cancel?redirect_uri=URI&state=S      302 to URI?error=access_denied&state=S
 //   GET /facebook-test/token?user=NAME                     {"access_token","user_id","expires_in",
-//                                   "permissions":["public_profile"]}; loopback peers only
+//                                   "permissions":["public_profile"]}
 //
-// The redirect address must be a loopback http address (127.0.0.1 or localhost with a port) or
-// the app's own scheme "pavonex:", so a token never travels to another host. A test user named in
-// a request that does not exist yet (letters, digits, '_', at most 32) is made on the spot.
-// Tokens live only in memory, as SHA-256 digests.
+// Only loopback peers are answered (403 for others): whoever reaches the provider can sign in as
+// any test user, which must stay a thing of this machine. The redirect address must be a loopback
+// http address (127.0.0.1 or localhost with a port) or the app's own scheme "pavonex:", so a token
+// never travels to another host. A test user named in a request that does not exist yet (letters,
+// digits, '_', at most 32) is made on the spot, up to kMaxTestUsers in all; past that only the
+// existing ones sign in. Tokens live only in memory, as SHA-256 digests.
 
 #include "server/hub/HttpMessage.h"
 
@@ -36,6 +38,8 @@ public:
     using Clock = std::function<QDateTime()>;
     static inline const QStringList kTestUsers{QStringLiteral("Lan"), QStringLiteral("Minh"),
                                                QStringLiteral("Hoa")};
+    // The most test users, the fixed ones included (the sign-in page lists them all).
+    static constexpr int kMaxTestUsers = 32;
 
     FacebookTestProvider(Database &db, Clock clock, int tokenSeconds);
 
@@ -46,7 +50,8 @@ public:
 
     // The Facebook user id of a token issued here and not expired.
     std::optional<QString> userOfToken(const QString &accessToken);
-    // Issues a token for a test user (made when missing); nothing for an invalid name.
+    // Issues a token for a test user (made when missing and the list has room); nothing for an
+    // invalid name or a new one past the list's end.
     struct Issued
     {
         QString token;

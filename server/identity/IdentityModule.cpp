@@ -39,11 +39,13 @@ constexpr Refusal kWrongLogin{8, "Sai tên đăng nhập hoặc mật khẩu"};
 constexpr Refusal kSlowDown{9, "Bạn đã nhập sai nhiều lần, vui lòng thử lại sau %1 giây"};
 constexpr Refusal kFacebookToken{10, "Phiên đăng nhập Facebook không hợp lệ hoặc đã hết hạn"};
 constexpr Refusal kServerError{11, "Máy chủ đang bận, vui lòng thử lại sau"};
+constexpr Refusal kTryAgain{12, "Đang có quá nhiều yêu cầu, vui lòng thử lại sau giây lát"};
 
 // MD5 of the empty text: what a client sends for an empty field.
 const QString kEmptyDigest = QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
 
-HttpReply answer(const QString &status, int code, const QString &message, const QString &userHash = {})
+HttpReply identityAnswer(const QString &status, int code, const QString &message,
+                         const QString &userHash = {})
 {
     std::string body = "{\"status\":";
     appendJsonString(body, status);
@@ -62,7 +64,7 @@ HttpReply refuse(const Refusal &refusal, const QString &argument = {})
     QString message = QString::fromUtf8(refusal.message);
     if (!argument.isEmpty())
         message = message.arg(argument);
-    return answer(QStringLiteral("error"), refusal.code, message);
+    return identityAnswer(QStringLiteral("error"), refusal.code, message);
 }
 
 bool isDigest(const QString &text)
@@ -95,6 +97,14 @@ std::optional<Refusal> checkName(const QString &trimmed)
     return std::nullopt;
 }
 
+// A peer address as one key: an IPv4 address the same however the socket reports it.
+QString peerKey(const QHostAddress &peer)
+{
+    bool isIpv4 = false;
+    const quint32 ipv4 = peer.toIPv4Address(&isIpv4);
+    return isIpv4 ? QHostAddress(ipv4).toString() : peer.toString();
+}
+
 // A small page for the browser.
 HttpReply page(const char *title, const char *text)
 {
@@ -111,12 +121,15 @@ HttpReply page(const char *title, const char *text)
 
 IdentityModule::IdentityModule() : IdentityModule(IdentityModuleOptions()) {}
 
-IdentityModule::IdentityModule(IdentityModuleOptions options) : m_options(options)
+IdentityModule::IdentityModule(IdentityModuleOptions options)
+    : m_options(std::move(options)), m_throttle(m_options.throttle), m_hashing(m_options.hashingPool)
 {
     if (m_options.opsLimit == 0)
         m_options.opsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
     if (m_options.memLimit == 0)
         m_options.memLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
+    if (!m_hashing)
+        m_hashing = std::make_shared<HashingPool>(m_options.hashing);
 }
 
 IdentityModule::~IdentityModule()
@@ -151,6 +164,7 @@ void IdentityModule::install(GameServer &server)
     if (sodium_init() < 0)
         qCCritical(lcServer) << "libsodium did not start";
     loadKey();
+    m_unmatchable = unmatchableHash(m_options.opsLimit, m_options.memLimit);
     server.database().migrate("identity", {"CREATE TABLE identity_accounts ("
                                            " id INTEGER PRIMARY KEY AUTOINCREMENT,"
                                            " name TEXT NOT NULL,"
@@ -166,10 +180,8 @@ void IdentityModule::install(GameServer &server)
     m_facebook->prepare();
 
     const std::weak_ptr<bool> alive = m_alive;
-    server.hub().addHttpHandler([this, alive](const HttpRequest &request) -> std::optional<HttpReply> {
-        if (!alive.lock())
-            return std::nullopt;
-        return route(request);
+    server.hub().addDeferredHttpHandler([this, alive](const HttpRequest &request, const HttpAnswer &answer) {
+        return alive.lock() && route(request, answer);
     });
     server.setIdentityCheck([this, alive](const QString &userHash) {
         return alive.lock() && accountOfHash(userHash).has_value();
@@ -199,35 +211,47 @@ std::optional<std::int64_t> IdentityModule::accountOfHash(const QString &userHas
     return found.integer(0);
 }
 
-std::optional<HttpReply> IdentityModule::route(const HttpRequest &request)
+bool IdentityModule::route(const HttpRequest &request, const HttpAnswer &answer)
 {
     const QString &path = request.path;
-    if (path.startsWith(QLatin1String("/facebook-test/")))
-        return m_facebook->route(request);
-    if (path == QLatin1String("/forgot-password"))
-        return page("Quên mật khẩu", "Máy chủ thử nghiệm này không gửi thư. Hãy đăng ký một tài khoản mới, "
-                                     "hoặc nhờ người quản trị máy chủ đặt lại mật khẩu.");
-    if (path == QLatin1String("/support"))
-        return page("Hỗ trợ",
+    if (path.startsWith(QLatin1String("/facebook-test/"))) {
+        auto reply = m_facebook->route(request);
+        if (reply)
+            answer(*reply);
+        return reply.has_value();
+    }
+    if (path == QLatin1String("/forgot-password")) {
+        answer(page("Quên mật khẩu", "Máy chủ thử nghiệm này không gửi thư. Hãy đăng ký một tài khoản mới, "
+                                     "hoặc nhờ người quản trị máy chủ đặt lại mật khẩu."));
+        return true;
+    }
+    if (path == QLatin1String("/support")) {
+        answer(page("Hỗ trợ",
                     "Đây là máy chủ thử nghiệm chạy trên máy của bạn. Mọi dữ liệu nằm trong thư mục "
-                    "dữ liệu của pavonex-server; khởi động lại máy chủ là đủ để thử lại từ đầu.");
+                    "dữ liệu của pavonex-server; khởi động lại máy chủ là đủ để thử lại từ đầu."));
+        return true;
+    }
     const bool api = path == QLatin1String("/api/api_game/login") ||
                      path == QLatin1String("/api/api_game/register") ||
                      path == QLatin1String("/api/api_user/fb_login");
     if (!api)
-        return std::nullopt;
-    if (request.method != "GET")
-        return jsonError(QStringLiteral("GET only"), 405);
+        return false;
+    if (request.method != "GET") {
+        answer(jsonError(QStringLiteral("GET only"), 405));
+        return true;
+    }
     try {
         if (path.endsWith(QLatin1String("/login")))
-            return login(request);
-        if (path.endsWith(QLatin1String("/register")))
-            return registration(request);
-        return facebookLogin(request);
+            login(request, answer);
+        else if (path.endsWith(QLatin1String("/register")))
+            registration(request, answer);
+        else
+            answer(facebookLogin(request));
     } catch (const DatabaseError &e) {
         qCCritical(lcServer) << "identity request failed:" << e.what();
-        return refuse(kServerError);
+        answer(refuse(kServerError));
     }
+    return true;
 }
 
 std::optional<QStringList> IdentityModule::signedFields(const HttpRequest &request,
@@ -254,94 +278,141 @@ std::optional<QStringList> IdentityModule::signedFields(const HttpRequest &reque
     return fields;
 }
 
-HttpReply IdentityModule::login(const HttpRequest &request)
+void IdentityModule::login(const HttpRequest &request, const HttpAnswer &answer)
 {
     const auto fields = signedFields(request, {u"username", u"password"});
     if (!fields) {
         qCWarning(lcServer) << "identity login refused: partner or token wrong";
-        return refuse(kBadRequest);
+        answer(refuse(kBadRequest));
+        return;
     }
     const QString &username = fields->at(0);
-    const QString &password = fields->at(1);
     const QString trimmed = username.trimmed();
-    if (const auto problem = checkName(trimmed))
-        return refuse(kWrongLogin);
+    if (const auto problem = checkName(trimmed)) {
+        answer(refuse(kWrongLogin));
+        return;
+    }
     const QString key = nameKey(trimmed);
-    const QDateTime now = m_server->now();
-    Throttle &throttle = m_throttles[key];
-    if (throttle.failures >= m_options.freeFailures) {
-        const int wait =
-            qMin(m_options.maxWaitSeconds, 1 << qMin(20, throttle.failures - m_options.freeFailures));
-        const qint64 passed = throttle.lastFailure.secsTo(now);
-        if (passed < wait) {
-            qCWarning(lcServer) << "identity login for a name with" << throttle.failures << "failures: wait"
-                                << (wait - passed) << "s";
-            return refuse(kSlowDown, QString::number(wait - passed));
-        }
+    const QString peer = peerKey(request.peer);
+    if (const qint64 wait = m_throttle.waitLeft(peer, key, m_server->now()); wait > 0) {
+        qCWarning(lcServer) << "identity login of a peer that failed for the name: wait" << wait << "s";
+        answer(refuse(kSlowDown, QString::number(wait)));
+        return;
     }
     auto found =
         m_server->database().query("SELECT id, password_hash FROM identity_accounts WHERE name_key = ?");
     found.bind(1, key);
-    bool matches = false;
     std::int64_t accountId = 0;
+    QByteArray stored = m_unmatchable;
     if (found.next() && !found.isNull(1)) {
         accountId = found.integer(0);
-        const QByteArray stored = found.text(1).toLatin1();
-        const QByteArray digest = password.toLatin1();
-        matches = crypto_pwhash_str_verify(stored.constData(), digest.constData(),
-                                           (unsigned long long)digest.size()) == 0;
+        stored = found.text(1).toLatin1();
     }
-    if (!matches) {
-        ++throttle.failures;
-        throttle.lastFailure = now;
-        qCDebug(lcServer) << "identity login failed (" << throttle.failures << "in a row for the name)";
-        return refuse(kWrongLogin);
+    const QByteArray digest = fields->at(1).toLatin1();
+    const std::weak_ptr<bool> alive = m_alive;
+    const bool taken = m_hashing->submit(peer, [=, this]() -> std::function<void()> {
+        const bool matches = crypto_pwhash_str_verify(stored.constData(), digest.constData(),
+                                                      (unsigned long long)digest.size()) == 0;
+        return [=, this] {
+            if (!alive.lock())
+                return;
+            if (!matches) {
+                const int failures = m_throttle.failed(peer, key, m_server->now());
+                qCDebug(lcServer) << "identity login failed (" << failures
+                                  << "in a row for the peer and name)";
+                answer(refuse(kWrongLogin));
+                return;
+            }
+            m_throttle.succeeded(peer, key);
+            qCDebug(lcServer) << "identity login of account" << accountId;
+            answer(identityAnswer(QStringLiteral("success"), 0, QStringLiteral("Đăng nhập thành công"),
+                                  userHashOf(accountId)));
+        };
+    });
+    if (!taken) {
+        qCWarning(lcServer) << "identity login not taken: the password checks are full";
+        answer(refuse(kTryAgain));
     }
-    m_throttles.remove(key);
-    qCDebug(lcServer) << "identity login of account" << accountId;
-    return answer(QStringLiteral("success"), 0, QStringLiteral("Đăng nhập thành công"),
-                  userHashOf(accountId));
 }
 
-HttpReply IdentityModule::registration(const HttpRequest &request)
+void IdentityModule::registration(const HttpRequest &request, const HttpAnswer &answer)
 {
     const auto fields = signedFields(request, {u"username", u"password", u"confirm_password"});
     if (!fields) {
         qCWarning(lcServer) << "identity registration refused: partner or token wrong";
-        return refuse(kBadRequest);
+        answer(refuse(kBadRequest));
+        return;
     }
     const QString &username = fields->at(0);
     const QString &password = fields->at(1);
     const QString &confirmation = fields->at(2);
     const QString trimmed = username.trimmed();
-    if (const auto problem = checkName(trimmed))
-        return refuse(*problem);
-    if (password == kEmptyDigest)
-        return refuse(kNoPassword);
-    if (confirmation == kEmptyDigest)
-        return refuse(kNoConfirmation);
-    if (!sameSecret(password, confirmation))
-        return refuse(kConfirmationDiffers);
-
-    Database &db = m_server->database();
-    const QString key = nameKey(trimmed);
-    {
-        auto taken = db.query("SELECT 1 FROM identity_accounts WHERE name_key = ?");
-        taken.bind(1, key);
+    std::optional<Refusal> problem = checkName(trimmed);
+    if (!problem && password == kEmptyDigest)
+        problem = kNoPassword;
+    if (!problem && confirmation == kEmptyDigest)
+        problem = kNoConfirmation;
+    if (!problem && !sameSecret(password, confirmation))
+        problem = kConfirmationDiffers;
+    if (!problem) {
+        auto taken = m_server->database().query("SELECT 1 FROM identity_accounts WHERE name_key = ?");
+        taken.bind(1, nameKey(trimmed));
         if (taken.next())
-            return refuse(kNameTaken);
+            problem = kNameTaken;
     }
-    char stored[crypto_pwhash_STRBYTES];
+    if (problem) {
+        answer(refuse(*problem));
+        return;
+    }
     const QByteArray digest = password.toLatin1();
-    if (crypto_pwhash_str(stored, digest.constData(), (unsigned long long)digest.size(), m_options.opsLimit,
-                          m_options.memLimit) != 0) {
-        qCCritical(lcServer) << "password hashing ran out of memory";
-        return refuse(kServerError);
+    const unsigned long long opsLimit = m_options.opsLimit;
+    const std::size_t memLimit = m_options.memLimit;
+    const std::weak_ptr<bool> alive = m_alive;
+    const bool taken = m_hashing->submit(
+        peerKey(request.peer),
+        [=, this]() -> std::function<void()> {
+            char stored[crypto_pwhash_STRBYTES];
+            const bool hashed = crypto_pwhash_str(stored, digest.constData(),
+                                                  (unsigned long long)digest.size(), opsLimit, memLimit) == 0;
+            const QByteArray hash = hashed ? QByteArray(stored) : QByteArray();
+            sodium_memzero(stored, sizeof(stored));
+            return [=, this] {
+                if (!alive.lock())
+                    return;
+                if (hash.isEmpty()) {
+                    qCCritical(lcServer) << "password hashing ran out of memory";
+                    answer(refuse(kServerError));
+                    return;
+                }
+                try {
+                    answer(createAccount(trimmed, hash));
+                } catch (const DatabaseError &e) {
+                    qCCritical(lcServer) << "identity registration failed:" << e.what();
+                    answer(refuse(kServerError));
+                }
+            };
+        },
+        HashingPool::Kind::NewHash);
+    if (!taken) {
+        qCWarning(lcServer) << "identity registration not taken: the password hashing is full";
+        answer(refuse(kTryAgain));
     }
+}
+
+HttpReply IdentityModule::createAccount(const QString &name, const QByteArray &passwordHash)
+{
+    Database &db = m_server->database();
+    const QString key = nameKey(name);
+    // Another registration of the name may have ended while this one was hashed.
+    auto taken = db.query("SELECT 1 FROM identity_accounts WHERE name_key = ?");
+    taken.bind(1, key);
+    if (taken.next())
+        return refuse(kNameTaken);
     const std::int64_t accountId = db.transaction([&] {
         db.query(
               "INSERT INTO identity_accounts (name, name_key, password_hash, created_at) VALUES (?, ?, ?, ?)")
-            .bindAll(trimmed, key, QString::fromLatin1(stored), m_server->now().toString(Qt::ISODateWithMs))
+            .bindAll(name, key, QString::fromLatin1(passwordHash),
+                     m_server->now().toString(Qt::ISODateWithMs))
             .run();
         const std::int64_t id = db.lastInsertId();
         db.query("UPDATE identity_accounts SET hash_digest = ? WHERE id = ?")
@@ -349,9 +420,9 @@ HttpReply IdentityModule::registration(const HttpRequest &request)
             .run();
         return id;
     });
-    sodium_memzero(stored, sizeof(stored));
     qCDebug(lcServer) << "identity account" << accountId << "registered";
-    return answer(QStringLiteral("success"), 0, QStringLiteral("Đăng ký thành công"), userHashOf(accountId));
+    return identityAnswer(QStringLiteral("success"), 0, QStringLiteral("Đăng ký thành công"),
+                          userHashOf(accountId));
 }
 
 HttpReply IdentityModule::facebookLogin(const HttpRequest &request)
@@ -382,8 +453,8 @@ HttpReply IdentityModule::facebookLogin(const HttpRequest &request)
         return id;
     });
     qCDebug(lcServer) << "facebook login of identity account" << accountId;
-    return answer(QStringLiteral("success"), 0, QStringLiteral("Đăng nhập thành công"),
-                  userHashOf(accountId));
+    return identityAnswer(QStringLiteral("success"), 0, QStringLiteral("Đăng nhập thành công"),
+                          userHashOf(accountId));
 }
 
 void IdentityModule::linkIdentity(const Request &request)

@@ -14,9 +14,15 @@
 //
 // Accounts: the password arrives as the client's MD5 digest; only an Argon2id hash of that digest
 // (libsodium crypto_pwhash_str) is kept. Names are trimmed, 3 to 20 letters, digits, '.' or '_',
-// unique without regard to case. After three failed logins for a name, each further attempt must
-// wait twice as long as the one before (1 s, 2 s, 4 s, ... up to 5 minutes) after the last
-// failure; an attempt inside the wait is refused unchecked.
+// unique without regard to case. Failed logins slow down the peer that fails, per address and name
+// (LoginThrottle.h): after three, each further attempt must wait twice as long as the one before
+// (1 s, 2 s, 4 s, ... up to 5 minutes) after the last failure, and an attempt inside the wait is
+// refused unchecked; the owner logging in from elsewhere is not slowed. A login for a name without
+// a password is checked against a hash that matches nothing, so that its answer takes as long.
+//
+// Hashing and checking run on a few worker threads (HashingPool.h) and the answer follows on the
+// server's thread, where the accounts are written. When the pool is full, or a peer has as many
+// requests in it as it may, the request is answered at once with "try again".
 //
 // The user hash is opaque and bound to its account: an HMAC-SHA256, under a key kept in the data
 // folder (identity.key, owner-only), of the account's id. It is the same at every login, so the
@@ -31,10 +37,12 @@
 // "FAILED" for a hash that is not an account's.
 
 #include "server/game/GameModule.h"
+#include "server/hub/HubServer.h"
+#include "server/identity/HashingPool.h"
+#include "server/identity/LoginThrottle.h"
 
 #include <QByteArray>
 #include <QDateTime>
-#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -54,8 +62,10 @@ struct IdentityModuleOptions
     // Argon2id cost; the defaults are libsodium's interactive limits.
     unsigned long long opsLimit = 0;
     std::size_t memLimit = 0;
-    int freeFailures = 3;           // failed logins for a name before the waits start
-    int maxWaitSeconds = 300;       // the longest wait between attempts
+    LoginThrottleOptions throttle;
+    HashingPoolOptions hashing;
+    // A pool shared with others (a test keeps its workers busy); the module makes its own when empty.
+    std::shared_ptr<HashingPool> hashingPool;
     int facebookTokenSeconds = 600; // lifetime of a test provider's access token
 };
 
@@ -71,30 +81,32 @@ public:
     QString userHashOf(std::int64_t accountId) const;
     // The account of a user hash, if any.
     std::optional<std::int64_t> accountOfHash(const QString &userHash);
+    // The peer and name pairs with failed logins kept.
+    std::size_t throttledPairs() const { return m_throttle.size(); }
 
 private:
-    struct Throttle
-    {
-        int failures = 0;
-        QDateTime lastFailure;
-    };
+    using HttpAnswer = HubServer::HttpAnswer;
 
-    std::optional<HttpReply> route(const HttpRequest &request);
+    bool route(const HttpRequest &request, const HttpAnswer &answer);
     // The fields of a request signed with the partner key, in signing order: the name first, then
     // password digests. The request carries the partner number, a timestamp 0..999 and token =
     // MD5(fields, partner, timestamp, partner key). Nothing when any of that is wrong.
     std::optional<QStringList> signedFields(const HttpRequest &request,
                                             std::initializer_list<QStringView> names) const;
-    HttpReply login(const HttpRequest &request);
-    HttpReply registration(const HttpRequest &request);
+    void login(const HttpRequest &request, const HttpAnswer &answer);
+    void registration(const HttpRequest &request, const HttpAnswer &answer);
     HttpReply facebookLogin(const HttpRequest &request);
+    // The answer to a registration whose password was hashed.
+    HttpReply createAccount(const QString &name, const QByteArray &passwordHash);
     bool loadKey();
     void linkIdentity(class Request const &request);
 
     IdentityModuleOptions m_options;
     GameServer *m_server = nullptr;
     QByteArray m_hashKey;
-    QHash<QString, Throttle> m_throttles; // by case-folded name
+    LoginThrottle m_throttle;
+    std::shared_ptr<HashingPool> m_hashing;
+    QByteArray m_unmatchable; // checked against for names without a password
     std::unique_ptr<FacebookTestProvider> m_facebook;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

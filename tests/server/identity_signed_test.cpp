@@ -1,12 +1,8 @@
 // The identity API's signed requests, over loopback: a login and a registration are answered only
 // when the partner, the timestamp and the token over their fields and the partner key agree.
 
-#include "game_Support.h"
+#include "identity_Support.h"
 #include "services/format/Utils.h"
-
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -16,43 +12,9 @@ using namespace pavonex::server::testing;
 
 namespace {
 
-const QString kKey = QStringLiteral("pavonexlocal");
-
-// One signed request: its fields in signing order, then partner, timestamp and token.
-struct Signed
-{
-    QList<std::pair<QString, QString>> fields;
-    QString partner = QStringLiteral("8");
-    QString timestamp = QStringLiteral("7");
-    QString key = kKey;     // the key the token is made with
-    bool dropToken = false; // no token at all
-    QString fieldNotSigned; // a field sent with this value instead of the signed one
-
-    QString query() const
-    {
-        QString signedText;
-        QUrlQuery q;
-        for (const auto &[name, value] : fields) {
-            signedText += value;
-            q.addQueryItem(name, QString::fromLatin1(QUrl::toPercentEncoding(value)));
-        }
-        if (!fieldNotSigned.isEmpty()) {
-            q.removeQueryItem(fields.front().first);
-            q.addQueryItem(fields.front().first, fieldNotSigned);
-        }
-        q.addQueryItem(QStringLiteral("partner"), partner);
-        q.addQueryItem(QStringLiteral("timestamp"), timestamp);
-        if (!dropToken)
-            q.addQueryItem(QStringLiteral("token"),
-                           format::Utils::CreateMD5(signedText + partner + timestamp + key));
-        return q.toString(QUrl::FullyEncoded);
-    }
-};
-
 int answerCode(const HttpResult &reply)
 {
-    const QJsonObject body = QJsonDocument::fromJson(reply.body).object();
-    return body.value(QStringLiteral("error_code")).toInt(-1);
+    return pavonex::server::testing::answerCode(reply.body);
 }
 
 TEST(IdentitySignedRequests, AreAnsweredOnlyWhenPartnerTimestampAndTokenAgree)
