@@ -6,7 +6,8 @@
 //
 // PATH is a folder (every regular file in it) or a file. When an input crashes the target, it is
 // written to "fuzz-crash-<target>" in the working folder before the process dies, so
-// `fuzz_<target> fuzz-crash-<target>` replays it.
+// `fuzz_<target> fuzz-crash-<target>` replays it. In a sanitizer build a report ends the process
+// with abort() (see the default options below), so a finding is kept like any other crash.
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,19 @@
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size);
+
+// Read by the sanitizer runtimes of a sanitizer build (and by nothing otherwise). By default a
+// report ends the process with exit(1), which no signal handler sees; abort_on_error raises
+// SIGABRT instead, so the input that caused the report is written out. ASAN_OPTIONS and
+// UBSAN_OPTIONS still override these.
+extern "C" __attribute__((visibility("default"), used)) const char *__asan_default_options()
+{
+    return "abort_on_error=1";
+}
+extern "C" __attribute__((visibility("default"), used)) const char *__ubsan_default_options()
+{
+    return "abort_on_error=1:print_stacktrace=1";
+}
 
 namespace {
 

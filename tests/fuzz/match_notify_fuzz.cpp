@@ -1,8 +1,9 @@
 // The match screen's handlers of the server's pushes and answers, on a running game: whatever
 // the server sends (a move that does not parse, cells off the board, clocks, ends of other
-// matches, unreadable payloads), the screen drops it or draws it, and the board keeps its 90
-// cells, each filed under its own coordinate. (The server's moves are drawn as they come, so
-// moves from empty cells may put more pieces on the board than a game has.)
+// matches, unreadable payloads), the screen drops it or draws it, the board keeps its 90
+// cells, each filed under its own coordinate, and both player panels show a clock as "m:ss" from
+// 0:00 to the longest one they count. (The server's moves are drawn as they come, so moves from empty
+// cells may put more pieces on the board than a game has.)
 //
 // The input is one "NOTIFY" or "RESPONSE" argument; its first byte chooses which handler gets
 // it. The frame clock runs a little after each input so slides, clocks and bubbles go on.
@@ -10,11 +11,13 @@
 #include "FuzzSupport.h"
 
 #include "match/PlayChessScene.h"
+#include "match/panels/PlayerInfo.h"
 #include "net/records/RecordJson.h"
 #include "net/state/GameStateManager.h"
 #include "platform/clock/FrameClock.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -64,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         scene->OnServerNotify(*message);
     for (int i = 0; i < 4; ++i)
         platform::FrameClock::main().tick(0.1);
+
+    // Whole minutes, at most five digits (the longest clock is a week, 10080:00), and seconds.
+    static const QRegularExpression clockText(QStringLiteral("^\\d{1,5}:[0-5]\\d$"));
+    for (const match::PlayerInfo *panel : {scene->playerTop, scene->playerBottom})
+        FUZZ_CHECK(clockText.match(panel->totalTime->text()).hasMatch());
 
     const match::Grid &grid = *scene->grid;
     if (grid.isActive()) {

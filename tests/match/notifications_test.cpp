@@ -1,10 +1,13 @@
 // The match screen's reaction to the server's notifications: each row with its exact text, the
 // move handling in its order (effects, trays, sounds, drawing, turn, clocks), the clocks on the
-// frame clock, the captured trays, the end of the match, and what bad input does (nothing).
+// frame clock, the captured trays, the end of the match, and what bad input does (nothing, or
+// clamped clocks and the fallback chat phrase).
 
 #include "match_Fixture.h"
 
 #include <cmath>
+#include <limits>
+#include <tuple>
 
 using namespace pavonex;
 using namespace pavonex::testing;
@@ -295,11 +298,74 @@ TEST_F(Notifications, ClocksCountOnTheFrameClock)
     EXPECT_FALSE(s->playerTop->isCounting());
 }
 
+// The server's clocks are outside values: far out of range, below zero, infinite or not a number,
+// the panels show and count them clamped to 0 .. a week (10080:00), and say so in the log.
+TEST_F(Notifications, ClocksOutOfRangeAreClampedWithALogLine)
+{
+    match::PlayChessScene *s = startMatch(true);
+    ASSERT_TRUE(s);
+    match::PlayerInfo &me = *s->playerBottom;
+    struct Case
+    {
+        const char *clock; // the Data of "NOTIFY_UPDATE_CLOCK"
+        const char *shown;
+    };
+    for (const Case &c : {Case{R"({"RedClock": 1e35, "BlackClock": 0, "TurnTime": 30000})", "10080:00"},
+                          {R"({"RedClock": -1e35, "BlackClock": 0, "TurnTime": 1e35})", "0:00"},
+                          {R"({"RedClock": 604800001, "BlackClock": 0, "TurnTime": -1e35})", "10080:00"},
+                          {R"({"RedClock": -1, "BlackClock": 0, "TurnTime": 30000})", "0:00"}}) {
+        SCOPED_TRACE(c.clock);
+        me.StopCountDown();
+        me.ResetTime(61);
+        const auto mark = platform::LogSink::sequence();
+        notify(OperationCode::NOTIFY_UPDATE_CLOCK, std::string(c.clock));
+        EXPECT_TRUE(me.isCounting());
+        EXPECT_EQ(me.totalTime->text(), QString::fromUtf8(c.shown));
+        EXPECT_TRUE(platform::LogSink::containsSince(mark, "out of range", platform::LogLevel::Error));
+        MatchFixture::advance(1);
+    }
+
+    // The totals of a match record reach the panels the same way (a watched match takes this path too).
+    net::MatchmakingDoneData done;
+    done.MatchInfo = matchWith(true);
+    done.MatchInfo->TotalRedTime = 1e35;
+    done.MatchInfo->TotalBlackTime = -1e35;
+    notifyRecord(OperationCode::NOTIFY_MATCHMAKING_DONE, done);
+    EXPECT_EQ(s->playerBottom->totalTime->text(), "10080:00");
+    EXPECT_EQ(s->playerTop->totalTime->text(), "0:00");
+}
+
 TEST(PlayerClockTexts, TimeTextAndCountDown)
 {
-    for (auto [seconds, text] :
-         {std::pair{600.0, "10:00"}, {59.9, "0:59"}, {0.0, "0:00"}, {65.9, "1:05"}, {3599.0, "59:59"}})
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (auto [seconds, text] : {std::pair{600.0, "10:00"},
+                                 {59.9, "0:59"},
+                                 {0.0, "0:00"},
+                                 {65.9, "1:05"},
+                                 {3599.0, "59:59"},
+                                 {604800.0, "10080:00"},
+                                 {604800.5, "10080:00"},
+                                 {1e35, "10080:00"},
+                                 {inf, "10080:00"},
+                                 {-0.5, "0:00"},
+                                 {-65.9, "0:00"},
+                                 {-1e35, "0:00"},
+                                 {-inf, "0:00"},
+                                 {nan, "0:00"}})
         EXPECT_EQ(match::PlayerInfo::TimeText(seconds), text) << seconds;
+    // The countdown starts from the clamped value, whatever the turn time is.
+    for (auto [total, turn, text] : {std::tuple{1e35, 30.0, "10080:00"},
+                                     {inf, nan, "10080:00"},
+                                     {nan, 1e35, "0:00"},
+                                     {-1e35, -inf, "0:00"},
+                                     {-inf, inf, "0:00"}}) {
+        match::PlayerInfo panel(nullptr, "panel");
+        panel.ResetTime(61);
+        panel.StartCountDown(total, turn);
+        EXPECT_EQ(panel.totalTime->text(), QString::fromUtf8(text)) << total << " " << turn;
+        panel.StopCountDown();
+    }
     EXPECT_EQ(match::PlayerInfo::SecondsText(9), "9");
     EXPECT_EQ(match::PlayerInfo::SecondsText(8.5), "8.5");
     for (auto [seconds, text] : {std::pair{30.0, "30s"},
@@ -497,7 +563,12 @@ TEST_F(Notifications, ChatMessagesAreDrawnInTheHistoryAndBesideTheSender)
     for (const Drawn &d : {Drawn{9, "Hết cờ rồi nghĩ làm cái gì!", false, nullptr},
                            {10, "KO RA DUOC GI !", false, nullptr},
                            {100, nullptr, true, "emoji/0"},
-                           {118, nullptr, true, "emoji/18"}}) {
+                           {118, nullptr, true, "emoji/18"},
+                           // Indices that name neither a phrase nor a picture: the fallback phrase.
+                           {119, "KO RA DUOC GI !", false, nullptr},
+                           {std::numeric_limits<std::int32_t>::max(), "KO RA DUOC GI !", false, nullptr},
+                           {-1, "KO RA DUOC GI !", false, nullptr},
+                           {std::numeric_limits<std::int32_t>::min(), "KO RA DUOC GI !", false, nullptr}}) {
         notifyRecord(OperationCode::NOTIFY_EMOJI, net::NotifyEmojiData{kOpponent, d.index});
         auto *item =
             qobject_cast<social::ChatIngameReceivedItem *>(chat.history->itemAt(chat.history->count() - 1));
@@ -519,8 +590,8 @@ TEST_F(Notifications, ChatMessagesAreDrawnInTheHistoryAndBesideTheSender)
     advance(0.6);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(bubble);
-    EXPECT_EQ(chat.history->count(), 6);
-    EXPECT_EQ(s->listMessageData.size(), 6u);
+    EXPECT_EQ(chat.history->count(), 10);
+    EXPECT_EQ(s->listMessageData.size(), 10u);
 }
 
 } // namespace

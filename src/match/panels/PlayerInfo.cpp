@@ -3,10 +3,27 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/vibration/Vibration.h"
 
+#include <QLoggingCategory>
+
 #include <algorithm>
 #include <cmath>
 
 namespace pavonex::match {
+
+Q_DECLARE_LOGGING_CATEGORY(lcMatch)
+
+namespace {
+
+// A clock from the server, clamped, with a log line when it was out of range.
+double checkedClock(double seconds, const char *what)
+{
+    const double clamped = PlayerInfo::ClampedSeconds(seconds);
+    if (!(clamped == seconds))
+        qCWarning(lcMatch) << "a" << what << "of" << seconds << "s is out of range, counted as" << clamped;
+    return clamped;
+}
+
+} // namespace
 
 PlayerInfo::PlayerInfo(ui::UiElement *parent, const QString &name)
     : ui::UiElement(parent, name), totalTime(new ui::TextElement(this, QStringLiteral("totalTime"))),
@@ -26,8 +43,16 @@ PlayerInfo::PlayerInfo(ui::UiElement *parent, const QString &name)
 
 PlayerInfo::~PlayerInfo() = default;
 
+double PlayerInfo::ClampedSeconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return 0;
+    return std::clamp(seconds, 0.0, kMaxClockSeconds);
+}
+
 QString PlayerInfo::TimeText(double seconds)
 {
+    seconds = ClampedSeconds(seconds);
     const auto m = static_cast<long long>(seconds / 60);
     const auto s = static_cast<long long>(std::fmod(seconds, 60));
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
@@ -47,7 +72,7 @@ QString PlayerInfo::TurnClockText(double seconds)
 
 void PlayerInfo::ResetTime(double total)
 {
-    totalTime->setText(TimeText(total));
+    totalTime->setText(TimeText(checkedClock(total, "total time")));
 }
 
 void PlayerInfo::SetUserAvatarInfo(int avatarId)
@@ -58,6 +83,8 @@ void PlayerInfo::SetUserAvatarInfo(int avatarId)
 
 void PlayerInfo::StartCountDown(double total, double turn)
 {
+    total = checkedClock(total, "total time");
+    turn = checkedClock(turn, "turn time");
     currentTurnTime = turn;
     platform::ClockScope &scope = clockScope();
     coTotal_ = scope.start(CountDownClock(total));
@@ -99,6 +126,7 @@ void PlayerInfo::stopPulse()
 platform::Routine PlayerInfo::CountDownClock(double seconds)
 {
     platform::FrameClock &clock = clockScope().clock();
+    seconds = ClampedSeconds(seconds);
     auto s = static_cast<long long>(std::fmod(seconds, 60));
     auto m = static_cast<long long>(seconds / 60);
     if (m < 0)

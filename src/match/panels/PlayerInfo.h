@@ -37,7 +37,13 @@ public:
     PlayerInfo(ui::UiElement *parent, const QString &name);
     ~PlayerInfo() override;
 
-    // "m:ss", both truncated toward zero.
+    // The longest clock a panel counts or shows. The server's clocks are outside values: one past
+    // this, below zero or not a number is clamped into 0..kMaxClockSeconds (NaN to 0) with a log
+    // line, so no conversion to whole minutes and seconds can overflow.
+    static constexpr double kMaxClockSeconds = 7 * 24 * 3600;
+    static double ClampedSeconds(double seconds);
+
+    // "m:ss", both truncated toward zero, of the clamped seconds.
     static QString TimeText(double seconds);
     // The turn seconds as a plain number in its shortest form ("9", "8.5").
     static QString SecondsText(double seconds);

@@ -2,6 +2,7 @@
 
 #include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
+#include "platform/log/LogCategories.h"
 
 #include <QPointer>
 
@@ -201,7 +202,7 @@ void ChatController::BindingEmojiAndMessageInGame(bool isOwner, int index)
         return;
     item->type = ChatIngameReceivedItem::CHAT_ITEM_TYPE::IN_LIST;
     item->setObjectName(QStringLiteral("message %1").arg(history->count() - 1));
-    item->SetItem(isOwner, index < 100, GetChatString(index), EmojiSprite(std::max(index - 100, 0)));
+    drawReceived(item, isOwner, index);
 }
 
 void ChatController::BindingEmojiAndMessageOutGame(bool isOwner, int index)
@@ -213,7 +214,17 @@ void ChatController::BindingEmojiAndMessageOutGame(bool isOwner, int index)
     auto *item = new ChatIngameReceivedItem(anchor, ChatIngameReceivedItem::CHAT_ITEM_TYPE::OUT_LIST);
     item->setObjectName(QStringLiteral("bubble"));
     bubbles.append(item);
-    item->SetItem(isOwner, index < 100, GetChatString(index), EmojiSprite(std::max(index - 100, 0)));
+    drawReceived(item, isOwner, index);
+}
+
+void ChatController::drawReceived(ChatIngameReceivedItem *item, bool isOwner, int index)
+{
+    // Compared before any arithmetic on the index: the server may send any 32-bit value.
+    if (index < 0 || index >= 100 + kEmojiCount)
+        qCWarning(platform::lcSocial)
+            << "a chat message index" << index << "names no phrase or emoji: drawn as the fallback phrase";
+    const bool emoji = index >= 100 && index < 100 + kEmojiCount;
+    item->SetItem(isOwner, !emoji, GetChatString(index), EmojiSprite(emoji ? index - 100 : 0));
 }
 
 } // namespace pavonex::social

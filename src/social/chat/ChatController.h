@@ -115,6 +115,10 @@ signals:
 private:
     void setCurrent(int index);
     void clearHighlights();
+    // Lays out a received message: a phrase below 100 (the fallback text outside 0..9), an emoji
+    // picture from 100 on. An index that is neither (below 0, or past the last picture) comes from
+    // outside and is drawn as the fallback phrase, with a log line.
+    void drawReceived(ChatIngameReceivedItem *item, bool isOwner, int index);
 
     ui::ObjectListModel phrases_;
     ui::ObjectListModel emojis_;
