@@ -42,6 +42,7 @@ struct ServerSettings
     bool manualClock = false;
     std::chrono::milliseconds botWait{10000};
     QString partnerKey;
+    qlonglong startingGold = pavonex::server::kNewUserGold;
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -121,8 +122,11 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("The identity API's partner key, 12 printable ASCII characters (default: the local "
                        "key the client also defaults to; or PAVONEX_PARTNER_KEY)."),
         QStringLiteral("KEY"));
+    const QCommandLineOption startingGoldOption(
+        QStringLiteral("starting-gold"), QStringLiteral("Gold a new account starts with."),
+        QStringLiteral("GOLD"), QString::number(pavonex::server::kNewUserGold));
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
-                       manualClockOption, partnerKeyOption});
+                       manualClockOption, partnerKeyOption, startingGoldOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -149,6 +153,11 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         return std::nullopt;
     }
     settings.botWait = std::chrono::milliseconds(botWait);
+    settings.startingGold = parser.value(startingGoldOption).toLongLong(&ok);
+    if (!ok || settings.startingGold < 0 || settings.startingGold > (qlonglong(1) << 48)) {
+        err << "pavonex-server: --starting-gold wants a whole number from 0\n";
+        return std::nullopt;
+    }
     settings.partnerKey = parser.isSet(partnerKeyOption) ? parser.value(partnerKeyOption)
                                                          : qEnvironmentVariable("PAVONEX_PARTNER_KEY");
     if (!settings.partnerKey.isEmpty()) {
@@ -189,6 +198,7 @@ int main(int argc, char *argv[])
     options.control = settings->control;
     options.botWait = settings->botWait;
     options.manualMatchClock = settings->manualClock;
+    options.newUserGold = settings->startingGold;
     if (!watchStopSignals()) {
         err << "pavonex-server: cannot watch the stop signals\n";
         return 1;

@@ -37,6 +37,7 @@
 #include "server/game/ContentStore.h"
 #include "server/game/Database.h"
 #include "server/game/Dispatcher.h"
+#include "server/game/GameConstants.h"
 #include "server/game/GameModule.h"
 #include "server/game/MatchDirectory.h"
 #include "server/game/ServerSwitches.h"
@@ -84,6 +85,7 @@ struct GameServerOptions
     // Match clocks that move only when the control surface says so (tests of a server process).
     bool manualMatchClock = false;
     RequestLimit requestLimit;
+    std::int64_t newUserGold = kNewUserGold; // what a new account starts with
     // The most the write-ahead log may grow to under any write load.
     std::int64_t walLimitBytes = Database::kDefaultWalLimit;
     // The identity API's partner: the number and the shared key that request tokens are made with
@@ -103,6 +105,9 @@ public:
     // Decides whether an identity-server user hash may log in.
     using IdentityCheck = std::function<bool(const QString &userHash)>;
     using UserEvent = std::function<void(std::int64_t userId)>;
+    // A new account made at the first login with an identity-server user hash (inside the login's
+    // transaction, before its answer is made).
+    using LinkedAccountEvent = std::function<void(std::int64_t userId, const QString &userHash)>;
 
     explicit GameServer(Options options);
     ~GameServer();
@@ -141,6 +146,10 @@ public:
     void setMatchDirectory(MatchDirectory *directory) { m_matchDirectory = directory; }
     MatchDirectory *matchDirectory() const { return m_matchDirectory; }
     void setIdentityCheck(IdentityCheck check) { m_identityCheck = std::move(check); }
+    void onLinkedAccountCreated(LinkedAccountEvent event)
+    {
+        m_linkedAccountEvents.push_back(std::move(event));
+    }
     // Runs after a login answer was sent to the user's new live connection.
     void onUserConnected(UserEvent event) { m_connectedEvents.push_back(std::move(event)); }
     // Runs when the user's live connection ended (not for a connection replaced by a newer login).
@@ -195,6 +204,7 @@ private:
     std::vector<LoginAnswerHook> m_loginHooks;
     std::vector<UserEvent> m_connectedEvents;
     std::vector<UserEvent> m_disconnectedEvents;
+    std::vector<LinkedAccountEvent> m_linkedAccountEvents;
     MatchDirectory *m_matchDirectory = nullptr;
     IdentityCheck m_identityCheck;
     bool m_started = false;

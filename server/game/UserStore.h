@@ -18,9 +18,10 @@ namespace pavonex::server {
 class UserStore
 {
 public:
-    explicit UserStore(Database &db) : m_db(db) {}
+    UserStore(Database &db, std::int64_t newUserGold) : m_db(db), m_newUserGold(newUserGold) {}
 
-    // A new guest with a generated name, the starting gold, gems and rating; returns its id.
+    // A new guest with a generated name, the starting gold (a setting of the server), gems and rating;
+    // returns its id.
     std::int64_t createGuest(const QDateTime &now);
     // A new account linked to an identity-server user (by the digest of its hash); returns its id.
     std::int64_t createLinked(const QString &identityDigest, const QDateTime &now);
@@ -60,6 +61,7 @@ private:
     std::int64_t insertUser(const std::optional<QString> &identityDigest, bool guest, const QDateTime &now);
 
     Database &m_db;
+    std::int64_t m_newUserGold;
 };
 
 // Time as the tables keep it: ISO 8601 in UTC with milliseconds, which sorts as text.
