@@ -15,6 +15,8 @@
 #include "services/format/Utils.h"
 #include "services/popups/Extension.h"
 
+#include <utility>
+
 namespace pavonex::lobby {
 
 using platform::lcLobby;
@@ -141,6 +143,12 @@ void HomeScene::Start()
         OnBtnCoTuongClicked();
     else if (state.GameType == std::uint8_t(net::GameTypes::CO_UP))
         OnBtnCoUpClicked();
+    // A screen sent the player here for the wheel or the shop: it opens over the game choice.
+    const QString opens = std::exchange(state.LobbyOpens, QString());
+    if (opens == u"MinigamePopup")
+        BottomBar_OnClickMinigameEvent();
+    else if (opens == u"ShopPopup")
+        OnClickAddGoldBtn();
 
     const QString version =
         link ? link->device().applicationVersion() : platform::Device::instance().applicationVersion();
