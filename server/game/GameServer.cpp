@@ -300,6 +300,7 @@ net::ReturnTokenData GameServer::loginAnswer(std::int64_t userId)
     if (m_matchDirectory && m_sessions.status(userId) == net::PlayerStatus::Playing)
         answer.CurrentMatch = m_matchDirectory->runningMatch(userId);
     answer.Config = m_switches->config();
+    answer.Config->IsGuest = !m_users->isLinked(userId);
     answer.Stats = m_users->stats(userId);
     answer.OtherInfo = m_users->rankings(userId);
     for (const LoginAnswerHook &hook : m_loginHooks)

@@ -28,6 +28,7 @@
 //     (without reconnect); the new one is the user's live connection.
 //   - maintenance: logins go on and their ClientConfig says isMaintenance with the message; every
 //     request is answered "MAINTENANCE".
+//   - ClientConfig.IsGuest is false for an account linked to an identity account (it can log in again).
 //   - ReturnTokenData.PlxHash and DomainUser.Token travel without value: the server keeps only digests.
 //
 // One thread: everything runs on the thread that created the server.

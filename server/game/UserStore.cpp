@@ -64,6 +64,13 @@ bool UserStore::exists(std::int64_t userId)
     return q.next();
 }
 
+bool UserStore::isLinked(std::int64_t userId)
+{
+    auto q = m_db.query("SELECT 1 FROM users WHERE id = ?1 AND identity_hash IS NOT NULL");
+    q.bind(1, userId);
+    return q.next();
+}
+
 std::optional<UserStore::TokenOwner> UserStore::findByToken(const QString &tokenDigest)
 {
     auto q =

@@ -27,6 +27,8 @@ public:
     std::int64_t createLinked(const QString &identityDigest, const QDateTime &now);
     std::optional<std::int64_t> findByIdentity(const QString &identityDigest);
     bool exists(std::int64_t userId);
+    // Whether the account is linked to an identity account (so it can be logged into again).
+    bool isLinked(std::int64_t userId);
 
     // Hub tokens. A user has at most two valid ones: the newest issued and the last one its client
     // showed it holds. So a login answer lost on the way (the client never stored the new token) does

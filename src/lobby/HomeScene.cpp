@@ -395,6 +395,8 @@ void HomeScene::onResponse(const net::ServerMessage &message)
     if (operation == OperationCode::LINK_PLX_ID) {
         if (code == ResultCode::SUCCESS) {
             qCDebug(lcLobby) << "LinkPlexonID : ";
+            if (net::SignalRController *link = net::SignalRController::Instance())
+                link->ClientConfig.IsGuest = false; // the account can be logged into again
             const std::optional<net::StringMessageData> hash =
                 net::readPayload<net::StringMessageData>(message);
             if (hash && hash->Text && !hash->Text->empty()) {

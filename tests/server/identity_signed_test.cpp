@@ -121,6 +121,8 @@ TEST(IdentityRegisteredName, IsTheDisplayNameOfItsGameAccountWhenTheRulesAllowIt
     // A guest who renamed himself first holds one name.
     GameClient renamer(server.hubUrl(QStringLiteral("anon=anon&code=&version=9")));
     ASSERT_TRUE(renamer.logIn());
+    ASSERT_TRUE(renamer.loginAnswer() && renamer.loginAnswer()->Config);
+    EXPECT_TRUE(renamer.loginAnswer()->Config->IsGuest);
     renamer.request(net::OperationCode::CHANGE_NAME, net::StringMessageData("TranMai"));
     const auto renamed = renamer.waitResponse(0);
     ASSERT_TRUE(renamed);
@@ -153,6 +155,8 @@ TEST(IdentityRegisteredName, IsTheDisplayNameOfItsGameAccountWhenTheRulesAllowIt
         const std::string expected =
             c.keepsIt ? std::string(c.registered) : "Guest" + std::to_string(answer->User->Id);
         EXPECT_EQ(answer->User->DisplayName, expected);
+        ASSERT_TRUE(answer->Config);
+        EXPECT_FALSE(answer->Config->IsGuest) << "a registered account is no guest";
     }
 }
 
