@@ -28,6 +28,23 @@ Item {
         font.bold: true
     }
 
+    Text {
+        objectName: "spinCost"
+        anchors.top: wheel.bottom
+        anchors.topMargin: Theme.margin
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: parent.width - 2 * Theme.margin
+        visible: popup.element ? popup.element.spinCostText.active : false
+        text: popup.element ? popup.element.spinCostText.text : ""
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        color: Theme.textLight
+        style: Text.Outline
+        styleColor: Theme.woodBottom
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontBody
+    }
+
     Item {
         id: wheel
         anchors.centerIn: parent
