@@ -139,16 +139,17 @@ void HomeScene::Start()
     showBanners();
 
     qCDebug(lcLobby).noquote() << QStringLiteral("HOME SCENE %1").arg(state.GameType);
-    if (state.GameType == std::uint8_t(net::GameTypes::CO_TUONG))
-        OnBtnCoTuongClicked();
-    else if (state.GameType == std::uint8_t(net::GameTypes::CO_UP))
-        OnBtnCoUpClicked();
-    // A screen sent the player here for the wheel or the shop: it opens over the game choice.
+    // A screen that sent the player here for the wheel or the shop: that opens instead of the game
+    // choice (which the bottom bar would otherwise keep covered by its back button).
     const QString opens = std::exchange(state.LobbyOpens, QString());
     if (opens == u"MinigamePopup")
         BottomBar_OnClickMinigameEvent();
     else if (opens == u"ShopPopup")
         OnClickAddGoldBtn();
+    else if (state.GameType == std::uint8_t(net::GameTypes::CO_TUONG))
+        OnBtnCoTuongClicked();
+    else if (state.GameType == std::uint8_t(net::GameTypes::CO_UP))
+        OnBtnCoUpClicked();
 
     const QString version =
         link ? link->device().applicationVersion() : platform::Device::instance().applicationVersion();

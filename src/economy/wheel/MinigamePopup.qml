@@ -28,21 +28,31 @@ Item {
         font.bold: true
     }
 
-    Text {
-        objectName: "spinCost"
+    // What the next spins cost, on a plate of its own so the lobby underneath does not show through.
+    Rectangle {
         anchors.top: wheel.bottom
-        anchors.topMargin: Theme.margin
+        anchors.topMargin: Theme.gap
         anchors.horizontalCenter: parent.horizontalCenter
-        width: parent.width - 2 * Theme.margin
+        width: Math.min(parent.width - 2 * Theme.margin, spinCost.implicitWidth + 2 * Theme.margin)
+        height: spinCost.implicitHeight + Theme.gap
+        radius: Theme.panelRadius / 2
+        color: Theme.woodBottom
+        border.color: Theme.panelBorder
+        border.width: 3
         visible: popup.element ? popup.element.spinCostText.active : false
-        text: popup.element ? popup.element.spinCostText.text : ""
-        horizontalAlignment: Text.AlignHCenter
-        wrapMode: Text.Wrap
-        color: Theme.textLight
-        style: Text.Outline
-        styleColor: Theme.woodBottom
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.fontBody
+
+        Text {
+            id: spinCost
+            objectName: "spinCost"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.parent.width - 4 * Theme.margin)
+            text: popup.element ? popup.element.spinCostText.text : ""
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: Theme.textLight
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontBody
+        }
     }
 
     Item {
