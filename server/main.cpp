@@ -48,6 +48,7 @@ struct ServerSettings
     QString storePublicKey; // empty: the dev store's development key
     bool production = false;
     int perAddress = 0; // 0: the defaults
+    qlonglong startingGold = pavonex::server::kNewUserGold;
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -142,9 +143,12 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("Open connections, and new guests in a row, one address may have (default 64 and 200; "
                        "load tests from one machine want more)."),
         QStringLiteral("N"));
+    const QCommandLineOption startingGoldOption(
+        QStringLiteral("starting-gold"), QStringLiteral("Gold a new account starts with."),
+        QStringLiteral("GOLD"), QString::number(pavonex::server::kNewUserGold));
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
                        manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
-                       perAddressOption});
+                       perAddressOption, startingGoldOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -177,6 +181,11 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
             err << "pavonex-server: --per-address wants a number, 1 or more\n";
             return std::nullopt;
         }
+    }
+    settings.startingGold = parser.value(startingGoldOption).toLongLong(&ok);
+    if (!ok || settings.startingGold < 0 || settings.startingGold > (qlonglong(1) << 48)) {
+        err << "pavonex-server: --starting-gold wants a whole number from 0\n";
+        return std::nullopt;
     }
     settings.partnerKey = parser.isSet(partnerKeyOption) ? parser.value(partnerKeyOption)
                                                          : qEnvironmentVariable("PAVONEX_PARTNER_KEY");
@@ -234,6 +243,7 @@ int main(int argc, char *argv[])
         options.storageWritesPerAddress.burst =
             std::max(options.storageWritesPerAddress.burst, settings->perAddress);
     }
+    options.newUserGold = settings->startingGold;
     if (!watchStopSignals()) {
         err << "pavonex-server: cannot watch the stop signals\n";
         return 1;

@@ -116,6 +116,8 @@ private:
             OperationCode::PLAY_WHEEL, [this](const Request &request, const net::IntegerMessageData &data) {
                 spin(request, data.Value);
             });
+        dispatcher.registerHandler(OperationCode::CLAIM_RELIEF,
+                                   [this](const Request &request) { claimRelief(request); });
     }
 
     void fillLoginAnswer(std::int64_t userId, net::ReturnTokenData &answer)
@@ -128,6 +130,17 @@ private:
             answer.Config = m_server.clientConfig();
         answer.Config->ExchangePrices = m_store.exchangeOffers();
         answer.Config->ItemPrices = m_store.itemPrices();
+        // What the wheel costs and what is free today, and the relief the user may claim.
+        const QDateTime now = m_server.now();
+        if (const auto wheel = m_store.wheelMode(answer.Config->WheelMode)) {
+            answer.Config->WheelPrice = std::int32_t(wheel->goldPrice);
+            answer.Config->WheelGemPrice = std::int32_t(wheel->gemPrice);
+            answer.Config->WheelFreeLeft = m_store.freeSpinsLeft(userId, wheel->mode, now);
+        }
+        const ReliefRules relief = m_store.reliefRules();
+        answer.Config->ReliefGold = relief.perDay > 0 ? relief.gold : 0;
+        answer.Config->ReliefBelow = relief.below;
+        answer.Config->ReliefLeft = m_store.reliefClaimsLeft(userId, now);
     }
 
     void pushMoney(std::int64_t userId, const Balances &before, const Balances &after, bool gold = true)
@@ -271,9 +284,33 @@ private:
         data.HistoryId = result.historyId;
         data.Gold = result.after.gold;
         data.Prize = result.prize;
+        data.FreeLeft = m_store.freeSpinsLeft(request.userId(), current, m_server.now());
         request.respond(ResultCode::SUCCESS, data);
         // The gold is shown by the wheel after its animation; a gem charge is pushed now.
         pushMoney(request.userId(), result.before, result.after, false);
+    }
+
+    void claimRelief(const Request &request)
+    {
+        const ReliefResult result = m_store.claimRelief(request.userId(), m_server.now());
+        switch (result.outcome) {
+        case Outcome::Done: {
+            net::ReliefData data;
+            data.Gold = result.after.gold - result.before.gold;
+            data.Left = result.left;
+            request.respond(ResultCode::SUCCESS, data);
+            pushMoney(request.userId(), result.before, result.after);
+            return;
+        }
+        case Outcome::NotNeeded:
+            request.respond(ResultCode::INVALID);
+            return;
+        case Outcome::LimitReached:
+            request.respond(ResultCode::LIMIT_REACHED);
+            return;
+        default:
+            request.respond(ResultCode::FAILED);
+        }
     }
 
     // ------------------------------------------------------------------------------------------
@@ -296,6 +333,8 @@ private:
                 return wheelRoute(request);
             if (action == u"purchases")
                 return purchasesRoute(request);
+            if (action == u"relief")
+                return reliefRoute(request);
         } catch (const DatabaseError &e) {
             return jsonError(QStringLiteral("database: %1").arg(QString::fromUtf8(e.what())), 500);
         }
@@ -334,6 +373,20 @@ private:
         if (on != u"true" && on != u"false")
             return jsonError(QStringLiteral("maintenance wants true or false"), 400);
         m_store.setWheelMaintenance(on == u"true", request.queryValue(u"message").value_or(QString()));
+        return HttpReply::json("{\"ok\":true}");
+    }
+
+    HttpReply reliefRoute(const HttpRequest &request)
+    {
+        if (request.method != "POST")
+            return jsonError(QStringLiteral("use POST"), 405);
+        bool goldOk = false;
+        bool perDayOk = false;
+        const qint64 gold = request.queryValue(u"gold").value_or(QString()).toLongLong(&goldOk);
+        const int perDay = request.queryValue(u"perDay").value_or(QString()).toInt(&perDayOk);
+        if (!goldOk || !perDayOk || gold < 0 || gold > (qint64(1) << 48) || perDay < 0)
+            return jsonError(QStringLiteral("gold and perDay want whole numbers from 0"), 400);
+        m_store.setReliefRules(gold, perDay);
         return HttpReply::json("{\"ok\":true}");
     }
 

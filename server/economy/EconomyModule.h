@@ -2,7 +2,8 @@
 
 // The economy of the game server: partner points exchanged for gold ("XPOINT_EXCHANGE2"), board themes
 // rented and chosen ("RENT_ITEM", "SELECT_BOARD_THEME"), store receipts credited as gems ("IAP_IOS"),
-// gems exchanged for gold ("EXCHANGE_GEM_TO_GOLD") and the lucky wheel ("PLAY_WHEEL").
+// gems exchanged for gold ("EXCHANGE_GEM_TO_GOLD"), the lucky wheel ("PLAY_WHEEL") and the daily relief
+// ("CLAIM_RELIEF", our own).
 //
 // Answers, where the client leaves the codes to the server:
 //   XPOINT_EXCHANGE2   SUCCESS; NOT_ENOUGH_MONEY (too few partner points); TOKEN_INVALID (the hash is
@@ -16,19 +17,25 @@
 //                      client may send it again)
 //   EXCHANGE_GEM_TO_GOLD SUCCESS; NOT_ENOUGH_MONEY; FAILED (zero or negative gems)
 //   PLAY_WHEEL         SUCCESS with PlayWheelData; NOT_ENOUGH_MONEY; INVALID with the expected mode;
-//                      MAINTENANCE with StringMessageData while the wheel is switched off; FAILED
+//                      MAINTENANCE with StringMessageData while the wheel is switched off; FAILED.
+//                      PlayWheelData.FreeLeft tells the spins left that cost nothing.
+//   CLAIM_RELIEF       SUCCESS with ReliefData (gold granted, claims left today); INVALID when the gold
+//                      is enough for the smallest stake; LIMIT_REACHED when the day's claims are used;
+//                      FAILED when the relief is switched off. A ledger row "daily_relief" each.
 // Every change of gold or gems is also pushed as "NOTIFY_UPDATE_GOLD" / "NOTIFY_UPDATE_GEM", except the
 // gold of a wheel spin, which the wheel shows itself after its animation.
 //
 // The login answer carries the offers and prices from the tables (ClientConfig.ExchangePrices and
-// ItemPrices), and the chosen board theme falls back to the free board once its rental has expired
-// (at login, when a request looks at it, and by a timer at the next expiry, so the next match's
-// record carries the right theme).
+// ItemPrices), the wheel's price and the user's free spins (WheelPrice, WheelGemPrice, WheelFreeLeft),
+// the relief (ReliefGold, 0 when switched off; ReliefBelow; the user's ReliefLeft), and the chosen board
+// theme falls back to the free board once its rental has expired (at login, when a request looks at it, and
+// by a timer at the next expiry, so the next match's record carries the right theme).
 //
 // Control routes (with the server's control option, loopback peers only):
 //   GET  /control-economy/xpoint           body {"Hash":H}: {"Points":N} (404 for no account)
 //   POST /control-economy/xpoint           body {"Hash":H,"Points":N}: creates or sets the account
 //   POST /control-economy/wheel?maintenance=true|false[&message=TEXT]
+//   POST /control-economy/relief?gold=N&perDay=M   the relief's amount and claims a day (0: off)
 //   GET  /control-economy/purchases?id=N   {"Purchases":[{"PurchaseId":…,"ProductId":…,"Gems":N},…]}
 
 #include "server/economy/EconomyStore.h"

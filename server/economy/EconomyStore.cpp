@@ -1,10 +1,13 @@
 #include "server/economy/EconomyStore.h"
 
 #include "net/records/WireConstants.h"
+#include "server/game/GameConstants.h"
 #include "server/game/Tokens.h"
 #include "server/game/UserStore.h"
 
 #include <sodium.h>
+
+#include <algorithm>
 
 #include <limits>
 #include <stdexcept>
@@ -127,6 +130,21 @@ EconomyStore::EconomyStore(Database &db) : m_db(db)
             "INSERT INTO economy_settings (key, value) VALUES ('gem_to_gold_rate', '1000'),"
             " ('wheel_maintenance', '0'),"
             " ('wheel_maintenance_message', 'Vòng quay đang bảo trì. Vui lòng quay lại sau !');",
+            // Version 2: paid spins pay back less than they cost on average (mode 0 paid 2 875 gold for a
+            // 200-gold spin, mode 1 7 800 gold for two gems), and the daily relief for a player whose
+            // gold is below the smallest stake.
+            "UPDATE wheel_prizes SET weight = CASE prize"
+            " WHEN 'PRIZE_01' THEN 8287 WHEN 'PRIZE_02' THEN 800 WHEN 'PRIZE_03' THEN 700"
+            " WHEN 'PRIZE_04' THEN 150 WHEN 'PRIZE_05' THEN 40 WHEN 'PRIZE_06' THEN 12 WHEN 'PRIZE_07' THEN 6"
+            " WHEN 'PRIZE_08' THEN 3 WHEN 'PRIZE_09' THEN 1 WHEN 'PRIZE_10' THEN 1 ELSE weight END WHERE "
+            "mode = 0;"
+            "UPDATE wheel_prizes SET weight = CASE prize"
+            " WHEN 'PRIZE_01' THEN 7195 WHEN 'PRIZE_02' THEN 800 WHEN 'PRIZE_05' THEN 1500"
+            " WHEN 'PRIZE_06' THEN 300 WHEN 'PRIZE_07' THEN 100 WHEN 'PRIZE_08' THEN 40 WHEN 'PRIZE_09' THEN "
+            "10"
+            " WHEN 'PRIZE_10' THEN 5 ELSE weight END WHERE mode = 1;"
+            "INSERT INTO economy_settings (key, value) VALUES ('relief_gold', '2000'), ('relief_per_day', "
+            "'3');",
         });
 }
 
@@ -510,6 +528,79 @@ SpinResult EconomyStore::spin(std::int64_t userId, std::int32_t mode, const QDat
                    .arg(QString::fromStdString(won->prize), QLatin1String(chargeName)));
         result.prize = won->prize;
         result.after = after;
+        result.outcome = Outcome::Done;
+        return result;
+    });
+}
+
+std::int32_t EconomyStore::freeSpinsLeft(std::int64_t userId, std::int32_t mode, const QDateTime &now)
+{
+    const auto rules = wheelMode(mode);
+    if (!rules)
+        return 0;
+    auto used = m_db.query("SELECT COUNT(*) FROM wheel_spins"
+                           " WHERE user_id = ?1 AND day = ?2 AND mode = ?3 AND charge = 'free'");
+    used.bindAll(userId, dayOf(now), mode);
+    const std::int64_t freeUsed = used.next() ? used.integer(0) : 0;
+    auto extra = m_db.query("SELECT wheel FROM users WHERE id = ?1");
+    extra.bind(1, userId);
+    const std::int64_t extraTurns = extra.next() ? extra.integer(0) : 0;
+    return std::int32_t(std::max<std::int64_t>(0, rules->freePerDay - freeUsed) +
+                        std::max<std::int64_t>(0, extraTurns));
+}
+
+ReliefRules EconomyStore::reliefRules()
+{
+    return {setting("relief_gold", QStringLiteral("0")).toLongLong(),
+            std::int32_t(setting("relief_per_day", QStringLiteral("0")).toInt()),
+            kStakeLevels.front().leastGold};
+}
+
+void EconomyStore::setReliefRules(std::int64_t gold, std::int32_t perDay)
+{
+    if (gold < 0 || gold > kLargestDelta || perDay < 0)
+        throw std::invalid_argument("relief out of range");
+    m_db.transaction([&] {
+        setSetting("relief_gold", QString::number(gold));
+        setSetting("relief_per_day", QString::number(perDay));
+    });
+}
+
+std::int32_t EconomyStore::reliefClaimsLeft(std::int64_t userId, const QDateTime &now)
+{
+    const ReliefRules rules = reliefRules();
+    auto q = m_db.query("SELECT COUNT(*) FROM economy_ledger WHERE user_id = ?1 AND kind = 'daily_relief'"
+                        " AND at >= ?2");
+    q.bindAll(userId, storedTime(QDateTime(now.toUTC().date(), QTime(0, 0), Qt::UTC)));
+    const std::int64_t used = q.next() ? q.integer(0) : 0;
+    return std::int32_t(std::max<std::int64_t>(0, rules.perDay - used));
+}
+
+ReliefResult EconomyStore::claimRelief(std::int64_t userId, const QDateTime &now)
+{
+    return m_db.transaction([&] {
+        ReliefResult result;
+        const ReliefRules rules = reliefRules();
+        const auto before = balances(userId);
+        if (!before || rules.gold <= 0)
+            return result;
+        result.before = *before;
+        result.after = *before;
+        result.left = reliefClaimsLeft(userId, now);
+        if (before->gold >= rules.below) {
+            result.outcome = Outcome::NotNeeded;
+            return result;
+        }
+        if (result.left <= 0) {
+            result.outcome = Outcome::LimitReached;
+            return result;
+        }
+        const auto after = changeBalances(userId, rules.gold, 0);
+        if (!after)
+            throw DatabaseError("gold of a relief out of range");
+        record(userId, now, "daily_relief", rules.gold, 0, 0, QStringLiteral("below %1").arg(rules.below));
+        result.after = *after;
+        result.left -= 1;
         result.outcome = Outcome::Done;
         return result;
     });

@@ -31,7 +31,9 @@ enum class Outcome {
     NoSuchOffer,    // an offer, theme, day option, product or mode that does not exist
     NotHeld,        // a board theme the user does not hold (or whose rental expired)
     AlreadyCredited,
-    WrongMode, // a wheel spin for another mode than the current one
+    WrongMode,    // a wheel spin for another mode than the current one
+    NotNeeded,    // a relief asked with gold enough for the smallest stake
+    LimitReached, // the day's reliefs are used up
 };
 
 struct Balances
@@ -92,6 +94,23 @@ struct SpinResult
     Balances after;
 };
 
+// The daily relief: `gold` granted to a player whose gold is below `below` (what the smallest stake
+// level asks), at most `perDay` times a UTC day. A gold of 0 switches it off.
+struct ReliefRules
+{
+    std::int64_t gold = 0;
+    std::int32_t perDay = 0;
+    std::int64_t below = 0;
+};
+
+struct ReliefResult
+{
+    Outcome outcome = Outcome::NoSuchOffer;
+    std::int32_t left = 0; // claims left today, after this one
+    Balances before;
+    Balances after;
+};
+
 class EconomyStore
 {
 public:
@@ -135,9 +154,16 @@ public:
     std::optional<WheelMode> wheelMode(std::int32_t mode);
     std::vector<WheelPrize> wheelPrizes(std::int32_t mode);
     SpinResult spin(std::int64_t userId, std::int32_t mode, const QDateTime &now, const WeightDraw &draw);
+    // Spins of the mode that cost nothing now: the day's free spins left and the extra turns won.
+    std::int32_t freeSpinsLeft(std::int64_t userId, std::int32_t mode, const QDateTime &now);
     bool wheelMaintenance();
     QString wheelMaintenanceMessage();
     void setWheelMaintenance(bool on, const QString &message);
+
+    ReliefRules reliefRules();
+    void setReliefRules(std::int64_t gold, std::int32_t perDay);
+    std::int32_t reliefClaimsLeft(std::int64_t userId, const QDateTime &now);
+    ReliefResult claimRelief(std::int64_t userId, const QDateTime &now);
 
     std::optional<Balances> balances(std::int64_t userId);
 

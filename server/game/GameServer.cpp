@@ -64,7 +64,7 @@ bool GameServer::openStore()
         m_db = std::make_unique<Database>(QDir(m_options.dataDir).filePath(QStringLiteral("pavonex.sqlite")),
                                           m_options.walLimitBytes);
         migrateCoreSchema(*m_db);
-        m_users = std::make_unique<UserStore>(*m_db);
+        m_users = std::make_unique<UserStore>(*m_db, m_options.newUserGold);
         m_content = std::make_unique<ContentStore>(*m_db);
         m_activity = std::make_unique<ActivityLog>(*m_db);
         m_switches = std::make_unique<ServerSwitches>(*m_db);
@@ -244,6 +244,8 @@ std::optional<GameServer::LoginOutcome> GameServer::logIn(const QString &connect
                 } else {
                     outcome.userId = m_users->createLinked(digest, when);
                     outcome.created = true;
+                    for (const LinkedAccountEvent &event : m_linkedAccountEvents)
+                        event(outcome.userId, login->credential);
                 }
             }
             if (outcome.userId == 0) {
@@ -329,6 +331,7 @@ net::ReturnTokenData GameServer::loginAnswer(std::int64_t userId)
     if (m_matchDirectory && m_sessions.status(userId) == net::PlayerStatus::Playing)
         answer.CurrentMatch = m_matchDirectory->runningMatch(userId);
     answer.Config = m_switches->config();
+    answer.Config->IsGuest = !m_users->isLinked(userId);
     answer.Stats = m_users->stats(userId);
     answer.OtherInfo = m_users->rankings(userId);
     for (const LoginAnswerHook &hook : m_loginHooks)

@@ -28,6 +28,7 @@
 //     (without reconnect); the new one is the user's live connection.
 //   - maintenance: logins go on and their ClientConfig says isMaintenance with the message; every
 //     request is answered "MAINTENANCE".
+//   - ClientConfig.IsGuest is false for an account linked to an identity account (it can log in again).
 //   - ReturnTokenData.PlxHash and DomainUser.Token travel without value: the server keeps only digests.
 //
 // One thread: everything runs on the thread that created the server, but the identity module's
@@ -38,6 +39,7 @@
 #include "server/game/ContentStore.h"
 #include "server/game/Database.h"
 #include "server/game/Dispatcher.h"
+#include "server/game/GameConstants.h"
 #include "server/game/GameModule.h"
 #include "server/game/MatchDirectory.h"
 #include "server/game/RateBucket.h"
@@ -77,7 +79,8 @@ struct GameServerOptions
     bool featureModules = true; // install the modules of FeatureModules.cpp at start
     // Match clocks that move only when the control surface says so (tests of a server process).
     bool manualMatchClock = false;
-    RequestLimit requestLimit; // per connection
+    RequestLimit requestLimit;               // per connection
+    std::int64_t newUserGold = kNewUserGold; // what a new account starts with
     // Storage that free requests add to stays bounded: per address, new guest accounts, tracking
     // reports and Facebook test sign-ins take from this bucket (a guest login past it is closed with
     // "Too many new accounts", an HTTP request gets 429); guests who never played (no match, no
@@ -109,6 +112,9 @@ public:
     // Decides whether an identity-server user hash may log in.
     using IdentityCheck = std::function<bool(const QString &userHash)>;
     using UserEvent = std::function<void(std::int64_t userId)>;
+    // A new account made at the first login with an identity-server user hash (inside the login's
+    // transaction, before its answer is made).
+    using LinkedAccountEvent = std::function<void(std::int64_t userId, const QString &userHash)>;
 
     explicit GameServer(Options options);
     ~GameServer();
@@ -147,6 +153,10 @@ public:
     void setMatchDirectory(MatchDirectory *directory) { m_matchDirectory = directory; }
     MatchDirectory *matchDirectory() const { return m_matchDirectory; }
     void setIdentityCheck(IdentityCheck check) { m_identityCheck = std::move(check); }
+    void onLinkedAccountCreated(LinkedAccountEvent event)
+    {
+        m_linkedAccountEvents.push_back(std::move(event));
+    }
     // Runs after a login answer was sent to the user's new live connection.
     void onUserConnected(UserEvent event) { m_connectedEvents.push_back(std::move(event)); }
     // Runs when the user's live connection ended (not for a connection replaced by a newer login).
@@ -212,6 +222,7 @@ private:
     std::vector<StorageSweep> m_storageSweeps;
     QHash<QHostAddress, RateBucket> m_storageBuckets; // by peer address
     std::unique_ptr<QTimer> m_retentionTimer;
+    std::vector<LinkedAccountEvent> m_linkedAccountEvents;
     MatchDirectory *m_matchDirectory = nullptr;
     IdentityCheck m_identityCheck;
     bool m_started = false;

@@ -21,7 +21,7 @@ std::int64_t UserStore::insertUser(const std::optional<QString> &identityDigest,
         m_db.query(
                 "INSERT INTO users (display_name, avatar_id, gold, gem, elo, status, identity_hash, is_guest,"
                 " created_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
-            .bindAll(placeholder, avatar, kNewUserGold, kNewUserGem, kNewUserElo,
+            .bindAll(placeholder, avatar, m_newUserGold, kNewUserGem, kNewUserElo,
                      int(net::PlayerStatus::Offline), identityDigest, guest, storedTime(now))
             .run();
         const std::int64_t id = m_db.lastInsertId();
@@ -60,6 +60,13 @@ std::optional<std::int64_t> UserStore::findByIdentity(const QString &identityDig
 bool UserStore::exists(std::int64_t userId)
 {
     auto q = m_db.query("SELECT 1 FROM users WHERE id = ?1");
+    q.bind(1, userId);
+    return q.next();
+}
+
+bool UserStore::isLinked(std::int64_t userId)
+{
+    auto q = m_db.query("SELECT 1 FROM users WHERE id = ?1 AND identity_hash IS NOT NULL");
     q.bind(1, userId);
     return q.next();
 }

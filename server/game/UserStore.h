@@ -18,14 +18,17 @@ namespace pavonex::server {
 class UserStore
 {
 public:
-    explicit UserStore(Database &db) : m_db(db) {}
+    UserStore(Database &db, std::int64_t newUserGold) : m_db(db), m_newUserGold(newUserGold) {}
 
-    // A new guest with a generated name, the starting gold, gems and rating; returns its id.
+    // A new guest with a generated name, the starting gold (a setting of the server), gems and rating;
+    // returns its id.
     std::int64_t createGuest(const QDateTime &now);
     // A new account linked to an identity-server user (by the digest of its hash); returns its id.
     std::int64_t createLinked(const QString &identityDigest, const QDateTime &now);
     std::optional<std::int64_t> findByIdentity(const QString &identityDigest);
     bool exists(std::int64_t userId);
+    // Whether the account is linked to an identity account (so it can be logged into again).
+    bool isLinked(std::int64_t userId);
 
     // Hub tokens. A user has at most two valid ones: the newest issued and the last one its client
     // showed it holds. So a login answer lost on the way (the client never stored the new token) does
@@ -60,6 +63,7 @@ private:
     std::int64_t insertUser(const std::optional<QString> &identityDigest, bool guest, const QDateTime &now);
 
     Database &m_db;
+    std::int64_t m_newUserGold;
 };
 
 // Time as the tables keep it: ISO 8601 in UTC with milliseconds, which sorts as text.

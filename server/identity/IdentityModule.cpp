@@ -1,5 +1,7 @@
 #include "server/identity/IdentityModule.h"
 
+#include "server/lobby/LobbyModule.h"
+
 #include "net/OperationCode.h"
 #include "net/records/Records.h"
 #include "server/game/Database.h"
@@ -186,6 +188,27 @@ void IdentityModule::install(GameServer &server)
     server.setIdentityCheck([this, alive](const QString &userHash) {
         return alive.lock() && accountOfHash(userHash).has_value();
     });
+    // A game account made for a registered identity account is called by its user name (when the
+    // lobby's name rules allow it and the name is free); Facebook accounts have no user name.
+    server.onLinkedAccountCreated(
+        [this, alive](std::int64_t userId, const QString &userHash) {
+            if (!alive.lock())
+                return;
+            const auto account = accountOfHash(userHash);
+            if (!account)
+                return;
+            try {
+                auto found = m_server->database().query(
+                    "SELECT name FROM identity_accounts WHERE id = ? AND name_key IS NOT NULL");
+                found.bind(1, *account);
+                if (found.next() && !LobbyModule::giveSignUpName(m_server->database(), userId, found.text(0)))
+                    qCDebug(lcServer)
+                        << "user" << userId
+                        << "keeps its generated name: the registered one is taken or no display name";
+            } catch (const DatabaseError &e) {
+                qCWarning(lcServer) << "user" << userId << "keeps its generated name:" << e.what();
+            }
+        });
     server.dispatcher().registerHandler(OperationCode::LINK_PLX_ID,
                                         [this](const Request &request) { linkIdentity(request); });
 }

@@ -98,6 +98,16 @@ void refreshNameKeys(Database &db, bool reportClashes)
     });
 }
 
+// Whether another user than userId holds the name's compare form key (every user's key is
+// brought up to date first).
+bool nameTaken(Database &db, const QString &key, std::int64_t userId)
+{
+    refreshNameKeys(db, false);
+    auto taken = db.query("SELECT 1 FROM user_names WHERE name_key = ?1 AND user_id <> ?2");
+    taken.bindAll(key, userId);
+    return taken.next();
+}
+
 void sendProfile(GameServer &server, std::int64_t userId)
 {
     net::NotifyUpdateProfile profile;
@@ -277,6 +287,27 @@ std::string LobbyModule::checkName(const QString &normalised)
     return {};
 }
 
+bool LobbyModule::giveSignUpName(Database &db, std::int64_t userId, const QString &wanted)
+{
+    const QString name = wanted.normalized(QString::NormalizationForm_C).trimmed();
+    if (!checkName(name).empty())
+        return false;
+    return db.transaction([&] {
+        const QString key = nameKey(name);
+        if (nameTaken(db, key, userId))
+            return false;
+        db.query("UPDATE OR IGNORE users SET display_name = ?2 WHERE id = ?1").bindAll(userId, name).run();
+        if (db.changes() != 1)
+            return false;
+        // The compare form is kept like a rename's, without counting as one.
+        db.query("INSERT INTO user_names (user_id, name_key, renames) VALUES (?1, ?2, 0)"
+                 " ON CONFLICT (user_id) DO UPDATE SET name_key = ?2")
+            .bindAll(userId, key)
+            .run();
+        return true;
+    });
+}
+
 void LobbyModule::install(GameServer &server)
 {
     Database &db = server.database();
@@ -320,10 +351,7 @@ void LobbyModule::install(GameServer &server)
             const std::int64_t userId = request.userId();
             Database &db = server.database();
             const std::string outcome = db.transaction([&]() -> std::string {
-                refreshNameKeys(db, false);
-                auto taken = db.query("SELECT 1 FROM user_names WHERE name_key = ?1 AND user_id <> ?2");
-                taken.bindAll(key, userId);
-                if (taken.next())
+                if (nameTaken(db, key, userId))
                     return std::string(ResultCode::USER_EXISTED);
                 auto count = db.query("SELECT renames FROM user_names WHERE user_id = ?1");
                 count.bindAll(userId);

@@ -28,6 +28,7 @@
 //   moves the gold by D (not below 0), pushes NOTIFY_UPDATE_GOLD POST /control-lobby/balance/gem?id=N&delta=D
 //   the same for gems with NOTIFY_UPDATE_GEM
 
+#include "server/game/Database.h"
 #include "server/game/GameModule.h"
 
 #include <QString>
@@ -53,6 +54,9 @@ public:
     static QString nameKey(const QString &name);
     // The result code of a proposed name before it is compared with the others; empty when it passes.
     static std::string checkName(const QString &normalised);
+    // Names a new account by the name it registered with, when that passes the rules of a rename and
+    // no one else has it (the rename count is not touched); false leaves the generated name.
+    static bool giveSignUpName(Database &db, std::int64_t userId, const QString &name);
 
 private:
     LobbyOptions m_options;

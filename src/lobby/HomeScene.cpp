@@ -15,6 +15,8 @@
 #include "services/format/Utils.h"
 #include "services/popups/Extension.h"
 
+#include <utility>
+
 namespace pavonex::lobby {
 
 using platform::lcLobby;
@@ -137,7 +139,14 @@ void HomeScene::Start()
     showBanners();
 
     qCDebug(lcLobby).noquote() << QStringLiteral("HOME SCENE %1").arg(state.GameType);
-    if (state.GameType == std::uint8_t(net::GameTypes::CO_TUONG))
+    // A screen that sent the player here for the wheel or the shop: that opens instead of the game
+    // choice (which the bottom bar would otherwise keep covered by its back button).
+    const QString opens = std::exchange(state.LobbyOpens, QString());
+    if (opens == u"MinigamePopup")
+        BottomBar_OnClickMinigameEvent();
+    else if (opens == u"ShopPopup")
+        OnClickAddGoldBtn();
+    else if (state.GameType == std::uint8_t(net::GameTypes::CO_TUONG))
         OnBtnCoTuongClicked();
     else if (state.GameType == std::uint8_t(net::GameTypes::CO_UP))
         OnBtnCoUpClicked();
@@ -387,6 +396,8 @@ void HomeScene::onResponse(const net::ServerMessage &message)
     if (operation == OperationCode::LINK_PLX_ID) {
         if (code == ResultCode::SUCCESS) {
             qCDebug(lcLobby) << "LinkPlexonID : ";
+            if (net::SignalRController *link = net::SignalRController::Instance())
+                link->ClientConfig.IsGuest = false; // the account can be logged into again
             const std::optional<net::StringMessageData> hash =
                 net::readPayload<net::StringMessageData>(message);
             if (hash && hash->Text && !hash->Text->empty()) {

@@ -1,5 +1,7 @@
 #include "match/PlayChessScene.h"
 
+#include "match/GoldShortOffer.h"
+
 #include "net/OperationCode.h"
 #include "net/link/SignalRController.h"
 #include "net/records/RecordJson.h"
@@ -743,6 +745,17 @@ void PlayChessScene::findGameFailed(const QString &text)
     });
 }
 
+// As a refusal, with the ways to more gold under the message.
+void PlayChessScene::goldShort(const QString &text)
+{
+    GameStateManager::Instance().PlayerStatus = PlayerStatus::Waiting;
+    QPointer<PlayChessScene> self = this;
+    showGoldShortOffer(popupParent(), text, [self](const QString &scene) {
+        if (self)
+            self->loadScene(scene);
+    });
+}
+
 void PlayChessScene::OnServerResponse(const net::ServerMessage &message)
 {
     const std::string code = message.OperationCode.value_or(std::string());
@@ -804,7 +817,7 @@ void PlayChessScene::OnServerResponse(const net::ServerMessage &message)
         if (isSuccess(message))
             state.PlayerStatus = PlayerStatus::Matchmaking;
         else if (error == QLatin1String("NOT_ENOUGH_MONEY"))
-            findGameFailed(QStringLiteral("Bạn không đủ tiền để tham gia sàn đấu này !"));
+            goldShort(QStringLiteral("Bạn không đủ tiền để tham gia sàn đấu này !"));
         else if (error == QLatin1String("ON_COOLDOWN"))
             findGameFailed(QStringLiteral("Bạn vui lòng chờ !"));
         else

@@ -216,6 +216,7 @@ private:
     void onMatchEnd(const net::ServerMessage &message);
     void onWatchAnswer(const net::ServerMessage &message);
     void findGameFailed(const QString &text);
+    void goldShort(const QString &text);
     void showResult(const QString &outcome, const QString &reason);
     void showResultChange(ui::TextElement *const ResultPanel::*line, const QString &text);
     void setDrawOffered(bool offered);

@@ -77,6 +77,9 @@ struct OperationCode
     static constexpr std::string_view NOTIFY_PRIVATE_MESSAGE = "NOTIFY_PRIVATE_MESSAGE";
     static constexpr std::string_view NOTIFY_MATCHMAKING_STOP = "NOTIFY_MATCHMAKING_STOP";
     static constexpr std::string_view NOTIFY_UPDATE_THEME = "NOTIFY_UPDATE_THEME";
+
+    // Our own requests (each announced by a ClientConfig switch).
+    static constexpr std::string_view CLAIM_RELIEF = "CLAIM_RELIEF";
 };
 
 // Result codes: the `ErrorCode` of a "RESPONSE". "MAINTENANCE" may come with any operation.
@@ -107,7 +110,7 @@ struct OperationPayload
 
 // Every request: what it sends and what a successful "RESPONSE" carries. Other result codes carry nothing,
 // except "PLAY_WHEEL": "INVALID" carries PlayWheelData and "MAINTENANCE" StringMessageData.
-inline constexpr std::array<OperationPayload, 30> kRequestPayloads{{
+inline constexpr std::array<OperationPayload, 31> kRequestPayloads{{
     {OperationCode::FIND_GAME, "FindGameRequestData", ""},
     {OperationCode::STOP_FIND_GAME, "", ""},
     {OperationCode::WATCH_MATCH, "IntegerMessageData", "MatchmakingDoneData"},
@@ -138,6 +141,7 @@ inline constexpr std::array<OperationPayload, 30> kRequestPayloads{{
     {OperationCode::RENT_ITEM, "IntegerMessageData", "RentItemData"},
     {OperationCode::SELECT_BOARD_THEME, "IntegerMessageData", "IntegerMessageData"},
     {OperationCode::EXCHANGE_GEM_TO_GOLD, "IntegerMessageData", ""},
+    {OperationCode::CLAIM_RELIEF, "", "ReliefData"},
 }};
 
 // Every notification the client reads, with the record it carries.

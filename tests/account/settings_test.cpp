@@ -43,17 +43,19 @@ protected:
     {
         return qobject_cast<account::SettingPanel *>(popups::Extension::ShowSetting(env->host.activeScene()));
     }
-    // Presses yes on the logout question.
-    void logOut(account::SettingPanel *panel)
+    // Presses yes on the logout question, which warns a guest that the account cannot come back.
+    void logOut(account::SettingPanel *panel,
+                const QString &question = account::SettingPanel::kLogoutQuestion)
     {
         ASSERT_TRUE(panel->btnLogout->click());
-        popups::DialogPopup *question = nullptr;
+        const QString expected = question;
+        popups::DialogPopup *dialogShown = nullptr;
         for (ui::UiElement *popup : panel->popups())
             if (auto *dialog = qobject_cast<popups::DialogPopup *>(popup))
-                question = dialog;
-        ASSERT_TRUE(question);
-        EXPECT_EQ(question->descriptionText->text(), account::SettingPanel::kLogoutQuestion);
-        ASSERT_TRUE(question->yesBtn->click());
+                dialogShown = dialog;
+        ASSERT_TRUE(dialogShown);
+        EXPECT_EQ(dialogShown->descriptionText->text(), expected);
+        ASSERT_TRUE(dialogShown->yesBtn->click());
     }
 
     AccountServer server;
@@ -234,6 +236,8 @@ TEST_F(Settings, TheLinkPopupLinksTheGuestOrSaysWhy)
     ASSERT_TRUE(waitFor([&] { return answer.has_value(); }, 15000));
     EXPECT_EQ(answer->ErrorCode, net::ResultCode::SUCCESS);
     EXPECT_FALSE(panel->linkAccountPopup->isActive());
+    // Linked, the account can be logged into again: logout no longer warns as for a guest.
+    logOut(panel, account::SettingPanel::kLogoutQuestionLinked);
 }
 
 } // namespace

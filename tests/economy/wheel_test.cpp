@@ -14,10 +14,11 @@ using economy::MinigamePopup;
 
 namespace {
 
-// Tickets of the mode-0 draw table (prizes in id order, weights 3000, 1500, 2000, 1500, 1000, 500 ...).
+// Tickets of the mode-0 draw table (prizes in id order, weights 8287, 800, 700, 150, 40, 12 ...).
 constexpr std::int64_t kMiss = 0;
-constexpr std::int64_t kGold1000 = 4500;
-constexpr std::int64_t kGold10000 = 9000;
+constexpr std::int64_t kMore = 8287;
+constexpr std::int64_t kGold1000 = 9087;
+constexpr std::int64_t kGold10000 = 9977;
 
 struct Wheel
 {
@@ -147,6 +148,42 @@ TEST(Wheel, TheChipRunsItsLapsToThePrizeThenTheMessageRedrawsTheInfoBar)
     EXPECT_NEAR(wheel.runUntilRest(1), 7 * 0.1 + 12 * 0.1 * 47 / 12 + 1 * 0.2, 0.02);
 }
 
+TEST(Wheel, ShowsTheSpinsLeftThatCostNothingAndThePriceOfAPaidSpin)
+{
+    EconomyClient client;
+    client.setBalances(500, 0);
+    Wheel wheel(client);
+    const auto shown = [&] { return wheel.popup->spinCostText->text(); };
+    EXPECT_TRUE(wheel.popup->spinCostText->isActive());
+    EXPECT_EQ(shown(), "Còn 1 lượt quay miễn phí\nSau đó mỗi lượt: 200 HUY CHƯƠNG");
+    const struct
+    {
+        std::int64_t ticket;
+        const char *after;
+    } spins[] = {
+        {kMiss, "Hết lượt miễn phí hôm nay\nMỗi lượt quay: 200 HUY CHƯƠNG"},
+        {kMore, "Còn 1 lượt quay miễn phí\nSau đó mỗi lượt: 200 HUY CHƯƠNG"}, // paid, won a turn
+        {kMiss, "Hết lượt miễn phí hôm nay\nMỗi lượt quay: 200 HUY CHƯƠNG"},  // the turn used
+    };
+    for (const auto &step : spins) {
+        SCOPED_TRACE(step.after);
+        client.ticket = step.ticket;
+        wheel.spin();
+        EXPECT_EQ(shown(), QString::fromUtf8(step.after));
+        ASSERT_GE(wheel.runUntilRest(wheel.popup->lastIndex == 0 ? 0 : wheel.popup->lastIndex), -1);
+        wheel.tick(1.1);
+        if (popups::DialogPopup *message = EconomyClient::dialog(wheel.popup))
+            message->okBtn->click();
+    }
+    EXPECT_EQ(client.link().User.Gold, 300) << "two paid spins, no gold won";
+
+    // A server that does not tell the free spins: nothing is shown.
+    client.link().ClientConfig.WheelFreeLeft = -1;
+    wheel.popup->setActive(false);
+    wheel.popup->setActive(true);
+    EXPECT_FALSE(wheel.popup->spinCostText->isActive());
+}
+
 TEST(Wheel, AMissOrAnExtraTurnRestsOnlyOnItsPairOfSlots)
 {
     EconomyClient client;
@@ -157,7 +194,7 @@ TEST(Wheel, AMissOrAnExtraTurnRestsOnlyOnItsPairOfSlots)
         std::int64_t ticket;
         int pick;
         int slot;
-    } cases[] = {{kMiss, 0, 0}, {kMiss, 1, 8}, {3000, 0, 3}, {3000, 1, 7}};
+    } cases[] = {{kMiss, 0, 0}, {kMiss, 1, 8}, {kMore, 0, 3}, {kMore, 1, 7}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.slot);
         client.ticket = c.ticket;

@@ -246,6 +246,101 @@ TEST_F(Controller, AnswersAndTheirTexts)
     }
 }
 
+TEST_F(Controller, ARefusalForLackOfGoldShowsTheWaysToMoreGold)
+{
+    const QString refusal = QStringLiteral("Bạn không đủ tiền để tham gia sàn đấu này !");
+    struct Case
+    {
+        const char *what;
+        std::int64_t reliefGold, reliefBelow, gold;
+        std::int32_t reliefLeft;
+        bool wheelOffered;
+        bool relief, wheel; // the buttons shown (the shop always is)
+    };
+    const Case cases[] = {
+        {"a server without the relief", 0, 0, 1000, 0, true, false, true},
+        {"the relief offered", 2000, 2000, 1000, 3, true, true, true},
+        {"the day's reliefs used", 2000, 2000, 1000, 0, true, false, true},
+        {"gold enough for the smallest stake", 2000, 2000, 2500, 3, true, false, true},
+        {"no wheel offered", 2000, 2000, 0, 1, false, true, false},
+    };
+    net::SignalRController *link = env.controller();
+    ASSERT_TRUE(link);
+    const auto refuse = [&](const Case &c) -> popups::GoldShortPopup * {
+        link->ClientConfig.ReliefGold = c.reliefGold;
+        link->ClientConfig.ReliefBelow = c.reliefBelow;
+        link->ClientConfig.ReliefLeft = c.reliefLeft;
+        link->ClientConfig.ShowMiniGame = c.wheelOffered;
+        link->User.Gold = c.gold;
+        if (!openScene())
+            return nullptr;
+        respond(OperationCode::FIND_GAME, "NOT_ENOUGH_MONEY");
+        const auto shown = env.dialogs();
+        return shown.size() == 1 ? qobject_cast<popups::GoldShortPopup *>(shown.front()) : nullptr;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        popups::GoldShortPopup *popup = refuse(c);
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(dialogs(), QStringList{refusal}) << "the refusal's text is kept";
+        EXPECT_EQ(popup->reliefBtn->isActive(), c.relief);
+        if (c.relief)
+            EXPECT_EQ(popup->reliefLabel, QStringLiteral("NHẬN HỖ TRỢ 2.000"));
+        EXPECT_EQ(popup->wheelBtn->isActive(), c.wheel);
+        EXPECT_TRUE(popup->shopBtn->isActive());
+        EXPECT_TRUE(popup->okBtn->isActive());
+        ASSERT_TRUE(popup->okBtn->click());
+        EXPECT_EQ(env.screenName(), "HomeScene");
+        EXPECT_TRUE(state_().LobbyOpens.isEmpty()) << "the lobby opened nothing of its own";
+    }
+
+    // The wheel and the shop: to the lobby, which opens them.
+    for (const auto &[way, feature] : {std::pair{"wheel", "MinigamePopup"}, std::pair{"shop", "ShopPopup"}}) {
+        SCOPED_TRACE(way);
+        popups::GoldShortPopup *popup = refuse(cases[1]);
+        ASSERT_TRUE(popup);
+        state_().LobbyOpens.clear();
+        ui::ButtonElement *button = std::string_view(way) == "wheel" ? popup->wheelBtn : popup->shopBtn;
+        // What the lobby is asked to open, as the screen changes (the lobby takes it when it starts).
+        QString asked;
+        const auto watch = QObject::connect(&env.host, &scenes::SceneHost::activeSceneChanged, &env.host,
+                                            [&] { asked = state_().LobbyOpens; });
+        ASSERT_TRUE(button->click());
+        QObject::disconnect(watch);
+        EXPECT_EQ(asked, QString::fromLatin1(feature));
+        EXPECT_EQ(env.screenName(), "HomeScene");
+        EXPECT_TRUE(state_().LobbyOpens.isEmpty()) << "taken by the lobby";
+    }
+
+    // The relief: claimed, told with its amount and the claims left, then back to the lobby.
+    popups::GoldShortPopup *popup = refuse(cases[1]);
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->reliefBtn->click());
+    ASSERT_TRUE(waitForSent(OperationCode::CLAIM_RELIEF, 1));
+    EXPECT_FALSE(popup->reliefBtn->isInteractable()) << "one claim at a time";
+    net::ReliefData granted;
+    granted.Gold = 2000;
+    granted.Left = 2;
+    respond(OperationCode::CLAIM_RELIEF, "SUCCESS", net::writeRecord(granted));
+    ASSERT_EQ(dialogs().size(), 1);
+    EXPECT_TRUE(dialogs().front().contains(QStringLiteral("2.000 HUY CHƯƠNG")))
+        << dialogs().front().toStdString();
+    EXPECT_TRUE(dialogs().front().contains(QStringLiteral("còn 2 lượt")));
+    EXPECT_EQ(link->ClientConfig.ReliefLeft, 2);
+    ASSERT_TRUE(env.dialogs().front()->okBtn->click());
+    EXPECT_EQ(env.screenName(), "HomeScene");
+
+    // Used up meanwhile: the button goes and a toast says why; the refusal stays.
+    popup = refuse(cases[1]);
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(popup->reliefBtn->click());
+    respond(OperationCode::CLAIM_RELIEF, "LIMIT_REACHED");
+    EXPECT_FALSE(popup->reliefBtn->isActive());
+    EXPECT_EQ(toasts(), QStringList{QStringLiteral("Bạn đã nhận hết lượt hỗ trợ hôm nay !")});
+    EXPECT_EQ(dialogs(), QStringList{refusal});
+    EXPECT_EQ(link->ClientConfig.ReliefLeft, 0);
+}
+
 TEST_F(Controller, QuestionsAndTheRequestsTheySend)
 {
     match::PlayChessScene *s = startMatch(true);

@@ -18,10 +18,10 @@ using net::OperationCode;
 
 namespace {
 
-// Tickets of the mode-0 table (prizes in id order with weights 3000, 1500, 2000, ...).
+// Tickets of the mode-0 table (prizes in id order with weights 8287, 800, 700, ...).
 constexpr std::int64_t kMiss = 0;
-constexpr std::int64_t kMore = 3000;
-constexpr std::int64_t kGold1000 = 4500;
+constexpr std::int64_t kMore = 8287;
+constexpr std::int64_t kGold1000 = 9087;
 
 struct Spin
 {
@@ -59,17 +59,21 @@ TEST(EconomyWheel, ChargesFreeSpinsThenExtraTurnsThenThePriceAndCreditsThePrize)
         std::string code;
         std::string prize;
         std::int64_t gold, gem; // balances afterwards (start: 300 gold, 3 gems)
+        std::int32_t freeLeft;  // spins left that cost nothing, as the answer tells
     } steps[] = {
-        {"free spin of the day", 0, kGold1000, "SUCCESS", "PRIZE_03", 1300, 3},
-        {"paid with gold", 0, kMore, "SUCCESS", "PRIZE_02", 1100, 3},
-        {"the extra turn won", 0, kMiss, "SUCCESS", "PRIZE_01", 1100, 3},
-        {"paid with gold again", 0, kMiss, "SUCCESS", "PRIZE_01", 900, 3},
-        {"gem mode: its own free spin", 1, kMiss, "SUCCESS", "PRIZE_01", 900, 3},
-        {"paid with gems", 1, kMiss, "SUCCESS", "PRIZE_01", 900, 1},
-        {"gems short", 1, kMiss, "NOT_ENOUGH_MONEY", "", 900, 1},
+        {"free spin of the day", 0, kGold1000, "SUCCESS", "PRIZE_03", 1300, 3, 0},
+        {"paid with gold", 0, kMore, "SUCCESS", "PRIZE_02", 1100, 3, 1},
+        {"the extra turn won", 0, kMiss, "SUCCESS", "PRIZE_01", 1100, 3, 0},
+        {"paid with gold again", 0, kMiss, "SUCCESS", "PRIZE_01", 900, 3, 0},
+        {"gem mode: its own free spin", 1, kMiss, "SUCCESS", "PRIZE_01", 900, 3, 0},
+        {"paid with gems", 1, kMiss, "SUCCESS", "PRIZE_01", 900, 1, 0},
+        {"gems short", 1, kMiss, "NOT_ENOUGH_MONEY", "", 900, 1, 0},
     };
     EconomyServer server;
     Player player(server.fixture);
+    ASSERT_TRUE(player.login.Config);
+    EXPECT_EQ(player.login.Config->WheelPrice, 200) << "the login tells what a paid spin costs";
+    EXPECT_EQ(player.login.Config->WheelFreeLeft, 1) << "and the free spin of the day";
     setBalances(*server, player.userId, 300, 3);
     std::size_t index = 0;
     for (const auto &step : steps) {
@@ -82,6 +86,7 @@ TEST(EconomyWheel, ChargesFreeSpinsThenExtraTurnsThenThePriceAndCreditsThePrize)
         EXPECT_EQ(gem(*server, player.userId), step.gem);
         if (step.code == "SUCCESS") {
             EXPECT_EQ(result.data.Prize, step.prize);
+            EXPECT_EQ(result.data.FreeLeft, step.freeLeft);
             EXPECT_EQ(result.data.Gold, step.gold);
             EXPECT_EQ(result.data.Mode, step.mode);
             EXPECT_GT(result.data.HistoryId, 0);
@@ -96,6 +101,33 @@ TEST(EconomyWheel, ChargesFreeSpinsThenExtraTurnsThenThePriceAndCreditsThePrize)
     EXPECT_EQ(spin(player, index++, 0).code, "NOT_ENOUGH_MONEY");
     server.now = server.now.addDays(1);
     EXPECT_EQ(spin(player, index++, 0).code, "SUCCESS");
+}
+
+TEST(EconomyWheel, PaidSpinsPayBackLessThanTheyCostOnAverage)
+{
+    EconomyServer server;
+    const std::int64_t gemValue = server.store().gemToGoldRate();
+    for (const std::int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        const auto rules = server.store().wheelMode(mode);
+        ASSERT_TRUE(rules);
+        const std::int64_t cost = rules->goldPrice > 0 ? rules->goldPrice : rules->gemPrice * gemValue;
+        ASSERT_GT(cost, 0);
+        std::int64_t total = 0;
+        double goldWeight = 0;
+        double extraWeight = 0;
+        for (const auto &prize : server.store().wheelPrizes(mode)) {
+            total += prize.weight;
+            goldWeight += double(prize.weight) * double(prize.gold);
+            extraWeight += prize.extraSpin ? double(prize.weight) : 0.0;
+        }
+        ASSERT_GT(total, 0);
+        // An extra turn is another draw at no cost, so one paid spin pays its draw's mean as often as
+        // turns keep coming: mean / (1 - chance of a turn).
+        const double perPaidSpin = (goldWeight / double(total)) / (1.0 - extraWeight / double(total));
+        EXPECT_LT(perPaidSpin, double(cost)) << "gold paid back per paid spin on average";
+        EXPECT_GT(perPaidSpin, 0.5 * double(cost)) << "still worth a try";
+    }
 }
 
 TEST(EconomyWheel, AnotherModeIsInvalidWithTheExpectedModeAndMaintenanceAnswersItsMessage)

@@ -1,8 +1,14 @@
 // The identity API's signed requests, over loopback: a login and a registration are answered only
-// when the partner, the timestamp and the token over their fields and the partner key agree.
+// when the partner, the timestamp and the token over their fields and the partner key agree; and the
+// game account of a registered name is called by it.
 
+#include "game_Support.h"
 #include "identity_Support.h"
+#include "net/OperationCode.h"
 #include "services/format/Utils.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +77,52 @@ TEST(IdentitySignedRequests, AreAnsweredOnlyWhenPartnerTimestampAndTokenAgree)
         Signed up = registration(QStringLiteral("new%1").arg(++fresh));
         c.change(up);
         EXPECT_EQ(answerCode(send("register", up)), c.code) << "registration";
+    }
+}
+
+TEST(IdentityRegisteredName, IsTheDisplayNameOfItsGameAccountWhenTheRulesAllowIt)
+{
+    ServerFixture server;
+    const QString pw = format::Utils::CreateMD5(QStringLiteral("secret1"));
+    // A guest who renamed himself first holds one name.
+    GameClient renamer(server.hubUrl(QStringLiteral("anon=anon&code=&version=9")));
+    ASSERT_TRUE(renamer.logIn());
+    ASSERT_TRUE(renamer.loginAnswer() && renamer.loginAnswer()->Config);
+    EXPECT_TRUE(renamer.loginAnswer()->Config->IsGuest);
+    renamer.request(net::OperationCode::CHANGE_NAME, net::StringMessageData("TranMai"));
+    const auto renamed = renamer.waitResponse(0);
+    ASSERT_TRUE(renamed);
+    ASSERT_EQ(renamed->ErrorCode, "SUCCESS");
+
+    const struct
+    {
+        const char *registered;
+        bool keepsIt; // else Guest + id
+    } cases[] = {
+        {"tuanhoang88", true},
+        {"lan.nguyen_1", true},
+        {"nguyenvanthanh99", false}, // a valid account name, longer than a display name may be
+        {"tranmai", false},          // taken by the renamed guest, without regard to case
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.registered);
+        const Signed up{{{QStringLiteral("username"), QString::fromLatin1(c.registered)},
+                         {QStringLiteral("password"), pw},
+                         {QStringLiteral("confirm_password"), pw}}};
+        const auto reply =
+            httpRequest("GET", server->baseUrl() + QStringLiteral("/api/api_game/register?") + up.query());
+        const QJsonObject body = QJsonDocument::fromJson(reply.body).object();
+        ASSERT_EQ(body.value(QStringLiteral("status")).toString(), QStringLiteral("success"));
+        const QString hash = body.value(QStringLiteral("user_hash")).toString();
+        GameClient client(server.hubUrl(QStringLiteral("token=%1&code=&version=9").arg(hash)));
+        ASSERT_TRUE(client.logIn());
+        const auto answer = client.loginAnswer();
+        ASSERT_TRUE(answer && answer->User);
+        const std::string expected =
+            c.keepsIt ? std::string(c.registered) : "Guest" + std::to_string(answer->User->Id);
+        EXPECT_EQ(answer->User->DisplayName, expected);
+        ASSERT_TRUE(answer->Config);
+        EXPECT_FALSE(answer->Config->IsGuest) << "a registered account is no guest";
     }
 }
 

@@ -187,8 +187,11 @@ void SettingPanel::Support()
 void SettingPanel::Logout()
 {
     QPointer<SettingPanel> self(this);
-    popups::Extension::ShowAskPopup(this, popups::Extension::ASK_POPUP_TYPE::YES_NO, kLogoutQuestion, {},
-                                    [self] {
+    // Only a play-now account cannot come back after logout; a server that does not say warns everyone.
+    const net::SignalRController *link = net::SignalRController::Instance();
+    const bool guest = !link || link->ClientConfig.IsGuest;
+    popups::Extension::ShowAskPopup(this, popups::Extension::ASK_POPUP_TYPE::YES_NO,
+                                    guest ? kLogoutQuestion : kLogoutQuestionLinked, {}, [self] {
                                         if (self)
                                             self->logOutNow();
                                     });

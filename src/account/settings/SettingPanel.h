@@ -69,6 +69,7 @@ public:
         QStringLiteral("Nếu bạn đăng nhập bằng tài khoản chơi ngay, khi đăng xuất ra bạn sẽ không thể vào "
                        "lại tài khoản này.\n"
                        " Bạn có chắc là muốn đăng xuất?");
+    static inline const QString kLogoutQuestionLinked = QStringLiteral("Bạn có chắc là muốn đăng xuất?");
 
     explicit SettingPanel(ui::UiElement *parent = nullptr);
 

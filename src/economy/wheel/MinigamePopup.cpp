@@ -137,7 +137,8 @@ MinigamePopup::MinigamePopup(ui::UiElement *parent)
       prizesVersion2(new ui::ListElement(this, QStringLiteral("prizesVersion2"))),
       chip(new ui::ImageElement(this, QStringLiteral("chip"))),
       btnSpin(new ui::ButtonElement(this, QStringLiteral("btnSpin"))),
-      btnClose(new ui::ButtonElement(this, QStringLiteral("btnClose"))), prizeEffect(new PrizeEffect(this))
+      btnClose(new ui::ButtonElement(this, QStringLiteral("btnClose"))), prizeEffect(new PrizeEffect(this)),
+      spinCostText(new ui::TextElement(this, QStringLiteral("spinCostText")))
 {
     fillParent();
     fill(prizesVersion1, kVersion1);
@@ -189,6 +190,26 @@ void MinigamePopup::becameVisible()
     }
     moveChipTo(0);
     showButtons(true);
+    showSpinCost();
+}
+
+void MinigamePopup::showSpinCost()
+{
+    const net::SignalRController *current = link();
+    const net::ClientConfig *config = current ? &current->ClientConfig : nullptr;
+    if (!config || config->WheelFreeLeft < 0) {
+        spinCostText->setText(QString());
+        spinCostText->setActive(false);
+        return;
+    }
+    const QString price = config->WheelPrice > 0 ? QStringLiteral("%1 HUY CHƯƠNG").arg(config->WheelPrice)
+                                                 : QStringLiteral("%1 KNB").arg(config->WheelGemPrice);
+    spinCostText->setText(config->WheelFreeLeft > 0
+                              ? QStringLiteral("Còn %1 lượt quay miễn phí\nSau đó mỗi lượt: %2")
+                                    .arg(config->WheelFreeLeft)
+                                    .arg(price)
+                              : QStringLiteral("Hết lượt miễn phí hôm nay\nMỗi lượt quay: %1").arg(price));
+    spinCostText->setActive(true);
 }
 
 void MinigamePopup::becameHidden()
@@ -256,8 +277,12 @@ void MinigamePopup::OnServerResponse(const net::ServerMessage &message)
             return;
         }
         wheelData = *data;
-        if (current)
+        if (current) {
             current->User.Gold = data->Gold;
+            if (data->FreeLeft >= 0)
+                current->ClientConfig.WheelFreeLeft = data->FreeLeft;
+        }
+        showSpinCost();
         const QString prize = QString::fromStdString(data->Prize.value_or(std::string()));
         const bool paired = prize == id(PrizeName::PRIZE_MISS) || prize == id(PrizeName::PRIZE_MORE);
         clockScope().start(Spin(targetSlot(prize, paired ? pairDraw() : 0)));

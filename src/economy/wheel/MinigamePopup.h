@@ -5,6 +5,9 @@
 // the chip on the frame clock so that it comes to rest on a slot showing the drawn prize, plays a
 // short burst on that slot and names the prize in a message.
 //
+// Under the wheel: the spins left that cost nothing today and the price of a paid spin, from the
+// login answer and then from every spin's answer.
+//
 // The two layouts: version 1 (wheel mode 0) has 12 slots, version 2 (other modes) 14, both with
 // "PRIZE_01" on slots 0 and 8 and "PRIZE_02" on slots 3 and 7, and every prize the server's table of
 // that mode can draw on some slot.
@@ -78,6 +81,7 @@ class MinigamePopup : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *btnSpin MEMBER btnSpin CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnClose MEMBER btnClose CONSTANT)
     Q_PROPERTY(pavonex::economy::PrizeEffect *prizeEffect MEMBER prizeEffect CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *spinCostText MEMBER spinCostText CONSTANT)
 public:
     static constexpr double kRingRadius = 360; // design units from the wheel's centre
 
@@ -101,6 +105,9 @@ public:
     ui::ButtonElement *const btnSpin;
     ui::ButtonElement *const btnClose;
     PrizeEffect *const prizeEffect;
+    // What the next spins cost: the spins left that cost nothing and the price of a paid one. Empty
+    // (and hidden) against a server that does not tell.
+    ui::TextElement *const spinCostText;
 
     double speed = 0.1;
     int lastIndex = 0;
@@ -116,6 +123,7 @@ private:
     platform::Routine Spin(int target);
     platform::Routine IEShowPrize();
     void redrawInfoBar();
+    void showSpinCost();
     net::SignalRController *link() const;
 
     net::ServerMessageEvent::Subscription m_responses;

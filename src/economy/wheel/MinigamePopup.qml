@@ -28,6 +28,33 @@ Item {
         font.bold: true
     }
 
+    // What the next spins cost, on a plate of its own so the lobby underneath does not show through.
+    Rectangle {
+        anchors.top: wheel.bottom
+        anchors.topMargin: Theme.gap
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 2 * Theme.margin, spinCost.implicitWidth + 2 * Theme.margin)
+        height: spinCost.implicitHeight + Theme.gap
+        radius: Theme.panelRadius / 2
+        color: Theme.woodBottom
+        border.color: Theme.panelBorder
+        border.width: 3
+        visible: popup.element ? popup.element.spinCostText.active : false
+
+        Text {
+            id: spinCost
+            objectName: "spinCost"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.parent.width - 4 * Theme.margin)
+            text: popup.element ? popup.element.spinCostText.text : ""
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: Theme.textLight
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontBody
+        }
+    }
+
     Item {
         id: wheel
         anchors.centerIn: parent

@@ -522,6 +522,11 @@ void SignalRController::PlayWheel(const IntegerMessageData &wheelMode)
     send(OperationCode::PLAY_WHEEL, wheelMode);
 }
 
+void SignalRController::ClaimRelief()
+{
+    send(makeRequest(OperationCode::CLAIM_RELIEF));
+}
+
 void SignalRController::ListFriend()
 {
     send(makeRequest(OperationCode::LIST_FRIENDS));

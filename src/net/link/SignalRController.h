@@ -157,6 +157,8 @@ public:
     void RentItem(const IntegerMessageData &position);
     void SelectBoardTheme(const IntegerMessageData &themeId);
     void ExchangeGemToGold(const IntegerMessageData &data);
+    // Our own: the daily relief, offered when ClientConfig.ReliefGold is above 0.
+    void ClaimRelief();
 
     // ---- The debug-console gesture, once per frame: pressed is whether the primary button or
     // the first touch went down in this frame, dt the frame's duration in seconds.

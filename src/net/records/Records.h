@@ -61,7 +61,8 @@
     X(IosIapData)                                                                                            \
     X(XpointExchangeData)                                                                                    \
     X(RentItemData)                                                                                          \
-    X(PlayWheelData)
+    X(PlayWheelData)                                                                                         \
+    X(ReliefData)
 
 namespace pavonex::net {
 

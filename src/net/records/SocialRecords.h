@@ -153,7 +153,18 @@ struct PlayWheelData
     std::int64_t HistoryId = 0;
     std::int64_t Gold = 0; // gold balance after the spin
     Text Prize;            // a PrizeName value
-    PAVONEX_RECORD(PlayWheelData, Mode, HistoryId, Gold, Prize)
+    // Our own: the spins left that cost nothing (the day's free spins and extra turns won); -1 from a
+    // server that does not tell.
+    std::int32_t FreeLeft = -1;
+    PAVONEX_RECORD(PlayWheelData, Mode, HistoryId, Gold, Prize, FreeLeft)
+};
+
+// Our own: the answer to "CLAIM_RELIEF", the daily gold for a player who cannot pay the smallest stake.
+struct ReliefData
+{
+    std::int64_t Gold = 0; // gold granted
+    std::int32_t Left = 0; // claims left today
+    PAVONEX_RECORD(ReliefData, Gold, Left)
 };
 
 } // namespace pavonex::net

@@ -126,9 +126,17 @@ struct ClientConfig
     Array<ItemPrice> ItemPrices;
     bool IapOn = true; // store purchases offered
     Array<ExchangeXpItem> ExchangePrices;
+    // Our own switches; their defaults are what a server without the feature means.
+    std::int32_t WheelGemPrice = 0;  // gems a paid spin costs (in a mode paid in gems)
+    std::int32_t WheelFreeLeft = -1; // the user's spins that cost nothing; -1: not told, nothing shown
+    std::int64_t ReliefGold = 0;     // the daily relief ("CLAIM_RELIEF"); 0: not offered
+    std::int64_t ReliefBelow = 0;    // the relief is for gold below this
+    std::int32_t ReliefLeft = 0;     // the user's claims left today
+    bool IsGuest = true;             // a play-now account with no identity linked (what logout warns of)
     PAVONEX_RECORD(ClientConfig, WheelMode, WheelPrice, CTMode00, CTMode01, CTMode02, CTMode03, CTMode04,
                    CUMode00, CUMode01, CUMode02, CUMode03, CUMode04, isMaintenance, MaintenanceMessage,
-                   ShowMiniGame, ItemPrices, IapOn, ExchangePrices)
+                   ShowMiniGame, ItemPrices, IapOn, ExchangePrices, WheelGemPrice, WheelFreeLeft, ReliefGold,
+                   ReliefBelow, ReliefLeft, IsGuest)
 };
 
 // The login answer ("NOTIFY_RETURN_TOKEN").

@@ -43,6 +43,9 @@ public:
     std::optional<SimpleDomainMatch> SimpleDomainMatchInfo;
     // Set for good once the home or the match screen has started: later hub logins say so.
     bool IsReconnect = false;
+    // A lobby feature that the next lobby opens when it starts ("MinigamePopup", "ShopPopup"); the
+    // lobby clears it. Set by a screen that sends the player there, such as a refusal for lack of gold.
+    QString LobbyOpens;
 
     // The ids kept in memory; when there are none, read afresh from "MessageRead".
     QStringList ListIdAlreadyRead();

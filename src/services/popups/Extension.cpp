@@ -8,6 +8,7 @@ namespace {
 
 const QString kToast = QStringLiteral("Toast");
 const QString kDialogPopup = QStringLiteral("DialogPopup");
+const QString kGoldShortPopup = QStringLiteral("GoldShortPopup");
 const QString kFolder = QStringLiteral("services/popups");
 
 template <typename Popup>
@@ -32,6 +33,8 @@ void Extension::RegisterResources()
                                  [](ui::UiElement *parent) { return new Toast(parent); });
     ui::UiResources::addIfAbsent(kDialogPopup, ui::UiResources::viewIn(kFolder, kDialogPopup),
                                  [](ui::UiElement *parent) { return new DialogPopup(parent); });
+    ui::UiResources::addIfAbsent(kGoldShortPopup, ui::UiResources::viewIn(kFolder, kGoldShortPopup),
+                                 [](ui::UiElement *parent) { return new GoldShortPopup(parent); });
 }
 
 Toast *Extension::ShowToast(ui::UiElement *parent, const QString &message)
@@ -52,6 +55,18 @@ DialogPopup *Extension::ShowAskPopup(ui::UiElement *parent, ASK_POPUP_TYPE type,
         return nullptr;
     popup->fillParent();
     popup->SetData(type, desc, std::move(okCallback), std::move(yesCallback), std::move(noCallback));
+    return popup;
+}
+
+GoldShortPopup *Extension::ShowGoldShortPopup(ui::UiElement *parent, const QString &desc, Action okCallback,
+                                              GoldShortPopup::Ways ways)
+{
+    GoldShortPopup *popup = makeUnder<GoldShortPopup>(kGoldShortPopup, parent);
+    if (!popup)
+        return nullptr;
+    popup->fillParent();
+    popup->SetData(AskPopupType::OK, desc, std::move(okCallback));
+    popup->SetWays(std::move(ways));
     return popup;
 }
 

@@ -5,12 +5,13 @@
 // instance as the last child of the given parent and never reuses or closes earlier ones; with
 // no parent nothing is made (an error is logged) and null is returned.
 //
-// "Toast" and "DialogPopup" are registered here. "ProfilePopup", "Setting", "LuatChoiCoTuong"
-// and "LuatChoiCoUp" are registered by the folders that build them (UiResources::add); until
-// then showing one logs an error and returns null. A "ProfilePopup" controller implements
-// IProfilePopup so ShowProfile can fill it.
+// "Toast", "DialogPopup" and "GoldShortPopup" are registered here. "ProfilePopup", "Setting",
+// "LuatChoiCoTuong" and "LuatChoiCoUp" are registered by the folders that build them (UiResources::add);
+// until then showing one logs an error and returns null. A "ProfilePopup" controller implements IProfilePopup
+// so ShowProfile can fill it.
 
 #include "services/popups/DialogPopup.h"
+#include "services/popups/GoldShortPopup.h"
 #include "services/popups/Toast.h"
 
 namespace pavonex::net {
@@ -44,6 +45,9 @@ public:
     // Fills the parent, scale 1, then DialogPopup::SetData.
     static DialogPopup *ShowAskPopup(ui::UiElement *parent, ASK_POPUP_TYPE type, const QString &desc,
                                      Action okCallback = {}, Action yesCallback = {}, Action noCallback = {});
+    // The OK popup of a refusal for lack of gold, with the ways forward that have an action.
+    static GoldShortPopup *ShowGoldShortPopup(ui::UiElement *parent, const QString &desc, Action okCallback,
+                                              GoldShortPopup::Ways ways);
     // "ProfilePopup" filling the parent, scale 1; then SetUser, then SetStats.
     static ui::UiElement *ShowProfile(ui::UiElement *parent, const net::DomainUser &user,
                                       const net::DomainUserStat &stats);
