@@ -128,6 +128,7 @@ private:
             answer.Config = m_server.clientConfig();
         answer.Config->ExchangePrices = m_store.exchangeOffers();
         answer.Config->ItemPrices = m_store.itemPrices();
+        answer.Config->GemToGoldRate = m_store.gemToGoldRate();
     }
 
     void pushMoney(std::int64_t userId, const Balances &before, const Balances &after, bool gold = true)

@@ -384,7 +384,8 @@ void HomeScene::onResponse(const net::ServerMessage &message)
             toast(LobbyTexts::GeneralError);
         return;
     }
-    if (operation == OperationCode::LINK_PLX_ID) {
+    // A link made in the shop is reported by the shop.
+    if (operation == OperationCode::LINK_PLX_ID && !(shopPopup && shopPopup->isActive())) {
         if (code == ResultCode::SUCCESS) {
             qCDebug(lcLobby) << "LinkPlexonID : ";
             const std::optional<net::StringMessageData> hash =

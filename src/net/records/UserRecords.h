@@ -126,9 +126,11 @@ struct ClientConfig
     Array<ItemPrice> ItemPrices;
     bool IapOn = true; // store purchases offered
     Array<ExchangeXpItem> ExchangePrices;
+    // Gold paid for one gem by "EXCHANGE_GEM_TO_GOLD"; 0 when the server offers no such exchange.
+    std::int64_t GemToGoldRate = 0;
     PAVONEX_RECORD(ClientConfig, WheelMode, WheelPrice, CTMode00, CTMode01, CTMode02, CTMode03, CTMode04,
                    CUMode00, CUMode01, CUMode02, CUMode03, CUMode04, isMaintenance, MaintenanceMessage,
-                   ShowMiniGame, ItemPrices, IapOn, ExchangePrices)
+                   ShowMiniGame, ItemPrices, IapOn, ExchangePrices, GemToGoldRate)
 };
 
 // The login answer ("NOTIFY_RETURN_TOKEN").
