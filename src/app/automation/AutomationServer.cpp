@@ -114,6 +114,8 @@ public:
                 [this] { finish(error(503, QStringLiteral("window closed"))); });
         connect(host, &scenes::SceneHost::activeSceneChanged, this, &Waiter::check, Qt::QueuedConnection);
         timer_.setSingleShot(true);
+        // A coarse timer may fire a little early; the answer comes at the time asked for.
+        timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this,
                 [this] { finish(error(408, QStringLiteral("timed out waiting for ") + what_)); });
         timer_.start(int(seconds * 1000));

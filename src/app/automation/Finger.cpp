@@ -4,13 +4,16 @@
 #include "platform/scenes/SceneHost.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
 
-#include <memory>
+// QtGui's entry for synthetic mouse input, exported for QtTest; declared here as QtTest does.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace pavonex::app::automation {
 
@@ -24,39 +27,60 @@ constexpr int kDragSteps = 12;
 constexpr int kDragStepMs = 16;
 constexpr int kDragRestMs = 250;
 
-void sendMouse(QQuickWindow *window, QEvent::Type type, QPointF point, Qt::MouseButtons buttons)
+// A monotonic clock for the events' times, in milliseconds.
+int eventTime()
 {
-    QMouseEvent event(type, point, window->mapToGlobal(point), Qt::LeftButton, buttons, Qt::NoModifier);
-    // Lists measure a finger's speed from the events' times.
-    event.setTimestamp(ulong(QDateTime::currentMSecsSinceEpoch()));
-    QCoreApplication::sendEvent(window, &event);
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return int(clock.elapsed());
 }
 
-void drag(QQuickWindow *window, const Touch &touch, QPointF delta, const Finger::Done &done)
+// The finger of a drag: goes down, moves a step per timer tick, rests, lifts, then reports and
+// goes. Its events enter through QtGui's input path for synthetic mouse input (the one QtTest
+// uses), so the window keeps the press position and a list sees the finger move away from it.
+class Drag : public QObject
 {
-    sendMouse(window, QEvent::MouseButtonPress, touch.point, Qt::LeftButton);
-    QPointer<QQuickWindow> guard(window);
-    // Step s moves the finger to s/kDragSteps of the way; one more step rests, then it lifts.
-    auto step = std::make_shared<std::function<void(int)>>();
-    *step = [guard, touch, delta, done, step](int s) {
-        if (!guard)
-            return;
-        const QPointF end = touch.point + delta;
-        if (s > kDragSteps) {
-            sendMouse(guard, QEvent::MouseMove, end, Qt::LeftButton);
-            sendMouse(guard, QEvent::MouseButtonRelease, end, Qt::NoButton);
-            done(touch);
-            *step = nullptr; // breaks the routine's hold on itself
+public:
+    Drag(QQuickWindow *window, Touch touch, QPointF delta, Finger::Done done)
+        : QObject(window), window_(window), touch_(std::move(touch)), delta_(delta), done_(std::move(done))
+    {
+        send(QEvent::MouseButtonPress, touch_.point, Qt::LeftButton);
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &Drag::step);
+        timer_.start(kDragStepMs);
+    }
+
+private:
+    void send(QEvent::Type type, QPointF point, Qt::MouseButtons buttons)
+    {
+        // The button that changed: none on a move.
+        const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        qt_handleMouseEvent(window_, point, window_->mapToGlobal(point), buttons, changed, type,
+                            Qt::NoModifier, eventTime());
+    }
+    void step()
+    {
+        ++steps_;
+        const QPointF end = touch_.point + delta_;
+        if (steps_ > kDragSteps) {
+            send(QEvent::MouseMove, end, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+            done_(touch_);
+            deleteLater();
             return;
         }
-        sendMouse(guard, QEvent::MouseMove, touch.point + delta * (double(s) / kDragSteps), Qt::LeftButton);
-        QTimer::singleShot(s == kDragSteps ? kDragRestMs : kDragStepMs, guard, [step, s] {
-            if (*step)
-                (*step)(s + 1);
-        });
-    };
-    QTimer::singleShot(kDragStepMs, window, [step] { (*step)(1); });
-}
+        send(QEvent::MouseMove, touch_.point + delta_ * (double(steps_) / kDragSteps), Qt::LeftButton);
+        timer_.start(steps_ == kDragSteps ? kDragRestMs : kDragStepMs);
+    }
+
+    QQuickWindow *window_;
+    Touch touch_;
+    QPointF delta_;
+    Finger::Done done_;
+    QTimer timer_;
+    int steps_ = 0;
+};
 
 void press(QQuickWindow *window, Touch touch, const Finger::Done &done)
 {
@@ -73,6 +97,11 @@ void press(QQuickWindow *window, Touch touch, const Finger::Done &done)
         QCoreApplication::sendEvent(guard, &up);
         done(touch);
     });
+}
+
+void drag(QQuickWindow *window, const Touch &touch, QPointF delta, const Finger::Done &done)
+{
+    new Drag(window, touch, delta, done);
 }
 
 } // namespace
