@@ -473,15 +473,21 @@ TEST_F(AccountLogin, NetworkFaultsAreToastsAndStoreNothing)
         {"success without hash", httpAnswer(200, {}, R"({"status":"success","error_code":0,"message":"ok"})"),
          QStringLiteral("Máy chủ trả lời không hợp lệ, vui lòng thử lại sau")},
         {"HTTP error", httpAnswer(500, {}, R"({"status":"success","user_hash":"h"})"),
-         QStringLiteral("HTTP error 500 X")},
+         QStringLiteral("Máy chủ tài khoản đang lỗi (mã 500), vui lòng thử lại sau")},
         {"redirect to another host", httpAnswer(302, "Location: http://192.0.2.1/steal\r\n", {}),
-         QStringLiteral("Redirect to another host refused")},
+         QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại")},
         {"redirect on the same host is followed", httpAnswer(302, "Location: /moved\r\n", {}),
          QStringLiteral("đã chuyển")},
         {"oversized answer", httpAnswer(200, {}, QByteArray(2 << 20, ' ')),
-         QStringLiteral("Answer too large")},
-        {"time-out", {}, QStringLiteral("Request timed out")},
-        {"connection refused", {}, QStringLiteral("Connection refused"), true},
+         QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại")},
+        // No answer at all: the player is told in Vietnamese, the HTTP client's text goes to the log.
+        {"time-out",
+         {},
+         QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại")},
+        {"connection refused",
+         {},
+         QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại"),
+         true},
     };
     for (const Case &c : cases) {
         ScriptedHttpPeer peer(c.answer);
