@@ -8,6 +8,7 @@
 #include "net/state/GameStateManager.h"
 #include "platform/browser/Browser.h"
 #include "platform/device/Device.h"
+#include "platform/links/SystemBrowser.h"
 #include "platform/log/LogCategories.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
@@ -204,7 +205,8 @@ void HomeScene::ItemBanner_OnClickBannerEvent(const net::DomainNews &info)
         qCWarning(lcLobby) << "a news banner without link: nothing to open";
         return;
     }
-    platform::Browser::instance().OpenURL(link);
+    if (!platform::Browser::instance().OpenURL(link))
+        toast(platform::SystemBrowser::notOpenedText());
 }
 
 void HomeScene::SetupUserInfo()

@@ -282,6 +282,12 @@ TEST_F(AccountLogin, ForgotPasswordOpensTheIdentityPageInTheBrowser)
     ASSERT_TRUE(scene && scene->loginPanel->btnForgotPassword->click());
     ASSERT_EQ(server.browser.opened.size(), 1u);
     EXPECT_EQ(server.browser.opened.front(), QUrl(server.game->baseUrl() + "/forgot-password"));
+    EXPECT_TRUE(toastTexts(scene->loginPanel).isEmpty());
+    // No browser on the phone: the player is told instead of nothing happening.
+    server.browser.opens = false;
+    ASSERT_TRUE(scene->loginPanel->btnForgotPassword->click());
+    EXPECT_EQ(toastTexts(scene->loginPanel), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"});
+    server.browser.opens = true;
     // Back goes to the start panel; back from registration to the login panel.
     ASSERT_TRUE(scene->loginPanel->btnBack->click());
     EXPECT_TRUE(scene->startPanel->isActive());
@@ -361,6 +367,20 @@ TEST_F(FacebookLogin, TheBrowserSignInAnswersOnTheLoopback)
     EXPECT_TRUE(server.browser.opened.front().toString().startsWith(server.game->baseUrl() +
                                                                     "/facebook-test/sign-in?"));
     ASSERT_TRUE(env->waitForScreen("HomeScene"));
+}
+
+TEST_F(FacebookLogin, NoBrowserForTheSignInPageIsToldOnTheEntryScreen)
+{
+    use({});
+    server.browser.opens = false;
+    auto env = startClient();
+    account::LoginScene *scene = env->openEntryScreen();
+    ASSERT_TRUE(scene && scene->btnFacebook->click());
+    ASSERT_TRUE(waitFor([&] { return !toastTexts(scene).isEmpty(); }));
+    EXPECT_EQ(toastTexts(scene), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"});
+    EXPECT_FALSE(scene->loading->isActive());
+    EXPECT_EQ(env->screenName(), QLatin1String("LoginScene"));
+    server.browser.opens = true;
 }
 
 TEST_F(FacebookLogin, CancelLeavesTheScreenAsItWas)

@@ -93,6 +93,20 @@ TEST_F(LobbyTest, ABannerLinkThatIsNotAWebAddressIsCountedButNotOpened)
         qobject_cast<ui::ButtonElement *>(banner)->click();
     EXPECT_TRUE(browser.opened.isEmpty());
     ASSERT_TRUE(waitFor([&] { return requestsOf(net::OperationCode::DAILY_COUNTER).size() == 2; }));
+    EXPECT_EQ(toasts(), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"})
+        << "the refused address is told; the banner without a link opens nothing and says nothing";
+}
+
+TEST_F(LobbyTest, ABannerWhosePageNoBrowserOpensSaysSo)
+{
+    net::ReturnTokenData answer = lobbyAnswer();
+    answer.News = std::vector<net::DomainNews>{{"http://127.0.0.1:9/a.png", "https://pavonex.example/a"}};
+    lobby::HomeScene *lobby = enter(answer);
+    ASSERT_TRUE(lobby);
+    browser.opens = false;
+    qobject_cast<ui::ButtonElement *>(lobby->banners->contentView->childElements().first())->click();
+    EXPECT_EQ(browser.opened, QStringList{"https://pavonex.example/a"});
+    EXPECT_EQ(toasts(), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"});
 }
 
 TEST_F(LobbyTest, HighlightedMatchesAreAskedForAtStartAndEveryThirtySecondsOnATimer)
