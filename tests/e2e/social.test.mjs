@@ -68,7 +68,7 @@ test('two players befriend through search and request, then play a friendly matc
   await hung.client.wait({ for: 'text', text: `Bạn đang mời người chơi ${mai.name} một trận đấu giao hữu.\n Hãy chọn loại cờ bạn muốn chơi !` });
   await hung.client.tap(`${POPUP}/challengePopup/btnCoTuong`);
   await hung.client.wait({ for: 'text', text: 'Đã gửi yêu cầu thách đấu !' });
-  await mai.client.wait({ for: 'text', text: `${hung.name} đang mời bạn tham gia một trận giao hữu.\n Loại cờ : CỜ TƯỚNG - Thời gian : TÂN BINH\n Bạn đồng ý chứ? ` });
+  await mai.client.wait({ for: 'text', text: `${hung.name} đang mời bạn tham gia một trận giao hữu.\n Loại cờ : CỜ TƯỚNG - Cấp độ : TÂN BINH\n Bạn đồng ý chứ? ` });
   await mai.client.tap('HomeScene/DialogPopup/yesBtn');
   await hung.client.wait({ for: 'scene', name: 'PlayChessScene' });
   await mai.client.wait({ for: 'scene', name: 'PlayChessScene' });
