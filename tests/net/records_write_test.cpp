@@ -81,7 +81,7 @@ TEST(RecordsWrite, PayloadsInDeclaredOrder)
          R"({"WheelMode":0,"WheelPrice":200,"CTMode00":true,"CTMode01":true,"CTMode02":true,"CTMode03":true,)"
          R"("CTMode04":true,"CUMode00":true,"CUMode01":true,"CUMode02":true,"CUMode03":true,"CUMode04":true,)"
          R"("isMaintenance":false,"MaintenanceMessage":"","ShowMiniGame":true,"ItemPrices":null,"IapOn":true,)"
-         R"("ExchangePrices":null})"},
+         R"("ExchangePrices":null,"GemToGoldRate":0})"},
         {"match", writeRecord(match),
          R"({"Id":77,"Player1Id":0,"Player2Id":0,"Player1Name":"A","Player2Name":null,"Player1Avatar":0,)"
          R"("Player2Avatar":0,"Player1Board":0,"Player2Board":0,"CreateDate":"2024-05-01T12:30:45.25Z",)"
