@@ -141,6 +141,7 @@ private:
         answer.Config->ReliefGold = relief.perDay > 0 ? relief.gold : 0;
         answer.Config->ReliefBelow = relief.below;
         answer.Config->ReliefLeft = m_store.reliefClaimsLeft(userId, now);
+        answer.Config->GemToGoldRate = m_store.gemToGoldRate();
     }
 
     void pushMoney(std::int64_t userId, const Balances &before, const Balances &after, bool gold = true)

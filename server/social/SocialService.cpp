@@ -261,6 +261,23 @@ void SocialService::dropInvitationsOf(std::int64_t userId)
             dropInvitation(i);
 }
 
+std::optional<std::int64_t> SocialService::lacksGold(std::initializer_list<std::int64_t> players,
+                                                     std::uint8_t timeType)
+{
+    for (const std::int64_t player : players)
+        if (!hasGoldFor(player, timeType))
+            return player;
+    return std::nullopt;
+}
+
+void SocialService::respondNotEnoughMoney(const Request &request, std::int64_t poorPlayer)
+{
+    // The refusal names who lacks the gold, so each side can be told which of the two it is.
+    const auto user = m_server.users().user(poorPlayer);
+    request.respond(ResultCode::NOT_ENOUGH_MONEY,
+                    net::StringMessageData(user ? user->DisplayName : net::Text()));
+}
+
 void SocialService::onRequestMatch(const Request &request, const net::RequestMatchData &data)
 {
     const std::int64_t me = request.userId();
@@ -278,8 +295,8 @@ void SocialService::onRequestMatch(const Request &request, const net::RequestMat
         request.respond(ResultCode::BUSY);
         return;
     }
-    if (!hasGoldFor(me, data.TimeType) || !hasGoldFor(data.FriendId, data.TimeType)) {
-        request.respond(ResultCode::NOT_ENOUGH_MONEY);
+    if (const std::optional<std::int64_t> poor = lacksGold({me, data.FriendId}, data.TimeType)) {
+        respondNotEnoughMoney(request, *poor);
         return;
     }
     const auto challenger = m_server.users().user(me);
@@ -340,9 +357,9 @@ void SocialService::onAcceptMatch(const Request &request, const net::AcceptFrien
         request.respond(ResultCode::BUSY);
         return;
     }
-    if (!hasGoldFor(me, invitation->timeType) || !hasGoldFor(invitation->inviter, invitation->timeType)) {
+    if (const std::optional<std::int64_t> poor = lacksGold({me, invitation->inviter}, invitation->timeType)) {
         dropInvitationsOf(me);
-        request.respond(ResultCode::NOT_ENOUGH_MONEY);
+        respondNotEnoughMoney(request, *poor);
         return;
     }
     dropInvitationsOf(me);

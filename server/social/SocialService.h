@@ -27,8 +27,9 @@
 //     CoUp/CoTuong, a stake level that does not exist or is closed, or a challenger who is not idle;
 //     "BUSY" when the friend is not idle (offline, searching, playing, watching) or already holds an
 //     invitation from someone else; "NOT_ENOUGH_MONEY" when either player has less than the level's
-//     least gold. On "SUCCESS" the friend gets "NOTIFY_REQUEST_MATCH"; a newer challenge replaces the
-//     challenger's older one (to the same friend too).
+//     least gold, with StringMessageData naming that player (the challenger first). On "SUCCESS" the friend
+//     gets "NOTIFY_REQUEST_MATCH"; a newer challenge replaces the challenger's older one (to the same friend
+//     too).
 //   - An invitation ends when it is answered, after kInvitationLifetime, when either player goes
 //     offline, or as soon as the challenger is no longer idle (he started a search or a match).
 //   - "ACCEPT_FRIENDLY_MATCH": "FAILED" when no live invitation from that friend waits for this player
@@ -45,6 +46,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -96,6 +98,10 @@ private:
     bool isLive(const Invitation &invitation) const;
     bool levelOpen(std::uint8_t gameType, std::uint8_t timeType) const;
     bool hasGoldFor(std::int64_t userId, std::uint8_t timeType);
+    // The first of the players without the gold of the stake, if any.
+    std::optional<std::int64_t> lacksGold(std::initializer_list<std::int64_t> players, std::uint8_t timeType);
+    // "NOT_ENOUGH_MONEY" with the display name of the player who lacks the gold.
+    void respondNotEnoughMoney(const Request &request, std::int64_t poorPlayer);
     void dropInvitationsOf(std::int64_t userId);
     void dropInvitation(std::size_t index);
     void notifyPendingCount(std::int64_t userId);

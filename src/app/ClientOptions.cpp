@@ -79,8 +79,11 @@ ClientOptions ClientOptions::parse(const QStringList &arguments)
     const QCommandLineOption matches(QStringLiteral("matches"),
                                      QStringLiteral("Quit with status 0 after N matches, one line each."),
                                      QStringLiteral("N"));
+    const QCommandLineOption size(QStringLiteral("size"),
+                                  QStringLiteral("Window size in pixels (default 405x720)."),
+                                  QStringLiteral("WxH"));
     for (const auto *option : {&scene, &screenshot, &screenshotDelay, &automation, &autoplay, &play, &stake,
-                               &autoMoves, &thinkMs, &matches})
+                               &autoMoves, &thinkMs, &matches, &size})
         parser.addOption(*option);
     // ---- Account options.
     const QCommandLineOption facebookTestUser(
@@ -160,6 +163,14 @@ ClientOptions ClientOptions::parse(const QStringList &arguments)
         options.matches = wholeNumber(parser.value(matches), 1, 1000000);
         if (!options.matches)
             return fail(QStringLiteral("--matches needs a count from 1"));
+    }
+    if (parser.isSet(size)) {
+        const QStringList sides = parser.value(size).toLower().split(u'x');
+        const auto width = wholeNumber(sides.value(0), 200, 8192);
+        const auto height = wholeNumber(sides.value(1), 200, 8192);
+        if (sides.size() != 2 || !width || !height)
+            return fail(QStringLiteral("--size needs WIDTHxHEIGHT in pixels, each from 200 to 8192"));
+        options.windowSize = QSize(*width, *height);
     }
     // ---- Account options.
     if (parser.isSet(facebookTestUser))

@@ -12,10 +12,12 @@
 //   --play GAME --stake K  after login, choose the game (cotuong|coup) and the stake 0..4
 //   --auto-moves           play own moves by tapping the board; --think-ms MS before each
 //   --matches N            quit with status 0 after N matches
+//   --size WxH             the window's size in pixels (default 405x720, a phone held upright)
 //   --facebook-test-user NAME, --device-platform KIND   see account/AccountOptions.h
 // Qt's own options (-platform, ...) are accepted and left to Qt; links (pavonex://...) may follow
 // as positional arguments.
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +37,7 @@ struct ClientOptions
     bool autoMoves = false;
     int thinkMs = 300;
     std::optional<int> matches;
+    std::optional<QSize> windowSize;
     QStringList links;
     // ---- Account options (see account/AccountOptions.h).
     QString facebookTestUser; // --facebook-test-user NAME

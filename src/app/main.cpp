@@ -113,6 +113,8 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
 
+    if (options.windowSize)
+        window->resize(*options.windowSize);
     const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main());
     // The one sound manager: the music starts with the program and plays across screen changes.
     sound::SoundsManager::instance();

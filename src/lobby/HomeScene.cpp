@@ -8,6 +8,7 @@
 #include "net/state/GameStateManager.h"
 #include "platform/browser/Browser.h"
 #include "platform/device/Device.h"
+#include "platform/links/SystemBrowser.h"
 #include "platform/log/LogCategories.h"
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
@@ -213,7 +214,8 @@ void HomeScene::ItemBanner_OnClickBannerEvent(const net::DomainNews &info)
         qCWarning(lcLobby) << "a news banner without link: nothing to open";
         return;
     }
-    platform::Browser::instance().OpenURL(link);
+    if (!platform::Browser::instance().OpenURL(link))
+        toast(platform::SystemBrowser::notOpenedText());
 }
 
 void HomeScene::SetupUserInfo()
@@ -391,9 +393,12 @@ void HomeScene::onResponse(const net::ServerMessage &message)
             toast(QStringLiteral("Bạn của bạn đang bận rồi. Hẹn khi khác nhé !"));
         else if (code == ResultCode::FAILED)
             toast(LobbyTexts::GeneralError);
+        else if (code == ResultCode::NOT_ENOUGH_MONEY)
+            toast(notEnoughGoldForChallenge(message));
         return;
     }
-    if (operation == OperationCode::LINK_PLX_ID) {
+    // A link made in the shop is reported by the shop.
+    if (operation == OperationCode::LINK_PLX_ID && !(shopPopup && shopPopup->isActive())) {
         if (code == ResultCode::SUCCESS) {
             qCDebug(lcLobby) << "LinkPlexonID : ";
             if (net::SignalRController *link = net::SignalRController::Instance())
@@ -492,13 +497,27 @@ void HomeScene::onNotify(const net::ServerMessage &message)
     }
 }
 
+QString HomeScene::notEnoughGoldForChallenge(const net::ServerMessage &message)
+{
+    // The refusal names the player who lacks the gold; the player is told whether it is himself.
+    const QString tail = QStringLiteral(" không đủ HUY CHƯƠNG cho mức cược của trận giao hữu này !");
+    const std::optional<net::StringMessageData> who = net::readPayload<net::StringMessageData>(message);
+    const QString name = who ? text(who->Text) : QString();
+    if (name.isEmpty())
+        return QStringLiteral("Một người chơi") + tail;
+    const net::SignalRController *link = net::SignalRController::Instance();
+    if (link && name == text(link->User.DisplayName))
+        return QStringLiteral("Bạn") + tail;
+    return name + tail;
+}
+
 void HomeScene::askFriendlyMatch(const net::NotifyRequestMatchData &invitation)
 {
     using format::Utils;
     const QString question =
         text(invitation.Friend->FriendName) +
         QStringLiteral(" đang mời bạn tham gia một trận giao hữu.\n Loại cờ : ") +
-        Utils::GetTitleFromGameType(invitation.GameType) + QStringLiteral(" - Thời gian : ") +
+        Utils::GetTitleFromGameType(invitation.GameType) + QStringLiteral(" - Cấp độ : ") +
         Utils::GetTitleFromGameTimeType(invitation.TimeType) + QStringLiteral("\n Bạn đồng ý chứ? ");
     // Each question answers its own invitation.
     net::AcceptFriendlyMatchData answer;

@@ -136,6 +136,7 @@ private:
     void onNotify(const net::ServerMessage &message);
     void onResponse(const net::ServerMessage &message);
     void askFriendlyMatch(const net::NotifyRequestMatchData &invitation);
+    static QString notEnoughGoldForChallenge(const net::ServerMessage &message);
     void toast(const QString &text);
     // Shows a feature's popup if it exists and is hidden; the not-yet-available toast without it.
     void showFeature(ui::UiElement *popup);

@@ -25,9 +25,10 @@ public:
         opened.push_back(url);
         if (onOpen)
             onOpen(url);
-        return true;
+        return opens;
     }
     std::vector<QUrl> opened;
+    bool opens = true; // false: as a phone without a browser
     std::function<void(const QUrl &)> onOpen;
 };
 

@@ -282,6 +282,12 @@ TEST_F(AccountLogin, ForgotPasswordOpensTheIdentityPageInTheBrowser)
     ASSERT_TRUE(scene && scene->loginPanel->btnForgotPassword->click());
     ASSERT_EQ(server.browser.opened.size(), 1u);
     EXPECT_EQ(server.browser.opened.front(), QUrl(server.game->baseUrl() + "/forgot-password"));
+    EXPECT_TRUE(toastTexts(scene->loginPanel).isEmpty());
+    // No browser on the phone: the player is told instead of nothing happening.
+    server.browser.opens = false;
+    ASSERT_TRUE(scene->loginPanel->btnForgotPassword->click());
+    EXPECT_EQ(toastTexts(scene->loginPanel), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"});
+    server.browser.opens = true;
     // Back goes to the start panel; back from registration to the login panel.
     ASSERT_TRUE(scene->loginPanel->btnBack->click());
     EXPECT_TRUE(scene->startPanel->isActive());
@@ -361,6 +367,20 @@ TEST_F(FacebookLogin, TheBrowserSignInAnswersOnTheLoopback)
     EXPECT_TRUE(server.browser.opened.front().toString().startsWith(server.game->baseUrl() +
                                                                     "/facebook-test/sign-in?"));
     ASSERT_TRUE(env->waitForScreen("HomeScene"));
+}
+
+TEST_F(FacebookLogin, NoBrowserForTheSignInPageIsToldOnTheEntryScreen)
+{
+    use({});
+    server.browser.opens = false;
+    auto env = startClient();
+    account::LoginScene *scene = env->openEntryScreen();
+    ASSERT_TRUE(scene && scene->btnFacebook->click());
+    ASSERT_TRUE(waitFor([&] { return !toastTexts(scene).isEmpty(); }));
+    EXPECT_EQ(toastTexts(scene), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"});
+    EXPECT_FALSE(scene->loading->isActive());
+    EXPECT_EQ(env->screenName(), QLatin1String("LoginScene"));
+    server.browser.opens = true;
 }
 
 TEST_F(FacebookLogin, CancelLeavesTheScreenAsItWas)
@@ -473,15 +493,21 @@ TEST_F(AccountLogin, NetworkFaultsAreToastsAndStoreNothing)
         {"success without hash", httpAnswer(200, {}, R"({"status":"success","error_code":0,"message":"ok"})"),
          QStringLiteral("Máy chủ trả lời không hợp lệ, vui lòng thử lại sau")},
         {"HTTP error", httpAnswer(500, {}, R"({"status":"success","user_hash":"h"})"),
-         QStringLiteral("HTTP error 500 X")},
+         QStringLiteral("Máy chủ tài khoản đang lỗi (mã 500), vui lòng thử lại sau")},
         {"redirect to another host", httpAnswer(302, "Location: http://192.0.2.1/steal\r\n", {}),
-         QStringLiteral("Redirect to another host refused")},
+         QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại")},
         {"redirect on the same host is followed", httpAnswer(302, "Location: /moved\r\n", {}),
          QStringLiteral("đã chuyển")},
         {"oversized answer", httpAnswer(200, {}, QByteArray(2 << 20, ' ')),
-         QStringLiteral("Answer too large")},
-        {"time-out", {}, QStringLiteral("Request timed out")},
-        {"connection refused", {}, QStringLiteral("Connection refused"), true},
+         QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại")},
+        // No answer at all: the player is told in Vietnamese, the HTTP client's text goes to the log.
+        {"time-out",
+         {},
+         QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại")},
+        {"connection refused",
+         {},
+         QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại"),
+         true},
     };
     for (const Case &c : cases) {
         ScriptedHttpPeer peer(c.answer);

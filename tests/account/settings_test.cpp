@@ -167,6 +167,11 @@ TEST_F(Settings, NoSaysNoAndTheRulesViewerSwitchesTabs)
     ASSERT_TRUE(panel->btnSupport->click());
     ASSERT_EQ(server.browser.opened.size(), 1u);
     EXPECT_EQ(server.browser.opened.back(), QUrl(platform::AppSettings::instance().supportPageUrl));
+    EXPECT_TRUE(toastTexts(panel).isEmpty());
+    server.browser.opens = false;
+    ASSERT_TRUE(panel->btnSupport->click());
+    EXPECT_EQ(toastTexts(panel), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"});
+    server.browser.opens = true;
 }
 
 TEST_F(Settings, RulesPanelsRememberOnlyWhenTicked)

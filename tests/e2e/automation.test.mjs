@@ -178,7 +178,7 @@ test('--help lists the options without a display, and an unknown option is an er
   const help = spawnSync(process.env.PAVONEX_CLIENT, ['--help'], { env, encoding: 'utf8', timeout: 20000 });
   assert.equal(help.status, 0, help.stderr);
   for (const option of ['--automation', '--play', '--stake', '--auto-moves', '--think-ms', '--matches', '--scene',
-    '--screenshot', '--hub', '--partner-key'])
+    '--screenshot', '--hub', '--partner-key', '--size'])
     assert.ok(help.stdout.includes(option), `--help names ${option}`);
   const unknown = spawnSync(process.env.PAVONEX_CLIENT, ['--no-such-option'], { env, encoding: 'utf8', timeout: 20000 });
   assert.equal(unknown.status, 2);
@@ -187,6 +187,58 @@ test('--help lists the options without a display, and an unknown option is an er
   const badValue = spawnSync(process.env.PAVONEX_CLIENT, ['--stake', '7', '--play', 'cotuong'], { env, encoding: 'utf8', timeout: 20000 });
   assert.equal(badValue.status, 2);
   assert.match(badValue.stderr, /--stake/);
+  for (const size of ['960', '960x', 'x540', '10x10', 'axb'].map((value) => ['--size', value])) {
+    const bad = spawnSync(process.env.PAVONEX_CLIENT, size, { env, encoding: 'utf8', timeout: 20000 });
+    assert.equal(bad.status, 2, size.join(' '));
+    assert.match(bad.stderr, /--size/);
+  }
+});
+
+test('--size gives the window its shape, and the screen is laid out for it', async (t) => {
+  const client = await startClient(null, { args: ['--hub', 'http://127.0.0.1:9/main', '--size', '960x540'] });
+  t.after(() => client.stop());
+  await client.wait({ for: 'element', path: 'LoginScene/startPanel/btnPlaynow' });
+  const png = await client.screenshot();
+  // The PNG's header holds the width and the height.
+  assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [960, 540]);
+  const button = await client.element('LoginScene/startPanel/btnPlaynow');
+  assert.ok(button.visible && button.rect.x + button.rect.width <= 960 && button.rect.y + button.rect.height <= 540);
+});
+
+test('a wait longer than ten seconds runs to its own time-out and answers 408', async (t) => {
+  const client = await startClient(null, { args: ['--hub', 'http://127.0.0.1:9/main'] });
+  t.after(() => client.stop());
+  const start = Date.now();
+  const { status, body } = await client.call('POST', '/wait', { for: 'text', text: 'không bao giờ hiện', timeout: 12 });
+  assert.equal(status, 408);
+  assert.match(body.error, /timed out waiting for text không bao giờ hiện/);
+  assert.ok(Date.now() - start >= 12000, 'not before the time asked for');
+});
+
+test('a finger\'s drag scrolls a list: the last board theme comes into reach', async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const client = await startClient(server);
+  t.after(() => client.stop());
+  await loginAsGuest(client);
+  await client.tap('HomeScene/userInfo/goldBalance/addGoldButton');
+  const panel = 'HomeScene/shopPopup/panelVang';
+  const last = `${panel}/listTableContentObject/theme 8/btnTable`;
+  await client.wait({ for: 'element', path: panel });
+  const out = await client.call('POST', '/tap', { path: last });
+  assert.equal(out.status, 409, 'below the fold at first');
+  // Drags up from the middle of the list until the last theme is in sight.
+  for (let i = 0; i < 12 && !(await client.element(last))?.visible; i++) {
+    const drag = await client.scroll(panel, { dy: -250 });
+    assert.equal(drag.to.y, drag.from.y - 250);
+  }
+  await client.tap(last);
+  const name = await client.element(`${panel}/focusName`);
+  assert.equal(name.text, 'Sơn Mài');
+  // Refusals: nothing to drag by, and a start outside the window.
+  assert.equal((await client.call('POST', '/scroll', { path: panel })).status, 400);
+  assert.equal((await client.call('POST', '/scroll', { x: -5, y: 10, dy: 10 })).status, 400);
+  assert.equal((await client.call('POST', '/scroll', { path: 'HomeScene/nothing', dy: 10 })).status, 404);
 });
 
 test('typing goes through the input method: Vietnamese text, replacing what was there, passwords as stars', async (t) => {

@@ -15,6 +15,16 @@ async function press(client, path) {
   return answer;
 }
 
+// Drags the list up until the element at path lies wholly inside the list's shown part.
+async function scrollTo(client, list, path) {
+  const inside = async () => {
+    const [outer, inner] = [await client.element(list), await client.element(path)];
+    return inner?.visible && inner.rect.y >= outer.rect.y && inner.rect.y + inner.rect.height <= outer.rect.y + outer.rect.height;
+  };
+  for (let i = 0; i < 12 && !(await inside()); i++) await client.scroll(list, { dy: -150 });
+  assert.ok(await inside(), `${path} in sight`);
+}
+
 async function userRecord(server, id) {
   return server.control('GET', `/control/user?id=${Number(id)}`);
 }
@@ -40,6 +50,34 @@ test('a gem pack bought in the dev store arrives once and the shop says so', asy
   assert.equal(purchases.Purchases.length, 1);
   assert.equal(purchases.Purchases[0].Gems, 20);
   await eventually(async () => (await client.state()).user.gems === before.Gem + 20, 'the client\'s gems');
+});
+
+test('bought gems are exchanged for gold in the shop after the player agrees to the amounts', async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const client = await startClient(server);
+  t.after(() => client.stop());
+  const state = await loginAsGuest(client);
+  await buyPack(client, 'btnPack20');
+  await client.wait({ for: 'text', text: 'Mua bán thành công !' });
+  const gems = async () => (await client.element('HomeScene/shopPopup/balanceGem'))?.text;
+  await eventually(async () => (await gems()) === '20', 'the shop\'s gems after the purchase');
+  const before = await userRecord(server, state.user.id);
+  await press(client, 'HomeScene/shopPopup/btnTabFirst');
+  const panel = 'HomeScene/shopPopup/panelVang';
+  await scrollTo(client, panel, `${panel}/btnGemExchange`);
+  const more = await press(client, `${panel}/btnGemMore`);
+  await eventually(async () => (await client.element(`${panel}/gemAmountText`))?.text === '2',
+    `two gems to exchange (the press: ${JSON.stringify(more)})`, 5000);
+  await press(client, `${panel}/btnGemExchange`);
+  await client.wait({ for: 'text', text: 'Bạn có muốn đổi 2 KIM NGUYÊN BẢO lấy 2.000 HUY CHƯƠNG ?' });
+  assert.equal((await userRecord(server, state.user.id)).Gem, 20, 'nothing spent before the yes');
+  await press(client, 'HomeScene/shopPopup/DialogPopup/yesBtn');
+  await client.wait({ for: 'text', text: 'Đổi HUY CHƯƠNG thành công.' });
+  const after = await userRecord(server, state.user.id);
+  assert.equal(after.Gem, 18);
+  assert.equal(after.Gold, before.Gold + 2000);
+  await eventually(async () => (await gems()) === '18', 'the shop\'s gems after the exchange');
 });
 
 test('the server killed between purchase and credit: the gems arrive once after it is back', async (t) => {
@@ -85,8 +123,11 @@ test('a rented theme is chosen at once and stays chosen into the next match', as
   const client = await startClient(server);
   t.after(() => client.stop());
   const state = await loginAsGuest(client);
-  await press(client, 'HomeScene/userInfo/coinBalance/addCoinButton');
-  await press(client, 'HomeScene/shopPopup/panelKimNguyenBao/listTableContentObject/theme 2/btnBuy');
+  // The themes are rented with gold: they sit on the gold tab, below the exchanges.
+  await press(client, 'HomeScene/userInfo/goldBalance/addGoldButton');
+  const rent = 'HomeScene/shopPopup/panelVang/listTableContentObject/theme 2/btnBuy';
+  await scrollTo(client, 'HomeScene/shopPopup/panelVang', rent);
+  await press(client, rent);
   await press(client, 'HomeScene/shopPopup/hirePanel/btnHire');
   await client.wait({ for: 'text', text: 'Bạn đã chọn bàn số 3 thành công ! ' });
   const record = await userRecord(server, state.user.id);

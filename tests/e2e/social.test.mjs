@@ -68,7 +68,7 @@ test('two players befriend through search and request, then play a friendly matc
   await hung.client.wait({ for: 'text', text: `Bạn đang mời người chơi ${mai.name} một trận đấu giao hữu.\n Hãy chọn loại cờ bạn muốn chơi !` });
   await hung.client.tap(`${POPUP}/challengePopup/btnCoTuong`);
   await hung.client.wait({ for: 'text', text: 'Đã gửi yêu cầu thách đấu !' });
-  await mai.client.wait({ for: 'text', text: `${hung.name} đang mời bạn tham gia một trận giao hữu.\n Loại cờ : CỜ TƯỚNG - Thời gian : TÂN BINH\n Bạn đồng ý chứ? ` });
+  await mai.client.wait({ for: 'text', text: `${hung.name} đang mời bạn tham gia một trận giao hữu.\n Loại cờ : CỜ TƯỚNG - Cấp độ : TÂN BINH\n Bạn đồng ý chứ? ` });
   await mai.client.tap('HomeScene/DialogPopup/yesBtn');
   await hung.client.wait({ for: 'scene', name: 'PlayChessScene' });
   await mai.client.wait({ for: 'scene', name: 'PlayChessScene' });
@@ -157,4 +157,22 @@ test('leaderboards are ordered as the database says, and a row opens the player\
   assert.equal((await viewer.client.element(`${BOARD}/ProfilePopup/nameText`)).text, byGold[0]);
   const first = records.find((r) => r.DisplayName === byGold[0]);
   assert.equal((await viewer.client.element(`${BOARD}/ProfilePopup/idText`)).text, `Id: ${first.Id}`);
+});
+
+test('a challenge refused for the stake\'s gold tells the challenger who lacks it', { skip: noLobby }, async (t) => {
+  const server = await startServer();
+  t.after(() => server.stop());
+  const [hung, mai] = await players(t, server, 2);
+  await server.control('POST', `/control-social/befriend?user1=${hung.id}&user2=${mai.id}`);
+  // Mai spends all but 1 HC of her gold: too little for the first level.
+  const record = await server.control('GET', `/control/user?id=${Number(mai.id)}`);
+  await server.control('POST', `/control-lobby/balance/gold?id=${Number(mai.id)}&delta=${1 - record.Gold}`);
+
+  await openFriends(hung.client);
+  await friendsTab(hung.client);
+  const maiRow = `${POPUP}/friendContent/friend ${mai.id}`;
+  await hung.client.wait({ for: 'element', path: `${maiRow}/btnChallenger` });
+  await hung.client.tap(`${maiRow}/btnChallenger`);
+  await hung.client.tap(`${POPUP}/challengePopup/btnCoTuong`);
+  await hung.client.wait({ for: 'text', text: `${mai.name} không đủ HUY CHƯƠNG cho mức cược của trận giao hữu này !` });
 });

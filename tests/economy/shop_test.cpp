@@ -70,9 +70,11 @@ TEST(Shop, StartingTabAndTabButtonsPerPlatform)
         EXPECT_EQ(shop->btnTabSecond->label->color(), firstSelected ? shop->enableColor : shop->disableColor);
         EXPECT_EQ(shop->btnTabFirst->label->text(), QString::fromUtf8(c.firstLabel));
         EXPECT_FALSE(client.lobby->bottomBar->isActive()) << "the shop hides the bottom bar";
-        if (c.tab == 1) {
+        if (c.tab == 0) {
             EXPECT_EQ(shop->focusName->text(), ShopController::themeName(0));
         }
+        // The themes are paid in gold: they sit with the gold, not with the gem packs.
+        EXPECT_EQ(shop->listTableContentObject->isActiveInHierarchy(), c.tab == 0);
         shop->btnBack->click();
         EXPECT_TRUE(client.lobby->bottomBar->isActive());
     }
@@ -90,6 +92,12 @@ TEST(Shop, OfferRowsShowTheServersOffers)
     EXPECT_EQ(row->goldText->text(), format::Utils::FormatNumber(50000) + " HC");
     EXPECT_EQ(row->strikeText->text(), ShopController::strikeLine(row->goldText->text().size()));
     EXPECT_EQ(row->totalText->text(), format::Utils::FormatNumber(55000) + " HC");
+    EXPECT_TRUE(row->goldText->isActive() && row->strikeText->isActive());
+    // 100 points for 10000 without a bonus: no old price to strike out.
+    auto *plain = qobject_cast<ShopItem *>(shop->listShopItem->itemAt(0));
+    EXPECT_EQ(plain->totalText->text(), format::Utils::FormatNumber(10000) + " HC");
+    EXPECT_FALSE(plain->goldText->isActive());
+    EXPECT_FALSE(plain->strikeText->isActive());
 }
 
 TEST(Shop, ExchangeNeedsALinkedAccountThenAsksAndShowsTheAnswer)
@@ -153,7 +161,6 @@ TEST(Shop, LinkPanelChecksItsFieldsAndStoresTheHashOfASuccessfulLogin)
         {"", "right", "Vui lòng nhập user name", 0},
         {"an", "", "Vui lòng nhập password", 0},
         {"an", "wrong", "Sai mật khẩu", 1},
-        {"an", "right", "Link tài khoản thành công !", 2},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.toast);
@@ -165,7 +172,15 @@ TEST(Shop, LinkPanelChecksItsFieldsAndStoresTheHashOfASuccessfulLogin)
         EXPECT_EQ(logins, c.logins);
         EXPECT_EQ(shop->linkAccountPanel->isActive(), c.logins == 0) << "an answer closes the panel";
     }
-    EXPECT_EQ(client.env->store().GetString("PlxHash"), "hash-of-an");
+    // A hash the identity server never gave out: the game server refuses to tie it to the player,
+    // and nothing is stored.
+    shop->OpenLinkAccountPopup();
+    shop->inputUserName->setText("an");
+    shop->inputPassword->setText("right");
+    shop->btnLink->click();
+    EXPECT_FALSE(shop->linkAccountPanel->isActive());
+    ASSERT_TRUE(waitFor([&] { return EconomyClient::toasts(shop).last() == "Link tài khoản thất bại."; }));
+    EXPECT_TRUE(client.env->store().GetString("PlxHash").isEmpty());
     ShopController::SetIdentityLogin({});
 }
 
@@ -192,8 +207,8 @@ TEST(Shop, LinkingThroughTheIdentityServerLetsTheAccountsPointsBeExchanged)
     shop->inputUserName->setText("linh.shop");
     shop->inputPassword->setText("matkhau1");
     shop->btnLink->click();
-    ASSERT_TRUE(waitFor([&] { return !shop->linkAccountPanel->isActive(); }));
-    EXPECT_EQ(EconomyClient::toasts(shop).last(), "Link tài khoản thành công !");
+    ASSERT_TRUE(waitFor([&] { return EconomyClient::toasts(shop).last() == "Link tài khoản thành công !"; }));
+    EXPECT_FALSE(shop->linkAccountPanel->isActive());
     EXPECT_EQ(client.env->store().GetString("PlxHash"), registered->userHash);
 
     // The identity account starts with its points: 1000 pay for offer 2 (1000 points).
@@ -203,13 +218,85 @@ TEST(Shop, LinkingThroughTheIdentityServerLetsTheAccountsPointsBeExchanged)
     ASSERT_TRUE(waitFor([&] { return EconomyClient::toasts(shop).last() != "Link tài khoản thành công !"; }));
     EXPECT_EQ(EconomyClient::toasts(shop).last(), "Đổi HUY CHƯƠNG thành công.");
     EXPECT_EQ(client.gold(), goldBefore + 115000);
+
+    // Another player on this phone (a new guest) links the same identity account: the game server
+    // keeps it with the first player, the shop says so, and the points cannot be spent here.
+    client.env->store().DeleteKey("HubToken");
+    client.env->store().DeleteKey("PlxHash");
+    client.env->store().Save();
+    const std::int64_t firstPlayer = client.userId();
+    client.stopClient();
+    client.startClient();
+    ASSERT_NE(client.userId(), firstPlayer);
+    shop = client.openShop();
+    shop->OpenLinkAccountPopup();
+    shop->inputUserName->setText("linh.shop");
+    shop->inputPassword->setText("matkhau1");
+    shop->btnLink->click();
+    ASSERT_TRUE(waitFor([&] { return !EconomyClient::toasts(shop).isEmpty(); }));
+    EXPECT_EQ(EconomyClient::toasts(shop).last(), "Tài khoản này đã link rồi !");
+    EXPECT_TRUE(client.env->store().GetString("PlxHash").isEmpty());
+    const std::int64_t secondGold = client.gold();
+    shop->listShopItem->itemAt(0)->findChild<ui::ButtonElement *>("btnPay")->click();
+    EXPECT_EQ(EconomyClient::toasts(shop).last(), "Bạn cần link tài khoản để mua bán !");
+    EXPECT_FALSE(EconomyClient::dialog(shop));
+    EXPECT_EQ(client.gold(), secondGold);
+}
+
+TEST(Shop, GemsAreExchangedForGoldAtTheServersRateAfterTheConfirmation)
+{
+    EconomyClient client;
+    client.setBalances(500, 0);
+    ShopController *shop = client.openShop(1);
+    EXPECT_EQ(shop->gemRateText->text(), "1 KNB = 1.000 HC");
+    // A pack from the dev store: the balances above the tabs follow the server's notices.
+    shop->btnPack20->click();
+    ASSERT_TRUE(waitFor([&] { return shop->balanceGem->text() == "20"; }));
+    shop->OnClickChoosePanel(ShopController::VANG);
+    EXPECT_TRUE(shop->btnGemExchange->isActiveInHierarchy());
+
+    // The amount steps between 1 and the gems held.
+    shop->btnGemLess->click();
+    EXPECT_EQ(shop->gemAmountText->text(), "1");
+    for (int i = 0; i < 2; ++i)
+        shop->btnGemMore->click();
+    EXPECT_EQ(shop->gemAmountText->text(), "3");
+    EXPECT_EQ(shop->gemGoldText->text(), "3.000 HC");
+    for (int i = 0; i < 30; ++i)
+        shop->btnGemMore->click();
+    EXPECT_EQ(shop->gemAmountText->text(), "20");
+    for (int i = 0; i < 17; ++i)
+        shop->btnGemLess->click();
+
+    // Nothing is spent before the player says yes to the amounts; no closes without sending.
+    shop->btnGemExchange->click();
+    popups::DialogPopup *ask = EconomyClient::dialog(shop);
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->descriptionText->text(), "Bạn có muốn đổi 3 KIM NGUYÊN BẢO lấy 3.000 HUY CHƯƠNG ?");
+    EXPECT_EQ(client.gem(), 20);
+    ask->cancelBtn->click();
+    shop->btnGemExchange->click();
+    EconomyClient::dialog(shop)->yesBtn->click();
+    ASSERT_TRUE(waitFor([&] { return EconomyClient::toasts(shop).last() == "Đổi HUY CHƯƠNG thành công."; }));
+    EXPECT_EQ(client.gem(), 17);
+    EXPECT_EQ(client.gold(), 3500);
+    ASSERT_TRUE(waitFor([&] { return shop->balanceGold->text() == "3.500"; }));
+    EXPECT_EQ(shop->balanceGem->text(), "17");
+
+    // The gems gone meanwhile: the server's refusal is shown and nothing changes.
+    client.setBalances(3500, 1);
+    shop->btnGemExchange->click();
+    EconomyClient::dialog(shop)->yesBtn->click();
+    ASSERT_TRUE(waitFor([&] { return EconomyClient::toasts(shop).last() == "Bạn không đủ tiền để đổi."; }));
+    EXPECT_EQ(client.gold(), 3500);
+    EXPECT_EQ(client.gem(), 1);
 }
 
 TEST(Shop, RentPanelPricesAndAFirstRentalIsAlsoChosen)
 {
     EconomyClient client;
     client.setBalances(100000, 0);
-    ShopController *shop = client.openShop(1);
+    ShopController *shop = client.openShop(0);
     const auto &prices = *client.link().ClientConfig.ItemPrices;
     themeRow(shop, 1)->btnBuy->click();
     EXPECT_TRUE(shop->hirePanel->isActive());
@@ -296,7 +383,7 @@ TEST(Shop, AnswersWithoutTheirDataOrWithOtherCodesShowTheFailureTexts)
 TEST(Shop, ThemeRowStateFollowsTheChosenThemeAndTheListedRentals)
 {
     EconomyClient client;
-    ShopController *shop = client.openShop(1);
+    ShopController *shop = client.openShop(0);
     net::SignalRController &link = client.link();
     // An expired rental still listed shows choose: the rows do not compare the expiry.
     link.Items = {net::DomainUserItem(3, net::DateTime{2001, 1, 1}), net::DomainUserItem(7, net::DateTime{})};

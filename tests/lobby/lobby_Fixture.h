@@ -23,7 +23,14 @@ public:
     QStringList opened;
 
 protected:
-    void open(const QUrl &url) override { opened << url.toString(); }
+    bool open(const QUrl &url) override
+    {
+        opened << url.toString();
+        return opens;
+    }
+
+public:
+    bool opens = true; // false: as a phone without a browser
 };
 
 class LobbyTest : public ::testing::Test

@@ -93,6 +93,20 @@ TEST_F(LobbyTest, ABannerLinkThatIsNotAWebAddressIsCountedButNotOpened)
         qobject_cast<ui::ButtonElement *>(banner)->click();
     EXPECT_TRUE(browser.opened.isEmpty());
     ASSERT_TRUE(waitFor([&] { return requestsOf(net::OperationCode::DAILY_COUNTER).size() == 2; }));
+    EXPECT_EQ(toasts(), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"})
+        << "the refused address is told; the banner without a link opens nothing and says nothing";
+}
+
+TEST_F(LobbyTest, ABannerWhosePageNoBrowserOpensSaysSo)
+{
+    net::ReturnTokenData answer = lobbyAnswer();
+    answer.News = std::vector<net::DomainNews>{{"http://127.0.0.1:9/a.png", "https://pavonex.example/a"}};
+    lobby::HomeScene *lobby = enter(answer);
+    ASSERT_TRUE(lobby);
+    browser.opens = false;
+    qobject_cast<ui::ButtonElement *>(lobby->banners->contentView->childElements().first())->click();
+    EXPECT_EQ(browser.opened, QStringList{"https://pavonex.example/a"});
+    EXPECT_EQ(toasts(), QStringList{"Không mở được trình duyệt, vui lòng thử lại sau"});
 }
 
 TEST_F(LobbyTest, HighlightedMatchesAreAskedForAtStartAndEveryThirtySecondsOnATimer)
@@ -294,6 +308,26 @@ TEST_F(LobbyTest, AnswersToTheLobbyShowTheirToasts)
     }
     EXPECT_EQ(lobby::LobbyTexts::GeneralError, QStringLiteral("Có lỗi xảy ") + QChar(0x1d) + QChar(0x1d) +
                                                    QStringLiteral("ra, vui lòng thử lại sau !"));
+    // A challenge refused for the gold of its stake says who lacks it.
+    const std::string me = env.controller()->User.DisplayName.value_or(std::string());
+    ASSERT_FALSE(me.empty());
+    const QString tail = QStringLiteral(" không đủ HUY CHƯƠNG cho mức cược của trận giao hữu này !");
+    const struct
+    {
+        std::string_view operation;
+        std::optional<std::string> data;
+        QString toast;
+    } refusals[] = {
+        {OperationCode::REQUEST_FRIENDLY_MATCH, R"({"Text":"Mai"})", "Mai" + tail},
+        {OperationCode::REQUEST_FRIENDLY_MATCH, R"({"Text":")" + me + R"("})", "Bạn" + tail},
+        {OperationCode::ACCEPT_FRIENDLY_MATCH, R"({"Text":"Mai"})", "Mai" + tail},
+        {OperationCode::ACCEPT_FRIENDLY_MATCH, std::nullopt, "Một người chơi" + tail},
+    };
+    for (const auto &r : refusals) {
+        SCOPED_TRACE(r.toast.toStdString());
+        reply(r.operation, ResultCode::NOT_ENOUGH_MONEY, r.data);
+        EXPECT_EQ(toasts().last(), r.toast);
+    }
     // A linked account's hash is stored.
     reply(OperationCode::LINK_PLX_ID, ResultCode::SUCCESS, std::string(R"({"Text":"plx-hash"})"));
     EXPECT_EQ(toasts().last(), QStringLiteral("Link tài khoản thành công !"));
@@ -320,7 +354,7 @@ TEST_F(LobbyTest, TwoOpenInvitationsAnswerEachTheirOwn)
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(
         dialogs[0]->descriptionText->text(),
-        QStringLiteral("Lan đang mời bạn tham gia một trận giao hữu.\n Loại cờ : CỜ TƯỚNG - Thời gian : TÂN "
+        QStringLiteral("Lan đang mời bạn tham gia một trận giao hữu.\n Loại cờ : CỜ TƯỚNG - Cấp độ : TÂN "
                        "BINH\n Bạn đồng ý chứ? "));
     dialogs[1]->yesBtn->click();
     EXPECT_EQ(toasts().last(), QStringLiteral("Bạn đã nhận lời thách đấu !"));

@@ -69,6 +69,43 @@ TEST_F(AppSettingsTest, LaterSourcesOverrideEarlierOnes)
     EXPECT_EQ(settings.partnerNumber, 11);
 }
 
+TEST_F(AppSettingsTest, TheOtherAddressesFollowAGivenHubUnlessGiven)
+{
+    const struct
+    {
+        QStringList arguments;
+        const char *identity, *tracking, *support;
+    } cases[] = {
+        // Only the hub: everything on its host and port.
+        {{"pavonex", "--hub", "http://10.0.0.7:6000/main"},
+         "http://10.0.0.7:6000",
+         "http://10.0.0.7:6000",
+         "http://10.0.0.7:6000/support"},
+        // What is given stays.
+        {{"pavonex", "--hub=http://10.0.0.7:6000/main", "--identity", "https://id.example", "--support",
+          "https://help.example/page"},
+         "https://id.example",
+         "http://10.0.0.7:6000",
+         "https://help.example/page"},
+        // No hub given: the defaults.
+        {{"pavonex", "--tracking", "http://track:9"},
+         "http://127.0.0.1:50001",
+         "http://track:9",
+         "http://127.0.0.1:50001/support"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const AppSettings settings = AppSettings::load(c.arguments, {}, QString());
+        EXPECT_EQ(settings.identityHost(), c.identity);
+        EXPECT_EQ(settings.trackingBaseUrl, c.tracking);
+        EXPECT_EQ(settings.supportPageUrl, c.support);
+    }
+    // A hub from the environment counts as given too.
+    QProcessEnvironment environment;
+    environment.insert("PAVONEX_HUB_URL", "http://hub.lan:50001/main");
+    EXPECT_EQ(AppSettings::load({"pavonex"}, environment, QString()).identityHost(), "http://hub.lan:50001");
+}
+
 TEST_F(AppSettingsTest, ConfigOptionReplacesTheDefaultConfigFile)
 {
     const QString defaultFile = writeConfig(R"({"hubUrl": "http://default-file:1/main"})");

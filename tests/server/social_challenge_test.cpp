@@ -137,8 +137,17 @@ TEST(ChallengeRules, WhoMayBeChallenged)
         }
         const std::int64_t target = c.target == 0 ? maiId : c.target == -1 ? hung->userId : c.target;
         const std::size_t mark = mai ? mai->notifyMark() : 0;
+        const std::size_t answers = hung->responseMark();
         EXPECT_EQ(hung->call(OperationCode::REQUEST_FRIENDLY_MATCH, challenge(target, c.game, c.stake)),
                   c.code);
+        if (c.code == ResultCode::NOT_ENOUGH_MONEY) {
+            // The refusal names who lacks the gold: the challenger before the friend.
+            const auto answer = hung->waitResponse(OperationCode::REQUEST_FRIENDLY_MATCH, answers);
+            ASSERT_TRUE(answer && answer->Data);
+            const auto who = net::readRecord<net::StringMessageData>(*answer->Data);
+            ASSERT_TRUE(who);
+            EXPECT_EQ(who->Text, c.setup == Setup::FriendPoor ? "Mai" : "Hùng");
+        }
         if (!mai)
             continue;
         if (c.code == ResultCode::SUCCESS) {

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+
 #include <QFont>
 #include <QGuiApplication>
 #include <QPointer>
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,22 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
         QCoreApplication::processEvents();
     }
+    // Scrolls the list that holds target so that target is in sight, as a finger would.
+    void bringIntoView(QQuickItem *target)
+    {
+        ASSERT_TRUE(target);
+        QQuickItem *list = target->parentItem();
+        while (list && !list->inherits("QQuickFlickable"))
+            list = list->parentItem();
+        ASSERT_TRUE(list);
+        auto *content = list->property("contentItem").value<QQuickItem *>();
+        ASSERT_TRUE(content);
+        const qreal top = target->mapToItem(content, QPointF(0, 0)).y();
+        const qreal most = std::max<qreal>(0, list->property("contentHeight").toReal() - list->height());
+        list->setProperty("contentY", std::clamp<qreal>(top - list->height() / 4, 0, most));
+        QCoreApplication::processEvents();
+        QTest::qWait(1);
+    }
     void screenshot(const QString &name)
     {
         QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
@@ -169,18 +187,30 @@ TEST_F(EconomyViews, ShopTabsAndRentPanelAtEveryShape)
     ASSERT_TRUE(shop);
     shop->setActive(false);
     shop->setActive(true);
-    for (const auto &s : kShapes) {
+    const struct
+    {
+        const char *name;
+        int width, height;
+    } shopShapes[] = {{"phone", 405, 720}, {"tall", 360, 800}, {"wide", 600, 720}, {"landscape", 960, 540}};
+    for (const auto &s : shopShapes) {
         SCOPED_TRACE(s.name);
         shape(s.width, s.height);
-        shop->OnClickChoosePanel(0);
-        EXPECT_TRUE(item("offer 3")) << "the last offer row is on the gold tab";
-        screenshot(QStringLiteral("shop-gold-%1").arg(s.name));
         tap(item("btnTabSecond"));
         EXPECT_EQ(shop->shopTabState, economy::ShopController::KIM_NGUYEN_BAO);
+        EXPECT_TRUE(item("btnPack50"));
+        EXPECT_FALSE(item("theme 0")) << "the themes are paid in gold, not with the gem packs";
         screenshot(QStringLiteral("shop-gems-%1").arg(s.name));
+        shop->OnClickChoosePanel(0);
+        EXPECT_TRUE(item("offer 3")) << "the last offer row is on the gold tab";
+        EXPECT_TRUE(item("balanceGold") && item("balanceGem"));
+        screenshot(QStringLiteral("shop-gold-%1").arg(s.name));
+        bringIntoView(item("btnGemExchange"));
+        screenshot(QStringLiteral("shop-gold-exchange-%1").arg(s.name));
         // The rent button of the first theme row, pressed through the window.
         QQuickItem *row = item("theme 0");
         ASSERT_TRUE(row);
+        bringIntoView(row);
+        screenshot(QStringLiteral("shop-themes-%1").arg(s.name));
         QQuickItem *buy = nullptr;
         for (QQuickItem *child : row->findChildren<QQuickItem *>())
             if (child->objectName() == "btnBuy" && child->isVisible())

@@ -23,6 +23,10 @@ std::function<int()> &millisecondSource()
 
 // Shown when the identity server's answer is not an XRegisterData.
 const QString kUnreadableAnswer = QStringLiteral("Máy chủ trả lời không hợp lệ, vui lòng thử lại sau");
+// What the player sees when no answer came (the HTTP client's own text goes to the log).
+const QString kNoConnection =
+    QStringLiteral("Không kết nối được máy chủ tài khoản, vui lòng kiểm tra mạng rồi thử lại");
+const QString kServerFault = QStringLiteral("Máy chủ tài khoản đang lỗi (mã %1), vui lòng thử lại sau");
 
 } // namespace
 
@@ -118,7 +122,9 @@ platform::Routine runIdentityRequest(QUrl uri, std::function<void(const Identity
     if (!result.ok) {
         qCCritical(lcAccount).noquote()
             << "Identity request to" << platform::withoutQuery(uri) << "failed:" << result.errorText;
-        outcome.text = result.errorText;
+        outcome.text = result.status >= 400 ? kServerFault.arg(result.status)
+                       : result.status == 0 ? kNoConnection
+                                            : kUnreadableAnswer;
         done(outcome);
         co_return;
     }

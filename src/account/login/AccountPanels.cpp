@@ -122,7 +122,8 @@ void LoginPanel::OnBtnBackClicked()
 
 void LoginPanel::OnClickForgotPasswordClicked()
 {
-    platform::SystemBrowser::instance().open(IdentityRequests().forgotPasswordUrl());
+    if (!platform::SystemBrowser::instance().open(IdentityRequests().forgotPasswordUrl()))
+        popups::Extension::ShowToast(this, platform::SystemBrowser::notOpenedText());
 }
 
 RegisterPanel::RegisterPanel(ui::UiElement *parent, const QString &name)

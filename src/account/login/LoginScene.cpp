@@ -7,6 +7,7 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/device/Device.h"
 #include "platform/links/DynamicLinks.h"
+#include "platform/links/SystemBrowser.h"
 #include "platform/log/LogCategories.h"
 #include "platform/scenes/SceneHost.h"
 #include "services/popups/Extension.h"
@@ -137,6 +138,8 @@ void LoginScene::AuthCallback(const platform::FacebookLoginResult &result)
     if (!facebook.IsLoggedIn() || !token) {
         if (!result.Error.isEmpty())
             qCWarning(lcAccount).noquote() << "Facebook login failed:" << result.Error;
+        if (result.NoBrowser)
+            popups::Extension::ShowToast(this, platform::SystemBrowser::notOpenedText());
         qCDebug(lcAccount) << "User cancelled login";
         return;
     }

@@ -181,7 +181,8 @@ void SettingPanel::CloseTerm()
 
 void SettingPanel::Support()
 {
-    platform::SystemBrowser::instance().open(QUrl(platform::AppSettings::instance().supportPageUrl));
+    if (!platform::SystemBrowser::instance().open(QUrl(platform::AppSettings::instance().supportPageUrl)))
+        popups::Extension::ShowToast(this, platform::SystemBrowser::notOpenedText());
 }
 
 void SettingPanel::Logout()
@@ -248,12 +249,14 @@ void SettingPanel::LinkFBAccount()
 {
     QPointer<SettingPanel> self(this);
     platform::FacebookLogin::instance().LogInWithReadPermissions(
-        {QStringLiteral("public_profile")}, [self](const platform::FacebookLoginResult &) {
+        {QStringLiteral("public_profile")}, [self](const platform::FacebookLoginResult &result) {
             if (!self)
                 return;
             platform::FacebookLogin &facebook = platform::FacebookLogin::instance();
             const auto token = facebook.CurrentAccessToken();
             if (!facebook.IsLoggedIn() || !token) {
+                if (result.NoBrowser)
+                    popups::Extension::ShowToast(self, platform::SystemBrowser::notOpenedText());
                 qCDebug(lcAccount) << "User cancelled login";
                 return;
             }

@@ -114,6 +114,8 @@ public:
                 [this] { finish(error(503, QStringLiteral("window closed"))); });
         connect(host, &scenes::SceneHost::activeSceneChanged, this, &Waiter::check, Qt::QueuedConnection);
         timer_.setSingleShot(true);
+        // A coarse timer may fire a little early; the answer comes at the time asked for.
+        timer_.setTimerType(Qt::PreciseTimer);
         connect(&timer_, &QTimer::timeout, this,
                 [this] { finish(error(408, QStringLiteral("timed out waiting for ") + what_)); });
         timer_.start(int(seconds * 1000));
@@ -199,8 +201,12 @@ void AutomationServer::onNewConnection()
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        // A connection that says nothing is let go.
-        QTimer::singleShot(kIdleMs, socket, [socket] { socket->abort(); });
+        // A connection that says nothing is let go; one whose request is being answered (a long
+        // wait, say) is kept until its answer is sent.
+        QTimer::singleShot(kIdleMs, socket, [socket] {
+            if (!socket->property("pavonexAnswering").toBool())
+                socket->abort();
+        });
     }
 }
 
@@ -325,6 +331,9 @@ void AutomationServer::handle(const QByteArray &method, const QString &path,
     } else if (path == QLatin1String("/tap")) {
         if (needs(post))
             tap(request, respond);
+    } else if (path == QLatin1String("/scroll")) {
+        if (needs(post))
+            scroll(request, respond);
     } else if (path == QLatin1String("/text")) {
         if (needs(post))
             typeText(request, respond);
@@ -428,6 +437,37 @@ void AutomationServer::tap(const QJsonObject &request, Respond respond)
         return Finger::tapPoint(window_, host_, point, answer);
     }
     respond(error(400, QStringLiteral("tap needs a path or x and y")));
+}
+
+void AutomationServer::scroll(const QJsonObject &request, Respond respond)
+{
+    if (!request.value(QStringLiteral("dx")).isDouble() && !request.value(QStringLiteral("dy")).isDouble())
+        return respond(error(400, QStringLiteral("scroll needs dx or dy (pixels the finger moves)")));
+    const QPointF delta(request.value(QStringLiteral("dx")).toDouble(0),
+                        request.value(QStringLiteral("dy")).toDouble(0));
+    auto answer = [respond, delta](const Touch &touch) {
+        if (touch.refusal)
+            return respond(error(touch.refusal, touch.message));
+        QJsonObject out{
+            {QStringLiteral("ok"), true},
+            {QStringLiteral("from"),
+             QJsonObject{{QStringLiteral("x"), touch.point.x()}, {QStringLiteral("y"), touch.point.y()}}},
+            {QStringLiteral("to"), QJsonObject{{QStringLiteral("x"), touch.point.x() + delta.x()},
+                                               {QStringLiteral("y"), touch.point.y() + delta.y()}}},
+            {QStringLiteral("hit"), touch.hitPath.isEmpty() ? QJsonValue() : QJsonValue(touch.hitPath)}};
+        if (!touch.path.isEmpty())
+            out.insert(QStringLiteral("path"), touch.path);
+        respond(json(out));
+    };
+    if (request.value(QStringLiteral("path")).isString())
+        return Finger::dragElement(window_, host_, request.value(QStringLiteral("path")).toString(), delta,
+                                   answer);
+    if (request.value(QStringLiteral("x")).isDouble() && request.value(QStringLiteral("y")).isDouble()) {
+        const QPointF point(request.value(QStringLiteral("x")).toDouble(),
+                            request.value(QStringLiteral("y")).toDouble());
+        return Finger::dragPoint(window_, host_, point, delta, answer);
+    }
+    respond(error(400, QStringLiteral("scroll needs a path or x and y to start from")));
 }
 
 void AutomationServer::typeText(const QJsonObject &request, Respond respond)

@@ -63,6 +63,7 @@ private:
     void handle(const QByteArray &method, const QString &path, const QHash<QString, QString> &query,
                 const QByteArray &body, Respond respond);
     void tap(const QJsonObject &request, Respond respond);
+    void scroll(const QJsonObject &request, Respond respond);
     void typeText(const QJsonObject &request, Respond respond);
     void wait(const QJsonObject &request, Respond respond);
     QJsonObject state() const;

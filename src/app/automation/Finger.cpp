@@ -4,10 +4,16 @@
 #include "platform/scenes/SceneHost.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QQuickWindow>
 #include <QTimer>
+
+// QtGui's entry for synthetic mouse input, exported for QtTest; declared here as QtTest does.
+Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
+                                      Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
+                                      Qt::KeyboardModifiers mods, int timestamp);
 
 namespace pavonex::app::automation {
 
@@ -15,6 +21,66 @@ namespace {
 
 // How long a finger rests on the glass between press and release.
 constexpr int kPressMs = 60;
+// A drag: its steps, the time between two, and the rest before the finger lifts (long enough
+// that the list sees no speed left to fling with).
+constexpr int kDragSteps = 12;
+constexpr int kDragStepMs = 16;
+constexpr int kDragRestMs = 250;
+
+// A monotonic clock for the events' times, in milliseconds.
+int eventTime()
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid())
+        clock.start();
+    return int(clock.elapsed());
+}
+
+// The finger of a drag: goes down, moves a step per timer tick, rests, lifts, then reports and
+// goes. Its events enter through QtGui's input path for synthetic mouse input (the one QtTest
+// uses), so the window keeps the press position and a list sees the finger move away from it.
+class Drag : public QObject
+{
+public:
+    Drag(QQuickWindow *window, Touch touch, QPointF delta, Finger::Done done)
+        : QObject(window), window_(window), touch_(std::move(touch)), delta_(delta), done_(std::move(done))
+    {
+        send(QEvent::MouseButtonPress, touch_.point, Qt::LeftButton);
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, &Drag::step);
+        timer_.start(kDragStepMs);
+    }
+
+private:
+    void send(QEvent::Type type, QPointF point, Qt::MouseButtons buttons)
+    {
+        // The button that changed: none on a move.
+        const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        qt_handleMouseEvent(window_, point, window_->mapToGlobal(point), buttons, changed, type,
+                            Qt::NoModifier, eventTime());
+    }
+    void step()
+    {
+        ++steps_;
+        const QPointF end = touch_.point + delta_;
+        if (steps_ > kDragSteps) {
+            send(QEvent::MouseMove, end, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, end, Qt::NoButton);
+            done_(touch_);
+            deleteLater();
+            return;
+        }
+        send(QEvent::MouseMove, touch_.point + delta_ * (double(steps_) / kDragSteps), Qt::LeftButton);
+        timer_.start(steps_ == kDragSteps ? kDragRestMs : kDragStepMs);
+    }
+
+    QQuickWindow *window_;
+    Touch touch_;
+    QPointF delta_;
+    Finger::Done done_;
+    QTimer timer_;
+    int steps_ = 0;
+};
 
 void press(QQuickWindow *window, Touch touch, const Finger::Done &done)
 {
@@ -33,9 +99,18 @@ void press(QQuickWindow *window, Touch touch, const Finger::Done &done)
     });
 }
 
+void drag(QQuickWindow *window, const Touch &touch, QPointF delta, const Finger::Done &done)
+{
+    new Drag(window, touch, delta, done);
+}
+
 } // namespace
 
-void Finger::tapElement(QQuickWindow *window, scenes::SceneHost *host, const QString &path, Done done)
+namespace {
+
+// Where a finger goes down on the element at path: the centre of its shown part, or a refusal
+// when it is missing, hidden or covered.
+Touch aimAtElement(QQuickWindow *window, scenes::SceneHost *host, const QString &path)
 {
     const ElementTree tree(window, host->activeScene());
     Touch touch;
@@ -44,12 +119,12 @@ void Finger::tapElement(QQuickWindow *window, scenes::SceneHost *host, const QSt
     if (!target) {
         touch.refusal = 404;
         touch.message = QStringLiteral("no element at ") + path;
-        return done(touch);
+        return touch;
     }
     if (!tree.isShown(*target)) {
         touch.refusal = 409;
         touch.message = path + QStringLiteral(" is hidden");
-        return done(touch);
+        return touch;
     }
     touch.point =
         tree.windowRect(*target).intersected(QRectF(0, 0, window->width(), window->height())).center();
@@ -70,27 +145,62 @@ void Finger::tapElement(QQuickWindow *window, scenes::SceneHost *host, const QSt
             touch.message =
                 QStringLiteral("%1 is covered by %2")
                     .arg(path, touch.hitPath.isEmpty() ? QStringLiteral("an unnamed item") : touch.hitPath);
-            return done(touch);
+            return touch;
         }
     }
-    press(window, touch, done);
+    return touch;
 }
 
-void Finger::tapPoint(QQuickWindow *window, scenes::SceneHost *host, QPointF point, Done done)
+Touch aimAtPoint(QQuickWindow *window, scenes::SceneHost *host, QPointF point)
 {
     Touch touch;
     touch.point = point;
     if (point.x() < 0 || point.y() < 0 || point.x() >= window->width() || point.y() >= window->height()) {
         touch.refusal = 400;
         touch.message = QStringLiteral("the point is outside the window");
-        return done(touch);
+        return touch;
     }
     const ElementTree tree(window, host->activeScene());
     if (QQuickItem *hit = tree.hitTest(point)) {
         const Node *hitNode = tree.nodeOf(hit);
         touch.hitPath = hitNode ? hitNode->path : QString();
     }
+    return touch;
+}
+
+} // namespace
+
+void Finger::tapElement(QQuickWindow *window, scenes::SceneHost *host, const QString &path, Done done)
+{
+    const Touch touch = aimAtElement(window, host, path);
+    if (touch.refusal)
+        return done(touch);
     press(window, touch, done);
+}
+
+void Finger::tapPoint(QQuickWindow *window, scenes::SceneHost *host, QPointF point, Done done)
+{
+    const Touch touch = aimAtPoint(window, host, point);
+    if (touch.refusal)
+        return done(touch);
+    press(window, touch, done);
+}
+
+void Finger::dragElement(QQuickWindow *window, scenes::SceneHost *host, const QString &path, QPointF delta,
+                         Done done)
+{
+    const Touch touch = aimAtElement(window, host, path);
+    if (touch.refusal)
+        return done(touch);
+    drag(window, touch, delta, done);
+}
+
+void Finger::dragPoint(QQuickWindow *window, scenes::SceneHost *host, QPointF point, QPointF delta, Done done)
+{
+    const Touch touch = aimAtPoint(window, host, point);
+    if (touch.refusal)
+        return done(touch);
+    drag(window, touch, delta, done);
 }
 
 } // namespace pavonex::app::automation

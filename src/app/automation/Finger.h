@@ -3,6 +3,8 @@
 // A finger on the window: a press and, a moment later, a release at a point, sent to the window
 // as mouse events so that hit-testing, press feedback and disabled buttons behave as for a
 // person. Used by the automation surface and by the autoplay modes, so both tap the same way.
+// A drag presses, moves the finger in small steps over a few frames, rests and lifts, so a list
+// follows the finger by that distance and does not fling on.
 
 #include <QPointF>
 #include <QString>
@@ -39,6 +41,11 @@ public:
     static void tapElement(QQuickWindow *window, scenes::SceneHost *host, const QString &path, Done done);
     // Taps a window point.
     static void tapPoint(QQuickWindow *window, scenes::SceneHost *host, QPointF point, Done done);
+    // Drags by delta from the centre of the shown part of the element at path, or from a point.
+    static void dragElement(QQuickWindow *window, scenes::SceneHost *host, const QString &path, QPointF delta,
+                            Done done);
+    static void dragPoint(QQuickWindow *window, scenes::SceneHost *host, QPointF point, QPointF delta,
+                          Done done);
 };
 
 } // namespace pavonex::app::automation

@@ -41,6 +41,7 @@ Rectangle {
         Item {
             width: parent.width
             height: base.height
+            visible: offer.row ? offer.row.goldText.active : false
             Text {
                 id: base
                 objectName: "goldText"

@@ -1,18 +1,21 @@
 import QtQuick
 import Pavonex
 
-// The two gem packs sold through the store.
+// The two gem packs sold through the store, each buy button with its price.
 Row {
     id: packs
 
     property var pack20: null
     property var pack50: null
+    property string price20: ""
+    property string price50: ""
 
     spacing: Theme.gap
     height: 330
 
     Repeater {
-        model: [{ button: packs.pack20, gems: "20" }, { button: packs.pack50, gems: "50" }]
+        model: [{ button: packs.pack20, gems: "20", price: packs.price20 },
+                { button: packs.pack50, gems: "50", price: packs.price50 }]
         Rectangle {
             required property var modelData
             width: (packs.width - packs.spacing) / 2
@@ -52,7 +55,8 @@ Row {
                 anchors.bottomMargin: Theme.gap
                 anchors.horizontalCenter: parent.horizontalCenter
                 implicitWidth: parent.width - 2 * Theme.gap
-                label: "MUA"
+                labelSize: Theme.fontSmall
+                label: "MUA · " + modelData.price
             }
         }
     }

@@ -14,6 +14,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace pavonex::economy {
 
 using format::Utils;
@@ -54,6 +56,12 @@ void onClick(ui::ButtonElement *button, QObject *context, std::function<void()> 
     QObject::connect(button, &ui::ButtonElement::clicked, context, std::move(handler));
 }
 
+// An exact amount, grouped in threes ("1.234.567"): balances, prices and what an exchange gives.
+QString amount(std::int64_t value)
+{
+    return Utils::GetMoneyFont(std::int32_t(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX)));
+}
+
 // The names of the board pictures' materials, theme 1 to 9.
 const QString kThemeNames[ShopController::kThemeCount] = {
     QStringLiteral("Gỗ Phong"),     QStringLiteral("Gỗ Óc Chó"), QStringLiteral("Tre"),
@@ -88,6 +96,9 @@ void ShopItem::Start(ShopController &shop)
     const QString base = Utils::FormatNumber(o.Gold) + QStringLiteral(" HC");
     goldText->setText(base);
     strikeText->setText(ShopController::strikeLine(base.size()));
+    // Without a bonus there is no old price to strike out.
+    goldText->setActive(o.Bonus != 0);
+    strikeText->setActive(o.Bonus != 0);
     xpointText->setText(Utils::FormatNumber(o.XPoint) + QStringLiteral(" XPoints"));
     totalText->setText(Utils::FormatNumber(std::int64_t(o.Gold) + o.Bonus) + QStringLiteral(" HC"));
 }
@@ -203,10 +214,9 @@ ShopController::ShopController(ui::UiElement *parent)
       btnTabSecond(new ShopTabButton(this, QStringLiteral("btnTabSecond"))),
       loading(new ui::UiElement(this, QStringLiteral("loading"))),
       listShopItem(new ui::ListElement(panelVang, QStringLiteral("listShopItem"))),
-      listTableContentObject(
-          new ui::ListElement(panelKimNguyenBao, QStringLiteral("listTableContentObject"))),
-      focusImage(new ui::ImageElement(panelKimNguyenBao, QStringLiteral("focusImage"))),
-      focusName(new ui::TextElement(panelKimNguyenBao, QStringLiteral("focusName"))),
+      listTableContentObject(new ui::ListElement(panelVang, QStringLiteral("listTableContentObject"))),
+      focusImage(new ui::ImageElement(panelVang, QStringLiteral("focusImage"))),
+      focusName(new ui::TextElement(panelVang, QStringLiteral("focusName"))),
       hirePanel(new ui::UiElement(this, QStringLiteral("hirePanel"))),
       hireName(new ui::TextElement(hirePanel, QStringLiteral("hireName"))),
       hireImage(new ui::ImageElement(hirePanel, QStringLiteral("hireImage"))),
@@ -223,7 +233,15 @@ ShopController::ShopController(ui::UiElement *parent)
       btnPack50(new ui::ButtonElement(panelKimNguyenBao, QStringLiteral("btnPack50"))),
       btnPack20b(new ui::ButtonElement(panelVatPham, QStringLiteral("btnPack20"))),
       btnPack50b(new ui::ButtonElement(panelVatPham, QStringLiteral("btnPack50"))),
-      btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack")))
+      btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack"))),
+      balanceGold(new ui::TextElement(this, QStringLiteral("balanceGold"))),
+      balanceGem(new ui::TextElement(this, QStringLiteral("balanceGem"))),
+      gemRateText(new ui::TextElement(panelVang, QStringLiteral("gemRateText"))),
+      gemAmountText(new ui::TextElement(panelVang, QStringLiteral("gemAmountText"))),
+      gemGoldText(new ui::TextElement(panelVang, QStringLiteral("gemGoldText"))),
+      btnGemLess(new ui::ButtonElement(panelVang, QStringLiteral("btnGemLess"))),
+      btnGemMore(new ui::ButtonElement(panelVang, QStringLiteral("btnGemMore"))),
+      btnGemExchange(new ui::ButtonElement(panelVang, QStringLiteral("btnGemExchange")))
 {
     instanceSlot() = this;
     fillParent();
@@ -256,6 +274,9 @@ ShopController::ShopController(ui::UiElement *parent)
     onClick(btnPack20b, this, [this] { OnClickPurchase(0); });
     onClick(btnPack50b, this, [this] { OnClickPurchase(1); });
     onClick(btnBack, this, [this] { OnClickBack(); });
+    onClick(btnGemLess, this, [this] { OnClickGemAmount(-1); });
+    onClick(btnGemMore, this, [this] { OnClickGemAmount(1); });
+    onClick(btnGemExchange, this, [this] { OnClickExchangeGem(); });
 
     listShopItem->setTemplate<ShopItem>();
     listTableContentObject->setTemplate<BanCoItem>();
@@ -351,10 +372,32 @@ void ShopController::becameVisible()
         tab = VAT_PHAM;
     OnClickChoosePanel(tab);
     setBottomBarShown(false);
-    if (net::SignalRController *current = link())
+    gemAmount = 1;
+    if (net::SignalRController *current = link()) {
+        heldGold = current->User.Gold;
+        heldGems = current->User.Gem;
+    }
+    redrawBalances();
+    if (net::SignalRController *current = link()) {
         m_responses = net::ServerMessageEvent::Subscription(
             current->OnServerResponse,
             [this](const net::ServerMessage &message) { OnServerResponse(message); });
+        // The balances follow the server's money notices while the shop is open.
+        m_notifies = net::ServerMessageEvent::Subscription(
+            current->OnServerNotify, [this](const net::ServerMessage &message) {
+                const std::string code = message.OperationCode.value_or(std::string());
+                const bool gold = code == OperationCode::NOTIFY_UPDATE_GOLD;
+                if (!gold && code != OperationCode::NOTIFY_UPDATE_GEM)
+                    return;
+                const std::optional<net::UpdateMoneyData> money =
+                    net::readPayload<net::UpdateMoneyData>(message);
+                if (!money)
+                    return;
+                (gold ? heldGold : heldGems) = money->Value;
+                gemAmount = std::clamp<std::int64_t>(gemAmount, 1, std::max<std::int64_t>(1, heldGems));
+                redrawBalances();
+            });
+    }
     IAPManager &iap = IAPManager::Instance();
     if (!m_buySuccess)
         m_buySuccess = iap.AddBuySuccess([this](const QString &productId, const QString &receipt) {
@@ -369,6 +412,7 @@ void ShopController::becameHidden()
 {
     setBottomBarShown(true);
     m_responses.reset();
+    m_notifies.reset();
     IAPManager &iap = IAPManager::Instance();
     if (m_buySuccess)
         iap.RemoveListener(std::exchange(m_buySuccess, 0));
@@ -396,7 +440,7 @@ void ShopController::OnClickChoosePanel(int index)
         button->label->setColor(selected ? disableColor : enableColor);
     }
     LoadStatusTableItem();
-    if (index == KIM_NGUYEN_BAO && listTableContentObject->count() > 0)
+    if (index == VANG && listTableContentObject->count() > 0)
         UpdateTableFocus(0, qobject_cast<BanCoItem *>(listTableContentObject->itemAt(0))->nameString->text());
 }
 
@@ -523,9 +567,11 @@ void ShopController::LinkAccount()
         if (!answer.error.isEmpty()) {
             self->toast(answer.error);
         } else if (answer.status == u"success") {
-            preferences().SetString(kPlxHashKey, answer.userHash);
-            preferences().Save();
-            self->toast(QStringLiteral("Link tài khoản thành công !"));
+            // The game server ties the identity account to this player, or says why not (an
+            // account already tied to another player keeps its points there); its answer is shown
+            // and stores the hash.
+            if (net::SignalRController *current = self->link())
+                current->LinkPlexonID(net::StringMessageData(answer.userHash.toStdString()));
         } else {
             self->toast(answer.message);
         }
@@ -554,6 +600,66 @@ void ShopController::LinkAccount()
                                                        }
                                                        done(answer);
                                                    }));
+}
+
+std::int64_t ShopController::gemRate() const
+{
+    net::SignalRController *current = link();
+    return current ? current->ClientConfig.GemToGoldRate : 0;
+}
+
+QString ShopController::packPrice(const QString &productId)
+{
+    return amount(IAPManager::trackedRevenue(productId)) + QStringLiteral(" đ");
+}
+
+QString ShopController::pack20Price() const
+{
+    return packPrice(QString::fromLatin1(IAPManager::PACK_20));
+}
+
+QString ShopController::pack50Price() const
+{
+    return packPrice(QString::fromLatin1(IAPManager::PACK_50));
+}
+
+void ShopController::redrawBalances()
+{
+    balanceGold->setText(amount(heldGold));
+    balanceGem->setText(amount(heldGems));
+    const std::int64_t rate = gemRate();
+    gemRateText->setText(rate > 0 ? QStringLiteral("1 KNB = ") + amount(rate) + QStringLiteral(" HC")
+                                  : QStringLiteral("Chưa thể đổi KIM NGUYÊN BẢO lúc này"));
+    gemAmountText->setText(amount(gemAmount));
+    gemGoldText->setText(amount(gemAmount * rate) + QStringLiteral(" HC"));
+    btnGemExchange->setInteractable(rate > 0);
+}
+
+void ShopController::OnClickGemAmount(int step)
+{
+    gemAmount = std::clamp<std::int64_t>(gemAmount + step, 1, std::max<std::int64_t>(1, heldGems));
+    redrawBalances();
+}
+
+void ShopController::OnClickExchangeGem()
+{
+    const std::int64_t rate = gemRate();
+    if (rate <= 0) {
+        toast(QStringLiteral("Chưa thể đổi KIM NGUYÊN BẢO lúc này"));
+        return;
+    }
+    // Nothing is spent before the player says yes to the amounts.
+    const std::int64_t gems = gemAmount;
+    const QString question = QStringLiteral("Bạn có muốn đổi ") + amount(gems) +
+                             QStringLiteral(" KIM NGUYÊN BẢO lấy ") + amount(gems * rate) +
+                             QStringLiteral(" HUY CHƯƠNG ?");
+    popups::Extension::ShowAskPopup(this, popups::AskPopupType::YES_NO, question, {},
+                                    [self = QPointer<ShopController>(this), gems] {
+                                        if (!self)
+                                            return;
+                                        if (net::SignalRController *current = self->link())
+                                            current->ExchangeGemToGold(net::IntegerMessageData(gems));
+                                    });
 }
 
 void ShopController::OnClickBack()
@@ -598,6 +704,22 @@ void ShopController::OnServerResponse(const net::ServerMessage &message)
             toast(QStringLiteral("Bạn không đủ tiền để đổi."));
         else
             toast(QStringLiteral("Đổi HUY CHƯƠNG thất bại."));
+    } else if (code == OperationCode::LINK_PLX_ID) {
+        if (ok) {
+            const std::optional<net::StringMessageData> hash =
+                net::readPayload<net::StringMessageData>(message);
+            if (hash && hash->Text && !hash->Text->empty()) {
+                preferences().SetString(kPlxHashKey, QString::fromStdString(*hash->Text));
+                preferences().Save();
+            }
+            toast(QStringLiteral("Link tài khoản thành công !"));
+        } else if (error == ResultCode::USER_EXISTED) {
+            toast(QStringLiteral("User này đã link tài khoản rồi !"));
+        } else if (error == ResultCode::ALREADY_DID) {
+            toast(QStringLiteral("Tài khoản này đã link rồi !"));
+        } else {
+            toast(QStringLiteral("Link tài khoản thất bại."));
+        }
     } else if (code == OperationCode::IAP_IOS) {
         loading->setActive(false);
         toast(ok ? QStringLiteral("Mua bán thành công !") : QStringLiteral("Mua bán thất bại !"));

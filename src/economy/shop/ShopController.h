@@ -5,9 +5,11 @@
 // in use, and gem packs bought through the store. Every result is the server's; each answer is shown
 // as a toast on the shop.
 //
-// Layout of the panels: the gold tab (VANG) holds the exchange offers and the link button; the gem
-// tab (KIM_NGUYEN_BAO) the two packs, the focus display and the theme rows; the items tab (VAT_PHAM,
-// what an iPhone shows instead of the exchange while store purchases are on) the two packs.
+// Layout of the panels: the gold tab (VANG) holds what is paid in or paid out as gold: the
+// partner-point offers with the link button, the gems-for-gold exchange at the server's rate, the
+// focus display and the board-theme rows; the gem tab (KIM_NGUYEN_BAO) the two packs with their
+// store prices; the items tab (VAT_PHAM, what an iPhone shows instead of the exchange while store
+// purchases are on) the two packs. The player's gold and gems stay in sight above the tabs.
 //
 // The lobby it sits in is reached through its element: the lobby's `shopPage` property gives the
 // starting tab, its element "bottomBar" is hidden while the shop is shown.
@@ -148,6 +150,16 @@ class ShopController : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *btnPack20b MEMBER btnPack20b CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnPack50b MEMBER btnPack50b CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnBack MEMBER btnBack CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *balanceGold MEMBER balanceGold CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *balanceGem MEMBER balanceGem CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *gemRateText MEMBER gemRateText CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *gemAmountText MEMBER gemAmountText CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *gemGoldText MEMBER gemGoldText CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnGemLess MEMBER btnGemLess CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnGemMore MEMBER btnGemMore CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnGemExchange MEMBER btnGemExchange CONSTANT)
+    Q_PROPERTY(QString pack20Price READ pack20Price CONSTANT)
+    Q_PROPERTY(QString pack50Price READ pack50Price CONSTANT)
 public:
     enum ShopTabState { VANG = 0, KIM_NGUYEN_BAO = 1, VAT_PHAM = 2 };
     enum HIRE_TYPE { THREE_DAYS = 0, SEVEN_DAYS = 1, THIRTY_DAYS = 2 };
@@ -185,6 +197,9 @@ public:
     void OnClickCloseLinkAccount();
     void LinkAccount();
     void OnClickBack();
+    // The gems-for-gold exchange: step the amount (1 up to the gems held), then confirm and send.
+    void OnClickGemAmount(int step);
+    void OnClickExchangeGem();
     void OnServerResponse(const net::ServerMessage &message);
     bool OnIAPBuySuccess(const QString &productId, const QString &receipt);
     void OnIAPBuyFailed(const QString &product, const QString &reason);
@@ -232,6 +247,23 @@ public:
     ui::ButtonElement *const btnPack20b; // the same packs on the items tab
     ui::ButtonElement *const btnPack50b;
     ui::ButtonElement *const btnBack;
+    ui::TextElement *const balanceGold;
+    ui::TextElement *const balanceGem;
+    ui::TextElement *const gemRateText;
+    ui::TextElement *const gemAmountText;
+    ui::TextElement *const gemGoldText;
+    ui::ButtonElement *const btnGemLess;
+    ui::ButtonElement *const btnGemMore;
+    ui::ButtonElement *const btnGemExchange;
+    std::int64_t gemAmount = 1;
+    // The balances as the server last said: the login record, then its money notices.
+    std::int64_t heldGold = 0;
+    std::int64_t heldGems = 0;
+
+    // A pack's store price as shown on its buy button.
+    static QString packPrice(const QString &productId);
+    QString pack20Price() const;
+    QString pack50Price() const;
 
     DayButton *btnDay3() const { return listDaysButton.value(0); }
     DayButton *btnDay7() const { return listDaysButton.value(1); }
@@ -245,7 +277,10 @@ private:
     std::int32_t price(int theme, int day) const;
     void toast(const QString &text);
     void setBottomBarShown(bool shown);
+    void redrawBalances();
+    std::int64_t gemRate() const;
 
+    net::ServerMessageEvent::Subscription m_notifies;
     net::ServerMessageEvent::Subscription m_responses;
     std::uint64_t m_buySuccess = 0;
     std::uint64_t m_buyFailed = 0;

@@ -1,8 +1,9 @@
 import QtQuick
 import Pavonex
 
-// The shop: a card over the lobby with the two tab buttons, the panel of the tab (exchange offers,
-// gem packs with the board themes, or the packs alone), and the rent and link panels over it.
+// The shop: a card over the lobby with the player's balances, the two tab buttons, the panel of the
+// tab (everything paid in gold: the exchanges and the board themes; the gem packs; or the packs
+// alone), and the rent and link panels over it.
 Item {
     id: shop
 
@@ -45,9 +46,42 @@ Item {
             fillColor: Theme.buttonQuiet
         }
 
+        // The player's balances, in sight on every tab.
+        Row {
+            id: balances
+            anchors.top: title.bottom
+            anchors.topMargin: Theme.gap
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: Theme.margin
+            Repeater {
+                model: shop.element ? [{ text: shop.element.balanceGold, unit: "HC", name: "balanceGold" },
+                                       { text: shop.element.balanceGem, unit: "KNB", name: "balanceGem" }] : []
+                Rectangle {
+                    required property var modelData
+                    objectName: modelData.name
+                    property var element: modelData.text
+                    width: amount.implicitWidth + 2 * Theme.gap
+                    height: amount.implicitHeight + Theme.gap
+                    radius: height / 2
+                    color: Theme.woodMid
+                    border.color: Theme.gold
+                    border.width: 3
+                    Text {
+                        id: amount
+                        anchors.centerIn: parent
+                        text: (modelData.text ? modelData.text.text : "") + " " + modelData.unit
+                        color: Theme.gold
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontSmall
+                        font.bold: true
+                    }
+                }
+            }
+        }
+
         Row {
             id: tabs
-            anchors.top: title.bottom
+            anchors.top: balances.bottom
             anchors.topMargin: Theme.margin
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: Theme.gap
@@ -75,7 +109,7 @@ Item {
             anchors.margins: Theme.margin
             clip: true
 
-            // Gold: partner points for HUY CHƯƠNG.
+            // Gold: partner points and gems for HUY CHƯƠNG, and the board themes rented with it.
             Flickable {
                 objectName: "panelVang"
                 property var element: shop.element ? shop.element.panelVang : null
@@ -125,29 +159,78 @@ Item {
                         label: "LINK TÀI KHOẢN"
                         fillColor: Theme.buttonSecondary
                     }
-                }
-            }
 
-            // Gems: the packs, the focus display and the board themes.
-            Flickable {
-                objectName: "panelKimNguyenBao"
-                property var element: shop.element ? shop.element.panelKimNguyenBao : null
-                anchors.fill: parent
-                visible: element ? element.active : false
-                contentHeight: gems.implicitHeight
-                boundsBehavior: Flickable.StopAtBounds
-
-                Column {
-                    id: gems
-                    width: parent.width
-                    spacing: Theme.gap * 1.5
-
-                    PackRow {
+                    // Gems for gold at the server's rate.
+                    Rectangle {
                         width: parent.width
-                        pack20: shop.element ? shop.element.btnPack20 : null
-                        pack50: shop.element ? shop.element.btnPack50 : null
+                        height: gemColumn.implicitHeight + 2 * Theme.gap
+                        radius: Theme.buttonRadius
+                        color: Theme.paper
+                        border.color: Theme.paperLine
+                        border.width: 3
+                        Column {
+                            id: gemColumn
+                            anchors.centerIn: parent
+                            width: parent.width - 2 * Theme.gap
+                            spacing: Theme.gap
+                            Text {
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: "ĐỔI KIM NGUYÊN BẢO LẤY HUY CHƯƠNG"
+                                color: Theme.textDark
+                                wrapMode: Text.Wrap
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                                font.bold: true
+                            }
+                            Text {
+                                objectName: "gemRateText"
+                                property var element: shop.element ? shop.element.gemRateText : null
+                                width: parent.width
+                                horizontalAlignment: Text.AlignHCenter
+                                text: element ? element.text : ""
+                                color: Theme.textDarkMuted
+                                wrapMode: Text.Wrap
+                                font.family: Theme.fontFamily
+                                font.pixelSize: Theme.fontSmall
+                            }
+                            Row {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                spacing: Theme.gap
+                                ElementButton {
+                                    element: shop.element ? shop.element.btnGemLess : null
+                                    implicitWidth: Theme.buttonHeight
+                                    label: "−"
+                                    fillColor: Theme.buttonQuiet
+                                }
+                                Text {
+                                    objectName: "gemAmountText"
+                                    property var element: shop.element ? shop.element.gemAmountText : null
+                                    anchors.verticalCenter: parent.verticalCenter
+                                    width: Theme.buttonHeight * 2
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: (element ? element.text : "") + " KNB"
+                                    color: Theme.textDark
+                                    font.family: Theme.fontFamily
+                                    font.pixelSize: Theme.fontBody
+                                    font.bold: true
+                                }
+                                ElementButton {
+                                    element: shop.element ? shop.element.btnGemMore : null
+                                    implicitWidth: Theme.buttonHeight
+                                    label: "+"
+                                    fillColor: Theme.buttonQuiet
+                                }
+                            }
+                            ElementButton {
+                                element: shop.element ? shop.element.btnGemExchange : null
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                implicitWidth: parent.width
+                                labelSize: Theme.fontSmall
+                                label: "ĐỔI LẤY " + (shop.element ? shop.element.gemGoldText.text : "")
+                            }
+                        }
                     }
-
                     Rectangle {
                         width: parent.width
                         height: 4
@@ -201,7 +284,8 @@ Item {
                         Grid {
                             id: themes
                             width: parent.width
-                            columns: shop.wide ? 4 : 3
+                            // Cards at most about 360 units wide, so a landscape window shows a whole card.
+                            columns: Math.max(shop.wide ? 4 : 3, Math.floor(vang.width / 360))
                             spacing: Theme.gap
                             Repeater {
                                 model: shop.element ? shop.element.listTableContentObject.items : null
@@ -216,6 +300,39 @@ Item {
                 }
             }
 
+            // Gems: the packs with their store prices.
+            Flickable {
+                objectName: "panelKimNguyenBao"
+                property var element: shop.element ? shop.element.panelKimNguyenBao : null
+                anchors.fill: parent
+                visible: element ? element.active : false
+                contentHeight: gems.implicitHeight
+                boundsBehavior: Flickable.StopAtBounds
+
+                Column {
+                    id: gems
+                    width: parent.width
+                    spacing: Theme.gap * 1.5
+
+                    PackRow {
+                        width: parent.width
+                        pack20: shop.element ? shop.element.btnPack20 : null
+                        pack50: shop.element ? shop.element.btnPack50 : null
+                        price20: shop.element ? shop.element.pack20Price : ""
+                        price50: shop.element ? shop.element.pack50Price : ""
+                    }
+                    Text {
+                        width: parent.width
+                        text: "KIM NGUYÊN BẢO đổi được lấy HUY CHƯƠNG ở thẻ HUY CHƯƠNG."
+                        color: Theme.textMuted
+                        wrapMode: Text.Wrap
+                        horizontalAlignment: Text.AlignHCenter
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontSmall
+                    }
+                }
+            }
+
             // Items: the packs alone.
             Item {
                 objectName: "panelVatPham"
@@ -226,6 +343,8 @@ Item {
                     width: parent.width
                     pack20: shop.element ? shop.element.btnPack20b : null
                     pack50: shop.element ? shop.element.btnPack50b : null
+                    price20: shop.element ? shop.element.pack20Price : ""
+                    price50: shop.element ? shop.element.pack50Price : ""
                 }
             }
         }

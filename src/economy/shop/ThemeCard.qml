@@ -1,8 +1,8 @@
 import QtQuick
 import Pavonex
 
-// One board theme: its picture (a press puts it in the focus display), its name, the 3-day price,
-// and the rent button, the choose button or the chosen mark.
+// One board theme: its picture (a press puts it in the focus display), its name, and the rent
+// button with the 3-day price, the choose button or the chosen mark.
 Rectangle {
     id: card
 
@@ -50,21 +50,8 @@ Rectangle {
         font.bold: true
     }
 
-    Text {
-        id: price
-        objectName: "priceText"
-        property var element: card.row ? card.row.priceText : null
-        anchors.top: name.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        text: (element ? element.text : "") + " HC"
-        color: Theme.red
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.fontCaption
-        font.bold: true
-    }
-
     Item {
-        anchors.top: price.bottom
+        anchors.top: name.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         anchors.right: parent.right
@@ -76,7 +63,8 @@ Rectangle {
             implicitWidth: parent.width
             implicitHeight: Math.min(Theme.buttonHeight, parent.height)
             labelSize: Theme.fontSmall
-            label: "THUÊ"
+            // The rent button carries the 3-day price; the rent panel offers the longer ones.
+            label: (card.row ? card.row.priceText.text : "") + " HC"
         }
         ElementButton {
             element: card.row ? card.row.btnChoose : null

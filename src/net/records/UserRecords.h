@@ -133,10 +133,12 @@ struct ClientConfig
     std::int64_t ReliefBelow = 0;    // the relief is for gold below this
     std::int32_t ReliefLeft = 0;     // the user's claims left today
     bool IsGuest = true;             // a play-now account with no identity linked (what logout warns of)
+    // Gold paid for one gem by "EXCHANGE_GEM_TO_GOLD"; 0 when the server offers no such exchange.
+    std::int64_t GemToGoldRate = 0;
     PAVONEX_RECORD(ClientConfig, WheelMode, WheelPrice, CTMode00, CTMode01, CTMode02, CTMode03, CTMode04,
                    CUMode00, CUMode01, CUMode02, CUMode03, CUMode04, isMaintenance, MaintenanceMessage,
                    ShowMiniGame, ItemPrices, IapOn, ExchangePrices, WheelGemPrice, WheelFreeLeft, ReliefGold,
-                   ReliefBelow, ReliefLeft, IsGuest)
+                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate)
 };
 
 // The login answer ("NOTIFY_RETURN_TOKEN").

@@ -11,10 +11,12 @@ namespace {
 class DesktopBrowser final : public Browser
 {
 protected:
-    void open(const QUrl &url) override
+    bool open(const QUrl &url) override
     {
-        if (!QDesktopServices::openUrl(url))
+        const bool opened = QDesktopServices::openUrl(url);
+        if (!opened)
             qCCritical(lcPlatform).noquote() << "the browser did not open" << url.toDisplayString();
+        return opened;
     }
 };
 
@@ -47,8 +49,7 @@ bool Browser::OpenURL(const QString &address)
         qCCritical(lcPlatform).noquote() << "not a web address, not opened:" << address.left(200);
         return false;
     }
-    open(url);
-    return true;
+    return open(url);
 }
 
 } // namespace pavonex::platform

@@ -19,13 +19,15 @@ public:
     // nullptr goes back to the desktop's.
     static void setInstance(Browser *browser);
 
-    // Checks the address and opens it; false (with a log line) for one that is not a web address.
+    // Checks the address and opens it; false (with a log line) for one that is not a web address
+    // or when no browser opened it.
     bool OpenURL(const QString &address);
 
     static bool isWebAddress(const QUrl &url);
 
 protected:
-    virtual void open(const QUrl &url) = 0;
+    // False when no browser could be asked.
+    virtual bool open(const QUrl &url) = 0;
 };
 
 } // namespace pavonex::platform

@@ -200,7 +200,7 @@ void DesktopFacebookLogin::signInInBrowser()
                                 {QStringLiteral("scope"), QStringLiteral("public_profile")}});
     SystemBrowser &browser = options_.browser ? *options_.browser : SystemBrowser::instance();
     if (!browser.open(page))
-        finish({false, QStringLiteral("no browser for the sign-in page")});
+        finish({false, QStringLiteral("no browser for the sign-in page"), true});
 }
 
 } // namespace pavonex::platform

@@ -23,7 +23,8 @@ struct FacebookAccessToken
 struct FacebookLoginResult
 {
     bool Cancelled = false;
-    QString Error; // why the login did not complete; empty when it did or was cancelled
+    QString Error;          // why the login did not complete; empty when it did or was cancelled
+    bool NoBrowser = false; // the sign-in page needed a browser and none opened
 };
 
 class FacebookLogin

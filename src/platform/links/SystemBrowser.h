@@ -4,6 +4,7 @@
 // Facebook test sign-in page). The program's one opener is installed here; tests install one
 // that records the addresses. Without one, the desktop's default browser is asked.
 
+#include <QString>
 #include <QUrl>
 
 namespace pavonex::platform {
@@ -17,6 +18,12 @@ public:
 
     static SystemBrowser &instance();
     static void setInstance(SystemBrowser *browser);
+
+    // What a screen toasts when no browser opened its page.
+    static QString notOpenedText()
+    {
+        return QStringLiteral("Không mở được trình duyệt, vui lòng thử lại sau");
+    }
 };
 
 } // namespace pavonex::platform

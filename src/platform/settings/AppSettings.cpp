@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -121,7 +122,11 @@ Checked check(Kind kind, QString value)
     return {std::nullopt, QStringLiteral("unknown kind")};
 }
 
-void apply(AppSettings &settings, const Setting &setting, const QString &value, const QString &source)
+// The settings given from outside (by their JSON keys), whatever the source.
+using Given = QSet<QString>;
+
+void apply(AppSettings &settings, const Setting &setting, const QString &value, const QString &source,
+           Given &given)
 {
     const Checked checked = check(setting.kind, value.trimmed());
     if (!checked.value) {
@@ -134,9 +139,36 @@ void apply(AppSettings &settings, const Setting &setting, const QString &value, 
         settings.*setting.number = checked.value->toInt();
     else
         settings.*setting.text = *checked.value;
+    given.insert(QString::fromLatin1(setting.jsonKey));
 }
 
-void applyConfigFile(AppSettings &settings, const QString &path, bool required)
+// A hub given without the other addresses: the identity server, the tracking endpoint and the
+// support page are on the hub's host too (the local server serves all four), unless given.
+void followHub(AppSettings &settings, const Given &given)
+{
+    if (!given.contains(QStringLiteral("hubUrl")))
+        return;
+    const QUrl hub(settings.hubUrl);
+    const QString base = hub.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment |
+                                      QUrl::RemoveUserInfo | QUrl::StripTrailingSlash)
+                             .toString();
+    const struct
+    {
+        const char *key;
+        QString AppSettings::*text;
+        const char *path;
+    } followers[] = {
+        {"identityUrl", &AppSettings::identityProductionHost, ""},
+        {"identityDevUrl", &AppSettings::identityDevHost, ""},
+        {"trackingUrl", &AppSettings::trackingBaseUrl, ""},
+        {"supportUrl", &AppSettings::supportPageUrl, "/support"},
+    };
+    for (const auto &follower : followers)
+        if (!given.contains(QString::fromLatin1(follower.key)))
+            settings.*follower.text = base + QLatin1String(follower.path);
+}
+
+void applyConfigFile(AppSettings &settings, const QString &path, bool required, Given &given)
 {
     QFile file(path);
     if (!file.exists()) {
@@ -170,9 +202,9 @@ void applyConfigFile(AppSettings &settings, const QString &path, bool required)
         }
         const QJsonValue value = it.value();
         if (value.isString())
-            apply(settings, *setting, value.toString(), source);
+            apply(settings, *setting, value.toString(), source, given);
         else if (value.isDouble() && setting->number && value.toDouble() == double(value.toInt()))
-            apply(settings, *setting, QString::number(value.toInt()), source);
+            apply(settings, *setting, QString::number(value.toInt()), source, given);
         else
             qCCritical(lcPlatform).noquote()
                 << "Setting" << it.key() << "from" << source << "ignored: wrong JSON type";
@@ -209,21 +241,23 @@ AppSettings AppSettings::load(const QStringList &arguments, const QProcessEnviro
                               const QString &defaultConfigFile)
 {
     AppSettings settings;
+    Given given;
     if (const auto config = optionValue(arguments, QStringLiteral("--config")))
-        applyConfigFile(settings, *config, true);
+        applyConfigFile(settings, *config, true, given);
     else if (!defaultConfigFile.isEmpty())
-        applyConfigFile(settings, defaultConfigFile, false);
+        applyConfigFile(settings, defaultConfigFile, false, given);
 
     for (const Setting &setting : kSettings) {
         const QString name = QString::fromLatin1(setting.environment);
         if (environment.contains(name))
-            apply(settings, setting, environment.value(name), QStringLiteral("environment ") + name);
+            apply(settings, setting, environment.value(name), QStringLiteral("environment ") + name, given);
     }
     for (const Setting &setting : kSettings) {
         const QString option = QString::fromLatin1(setting.option);
         if (const auto value = optionValue(arguments, option))
-            apply(settings, setting, *value, QStringLiteral("option ") + option);
+            apply(settings, setting, *value, QStringLiteral("option ") + option, given);
     }
+    followHub(settings, given);
     return settings;
 }
 

@@ -9,7 +9,8 @@
 //     e.g. {"hubUrl": "http://127.0.0.1:6000/main", "partnerNumber": 8};
 //   - the environment: PAVONEX_HUB_URL, PAVONEX_IDENTITY_URL, ...;
 //   - the command line: --hub URL (or --hub=URL), --identity URL, ...
-// (the table in AppSettings.cpp lists every name). A value that is not valid for its setting is
+// (the table in AppSettings.cpp lists every name). A hub given without the identity, tracking
+// and support addresses moves them to the hub's host. A value that is not valid for its setting is
 // ignored with an error log line; the partner key's and the dev store key's values are never logged.
 
 #include "platform/store/DevReceipt.h"

@@ -173,6 +173,9 @@ export async function startClient(server, { args = [], home, env = {}, automatio
     },
     tap: (target) => expectOk('POST', '/tap', typeof target === 'string' ? { path: target } : target),
     type: (path, text) => expectOk('POST', '/text', { path, text }),
+    // A finger's drag from the element at path (or from { x, y }) by dx, dy window pixels.
+    scroll: (target, { dx = 0, dy = 0 }) =>
+      expectOk('POST', '/scroll', { ...(typeof target === 'string' ? { path: target } : target), dx, dy }),
     wait: (request) => expectOk('POST', '/wait', { timeout: 20, ...request }),
     async screenshot(file) {
       const png = await expectOk('GET', '/screenshot');
