@@ -142,6 +142,12 @@ private:
         answer.Config->ReliefBelow = relief.below;
         answer.Config->ReliefLeft = m_store.reliefClaimsLeft(userId, now);
         answer.Config->GemToGoldRate = m_store.gemToGoldRate();
+        // A linked identity account without points yet has what its first exchange starts it with.
+        const EconomyStore::LinkedXPoints points = m_store.linkedXPoints(userId);
+        if (points.points)
+            answer.Config->XPoints = *points.points;
+        else if (points.linked && m_options.identityAccount)
+            answer.Config->XPoints = m_options.startingXPoints;
     }
 
     void pushMoney(std::int64_t userId, const Balances &before, const Balances &after, bool gold = true)
@@ -161,13 +167,15 @@ private:
             m_store.setXPoints(hash, m_options.startingXPoints);
         const ExchangeResult result =
             m_store.exchangeXPoints(request.userId(), hash, data.ProductIdx, m_server.now());
+        // Both answers carry the points the account has now, so the shop shows what is left.
+        const auto pointsLeft = [&] { return net::IntegerMessageData(m_store.xpoints(hash).value_or(0)); };
         switch (result.outcome) {
         case Outcome::Done:
-            request.respond(ResultCode::SUCCESS);
+            request.respond(ResultCode::SUCCESS, pointsLeft());
             pushMoney(request.userId(), result.before, result.after);
             return;
         case Outcome::NotEnoughMoney:
-            request.respond(ResultCode::NOT_ENOUGH_MONEY);
+            request.respond(ResultCode::NOT_ENOUGH_MONEY, pointsLeft());
             return;
         case Outcome::UnknownAccount:
             request.respond(ResultCode::TOKEN_INVALID);

@@ -6,8 +6,9 @@
 // ("CLAIM_RELIEF", our own).
 //
 // Answers, where the client leaves the codes to the server:
-//   XPOINT_EXCHANGE2   SUCCESS; NOT_ENOUGH_MONEY (too few partner points); TOKEN_INVALID (the hash is
-//                      no account of the partner side); FAILED (no such offer, a payload that does not read).
+//   XPOINT_EXCHANGE2   SUCCESS; NOT_ENOUGH_MONEY (too few partner points), both with IntegerMessageData:
+//                      the points left; TOKEN_INVALID (the hash is no account of the partner side); FAILED
+//                      (no such offer, a payload that does not read).
 //                      The partner points are kept per identity account (by the digest of its hash).
 //   RENT_ITEM          SUCCESS with RentItemData; NOT_ENOUGH_MONEY; FAILED (no such price position)
 //   SELECT_BOARD_THEME SUCCESS with the chosen id; FAILED (not held, expired, unknown)
@@ -27,7 +28,8 @@
 //
 // The login answer carries the offers and prices from the tables (ClientConfig.ExchangePrices and
 // ItemPrices), the wheel's price and the user's free spins (WheelPrice, WheelGemPrice, WheelFreeLeft),
-// the relief (ReliefGold, 0 when switched off; ReliefBelow; the user's ReliefLeft), and the chosen board
+// the relief (ReliefGold, 0 when switched off; ReliefBelow; the user's ReliefLeft), the partner points of
+// the identity account the user is linked to (XPoints; -1 when not linked), and the chosen board
 // theme falls back to the free board once its rental has expired (at login, when a request looks at it, and
 // by a timer at the next expiry, so the next match's record carries the right theme).
 //

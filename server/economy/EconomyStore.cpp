@@ -193,6 +193,21 @@ std::optional<std::int64_t> EconomyStore::xpoints(const QString &identityHash)
     return q.integer(0);
 }
 
+EconomyStore::LinkedXPoints EconomyStore::linkedXPoints(std::int64_t userId)
+{
+    // Both tables keep the digest of the identity hash, so the link finds the account directly.
+    auto q = m_db.query("SELECT u.identity_hash IS NOT NULL, x.points FROM users u"
+                        " LEFT JOIN xpoint_accounts x ON x.identity_hash = u.identity_hash WHERE u.id = ?1");
+    q.bind(1, userId);
+    LinkedXPoints result;
+    if (!q.next())
+        return result;
+    result.linked = q.integer(0) != 0;
+    if (result.linked && !q.isNull(1))
+        result.points = q.integer(1);
+    return result;
+}
+
 std::optional<Balances> EconomyStore::balances(std::int64_t userId)
 {
     auto q = m_db.query("SELECT gold, gem FROM users WHERE id = ?1");

@@ -127,6 +127,13 @@ public:
     // Partner points of an identity account (by the identity hash, kept as its digest).
     void setXPoints(const QString &identityHash, std::int64_t points);
     std::optional<std::int64_t> xpoints(const QString &identityHash);
+    // Whether the user is linked to an identity account, and that account's points when it has some.
+    struct LinkedXPoints
+    {
+        bool linked = false;
+        std::optional<std::int64_t> points;
+    };
+    LinkedXPoints linkedXPoints(std::int64_t userId);
 
     ExchangeResult exchangeXPoints(std::int64_t userId, const QString &identityHash, std::int64_t offerIndex,
                                    const QDateTime &now);

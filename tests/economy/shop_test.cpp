@@ -6,6 +6,7 @@
 #include "account/identity/IdentityClient.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/clock/Routine.h"
+#include "server/game/Tokens.h"
 #include "services/format/Utils.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,7 @@ TEST(Shop, ExchangeNeedsALinkedAccountThenAsksAndShowsTheAnswer)
     const std::int64_t goldBefore = client.gold();
     auto *offer = qobject_cast<ShopItem *>(shop->listShopItem->itemAt(1));
 
+    EXPECT_FALSE(shop->balanceXPoints->isActive()) << "no points shown while none are known";
     offer->btnPay->click();
     EXPECT_EQ(EconomyClient::toasts(shop), QStringList{"Bạn cần link tài khoản để mua bán !"});
     EXPECT_FALSE(EconomyClient::dialog(shop));
@@ -120,12 +122,15 @@ TEST(Shop, ExchangeNeedsALinkedAccountThenAsksAndShowsTheAnswer)
     ASSERT_TRUE(waitFor([&] { return EconomyClient::toasts(shop).size() == 2; }));
     EXPECT_EQ(EconomyClient::toasts(shop).last(), "Đổi HUY CHƯƠNG thành công.");
     EXPECT_EQ(client.gold(), goldBefore + 55000);
+    EXPECT_TRUE(shop->balanceXPoints->isActive());
+    EXPECT_EQ(shop->balanceXPoints->text(), "100");
 
     // 100 points left: too few for the same offer.
     offer->btnPay->click();
     EconomyClient::dialog(shop)->yesBtn->click();
     ASSERT_TRUE(waitFor([&] { return EconomyClient::toasts(shop).size() == 3; }));
     EXPECT_EQ(EconomyClient::toasts(shop).last(), "Bạn không đủ XPOINT để đổi.");
+    EXPECT_EQ(shop->balanceXPoints->text(), "100");
 
     // A hash the partner side does not know: the login has expired, the link panel opens.
     client.env->store().SetString("PlxHash", "stale-hash");
@@ -137,6 +142,33 @@ TEST(Shop, ExchangeNeedsALinkedAccountThenAsksAndShowsTheAnswer)
     EXPECT_TRUE(shop->linkAccountPanel->isActive());
     EXPECT_TRUE(shop->inputUserName->text().isEmpty());
     EXPECT_EQ(client.gold(), goldBefore + 55000);
+    EXPECT_EQ(shop->balanceXPoints->text(), "100") << "a refused exchange tells nothing new";
+}
+
+TEST(Shop, ShowsThePointsOfTheLinkedAccountFromTheLoginOn)
+{
+    EconomyClient client;
+    client.server->database()
+        .query("UPDATE users SET identity_hash = ?1 WHERE id = ?2")
+        .bindAll(server::secretDigest(kPartnerHash), client.userId())
+        .run();
+    client.economyModule->store().setXPoints(kPartnerHash, 123456);
+    client.stopClient();
+    client.startClient();
+    ShopController *shop = client.openShop();
+    EXPECT_TRUE(shop->balanceXPoints->isActive());
+    EXPECT_EQ(shop->balanceXPoints->text(), "123.456");
+
+    client.env->store().SetString("PlxHash", kPartnerHash);
+    shop->listShopItem->itemAt(0)->findChild<ui::ButtonElement *>("btnPay")->click();
+    EconomyClient::dialog(shop)->yesBtn->click();
+    ASSERT_TRUE(waitFor([&] { return !EconomyClient::toasts(shop).isEmpty(); }));
+    EXPECT_EQ(EconomyClient::toasts(shop).last(), "Đổi HUY CHƯƠNG thành công.");
+    EXPECT_EQ(shop->balanceXPoints->text(), "123.356");
+    // Opened again, the shop shows what the last exchange left.
+    shop->setActive(false);
+    shop->setActive(true);
+    EXPECT_EQ(shop->balanceXPoints->text(), "123.356");
 }
 
 TEST(Shop, LinkPanelChecksItsFieldsAndStoresTheHashOfASuccessfulLogin)

@@ -4,6 +4,7 @@
 #include "economy_Support.h"
 
 #include "net/OperationCode.h"
+#include "server/game/Tokens.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,6 +55,30 @@ TEST(EconomyShop, LoginAnswerCarriesTheOffersAndThreePricesPerThemeInDayOrder)
     EXPECT_EQ((*offers)[1].Gold + (*offers)[1].Bonus, 55000);
 }
 
+TEST(EconomyShop, LoginAnswerCarriesThePointsOfTheLinkedIdentityAccount)
+{
+    EconomyServer server;
+    Player guest(server.fixture);
+    ASSERT_TRUE(guest.login.Config);
+    EXPECT_EQ(guest.login.Config->XPoints, -1) << "a player with no identity account linked";
+    ASSERT_TRUE(guest.login.Token);
+    const QString token = QString::fromStdString(*guest.login.Token);
+    const auto relogin = [&] {
+        Player again(server.fixture, QStringLiteral("gtoken=%1&version=9").arg(token));
+        return again.login.Config ? again.login.Config->XPoints : -2;
+    };
+    (*server)
+        .database()
+        .query("UPDATE users SET identity_hash = ?1 WHERE id = ?2")
+        .bindAll(secretDigest(kPartnerHash), guest.userId)
+        .run();
+    EXPECT_EQ(relogin(), -1) << "linked, but this server keeps no points for the account";
+    server.store().setXPoints(kPartnerHash, 1234);
+    EXPECT_EQ(relogin(), 1234);
+    server.store().setXPoints(QStringLiteral("another-account"), 99);
+    EXPECT_EQ(relogin(), 1234) << "only the linked account's points";
+}
+
 TEST(EconomyShop, PartnerPointExchangeAnswersAndBalances)
 {
     const struct
@@ -95,6 +120,13 @@ TEST(EconomyShop, PartnerPointExchangeAnswersAndBalances)
         EXPECT_EQ(gold(*server, player.userId), 7 + c.goldGained);
         EXPECT_EQ(gem(*server, player.userId), 3);
         EXPECT_EQ(server.store().xpoints(kPartnerHash), c.pointsLeft);
+        // An exchange that reached the account tells the points it has now; the others tell nothing.
+        const bool tells = c.code == "SUCCESS" || c.code == "NOT_ENOUGH_MONEY";
+        const auto told = answer ? net::readPayload<net::IntegerMessageData>(*answer) : std::nullopt;
+        EXPECT_EQ(told.has_value(), tells);
+        if (told && tells) {
+            EXPECT_EQ(told->Value, c.pointsLeft);
+        }
         if (c.goldGained) {
             const auto pushed = player.client.waitNotify(OperationCode::NOTIFY_UPDATE_GOLD, notifies);
             ASSERT_TRUE(pushed);

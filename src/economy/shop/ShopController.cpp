@@ -236,6 +236,7 @@ ShopController::ShopController(ui::UiElement *parent)
       btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack"))),
       balanceGold(new ui::TextElement(this, QStringLiteral("balanceGold"))),
       balanceGem(new ui::TextElement(this, QStringLiteral("balanceGem"))),
+      balanceXPoints(new ui::TextElement(this, QStringLiteral("balanceXPoints"))),
       gemRateText(new ui::TextElement(panelVang, QStringLiteral("gemRateText"))),
       gemAmountText(new ui::TextElement(panelVang, QStringLiteral("gemAmountText"))),
       gemGoldText(new ui::TextElement(panelVang, QStringLiteral("gemGoldText"))),
@@ -376,6 +377,7 @@ void ShopController::becameVisible()
     if (net::SignalRController *current = link()) {
         heldGold = current->User.Gold;
         heldGems = current->User.Gem;
+        heldXPoints = current->ClientConfig.XPoints;
     }
     redrawBalances();
     if (net::SignalRController *current = link()) {
@@ -627,6 +629,8 @@ void ShopController::redrawBalances()
 {
     balanceGold->setText(amount(heldGold));
     balanceGem->setText(amount(heldGems));
+    balanceXPoints->setActive(heldXPoints >= 0);
+    balanceXPoints->setText(amount(std::max<std::int64_t>(heldXPoints, 0)));
     const std::int64_t rate = gemRate();
     gemRateText->setText(rate > 0 ? QStringLiteral("1 KNB = ") + amount(rate) + QStringLiteral(" HC")
                                   : QStringLiteral("Chưa thể đổi KIM NGUYÊN BẢO lúc này"));
@@ -687,6 +691,14 @@ void ShopController::OnServerResponse(const net::ServerMessage &message)
     const std::string error = message.ErrorCode.value_or(std::string());
     const bool ok = error == ResultCode::SUCCESS;
     if (code == OperationCode::XPOINT_EXCHANGE2) {
+        // A server that tells the points left with its answer keeps the shown points right; the
+        // login record keeps them for the next time the shop opens.
+        if (const auto left = net::readPayload<net::IntegerMessageData>(message); left && left->Value >= 0) {
+            heldXPoints = left->Value;
+            if (net::SignalRController *current = link())
+                current->ClientConfig.XPoints = heldXPoints;
+            redrawBalances();
+        }
         if (ok) {
             toast(QStringLiteral("Đổi HUY CHƯƠNG thành công."));
         } else if (error == ResultCode::NOT_ENOUGH_MONEY) {

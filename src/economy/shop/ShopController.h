@@ -9,7 +9,8 @@
 // partner-point offers with the link button, the gems-for-gold exchange at the server's rate, the
 // focus display and the board-theme rows; the gem tab (KIM_NGUYEN_BAO) the two packs with their
 // store prices; the items tab (VAT_PHAM, what an iPhone shows instead of the exchange while store
-// purchases are on) the two packs. The player's gold and gems stay in sight above the tabs.
+// purchases are on) the two packs. The player's gold and gems stay in sight above the tabs, and the partner
+// points beside them when the server tells them.
 //
 // The lobby it sits in is reached through its element: the lobby's `shopPage` property gives the
 // starting tab, its element "bottomBar" is hidden while the shop is shown.
@@ -152,6 +153,7 @@ class ShopController : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *btnBack MEMBER btnBack CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *balanceGold MEMBER balanceGold CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *balanceGem MEMBER balanceGem CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *balanceXPoints MEMBER balanceXPoints CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *gemRateText MEMBER gemRateText CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *gemAmountText MEMBER gemAmountText CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *gemGoldText MEMBER gemGoldText CONSTANT)
@@ -249,6 +251,7 @@ public:
     ui::ButtonElement *const btnBack;
     ui::TextElement *const balanceGold;
     ui::TextElement *const balanceGem;
+    ui::TextElement *const balanceXPoints; // hidden while the points are not known
     ui::TextElement *const gemRateText;
     ui::TextElement *const gemAmountText;
     ui::TextElement *const gemGoldText;
@@ -259,6 +262,9 @@ public:
     // The balances as the server last said: the login record, then its money notices.
     std::int64_t heldGold = 0;
     std::int64_t heldGems = 0;
+    // The linked identity account's partner points: the login record, then the exchange answers; -1
+    // while not linked or not told.
+    std::int64_t heldXPoints = -1;
 
     // A pack's store price as shown on its buy button.
     static QString packPrice(const QString &productId);

@@ -55,11 +55,14 @@ Item {
             spacing: Theme.margin
             Repeater {
                 model: shop.element ? [{ text: shop.element.balanceGold, unit: "HC", name: "balanceGold" },
-                                       { text: shop.element.balanceGem, unit: "KNB", name: "balanceGem" }] : []
+                                       { text: shop.element.balanceGem, unit: "KNB", name: "balanceGem" },
+                                       { text: shop.element.balanceXPoints, unit: "XPoints", name: "balanceXPoints" }] : []
                 Rectangle {
                     required property var modelData
                     objectName: modelData.name
                     property var element: modelData.text
+                    // The partner points show only when the server told them.
+                    visible: !element || element.active
                     width: amount.implicitWidth + 2 * Theme.gap
                     height: amount.implicitHeight + Theme.gap
                     radius: height / 2

@@ -135,10 +135,12 @@ struct ClientConfig
     bool IsGuest = true;             // a play-now account with no identity linked (what logout warns of)
     // Gold paid for one gem by "EXCHANGE_GEM_TO_GOLD"; 0 when the server offers no such exchange.
     std::int64_t GemToGoldRate = 0;
+    // The partner points of the identity account linked to the user; -1: not linked or not told.
+    std::int64_t XPoints = -1;
     PAVONEX_RECORD(ClientConfig, WheelMode, WheelPrice, CTMode00, CTMode01, CTMode02, CTMode03, CTMode04,
                    CUMode00, CUMode01, CUMode02, CUMode03, CUMode04, isMaintenance, MaintenanceMessage,
                    ShowMiniGame, ItemPrices, IapOn, ExchangePrices, WheelGemPrice, WheelFreeLeft, ReliefGold,
-                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate)
+                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate, XPoints)
 };
 
 // The login answer ("NOTIFY_RETURN_TOKEN").
