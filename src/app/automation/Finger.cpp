@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <QTimer>
 
+#include <vector>
+
 // QtGui's entry for synthetic mouse input, exported for QtTest; declared here as QtTest does.
 Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, const QPointF &global,
                                       Qt::MouseButtons state, Qt::MouseButton button, QEvent::Type type,
@@ -108,10 +110,25 @@ void drag(QQuickWindow *window, const Touch &touch, QPointF delta, const Finger:
 
 namespace {
 
+// Lists and layouts place what they hold when they are polished, just before the next frame. A
+// press aimed between a change of their rows and that frame would find new rows still stacked
+// where they were made, one covering the other: every container of the item is polished first,
+// the outermost first, as the frame would.
+void polishContainersOf(QQuickItem *item)
+{
+    std::vector<QQuickItem *> chain;
+    for (; item; item = item->parentItem())
+        chain.push_back(item);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        (*it)->ensurePolished();
+}
+
 // Where a finger goes down on the element at path: the centre of its shown part, or a refusal
 // when it is missing, hidden or covered.
 Touch aimAtElement(QQuickWindow *window, scenes::SceneHost *host, const QString &path)
 {
+    if (const Node *first = ElementTree(window, host->activeScene()).find(path))
+        polishContainersOf(first->item);
     const ElementTree tree(window, host->activeScene());
     Touch touch;
     touch.path = path;
