@@ -8,8 +8,7 @@ Item {
     property var valueElement: null
     property var addedElement: null
     property var addButton: null
-    property color coinColor: Theme.gold
-    property string coinMark: "H"
+    property bool gem: false
     width: 360
     height: 70
 
@@ -20,22 +19,11 @@ Item {
         border.color: "#55c9a46a"
         border.width: 2
     }
-    Rectangle {
+    CoinIcon {
         id: coinIcon
         x: 6
         anchors.verticalCenter: parent.verticalCenter
-        width: 58; height: 58; radius: 29
-        color: balance.coinColor
-        border.color: Qt.darker(balance.coinColor, 1.5)
-        border.width: 4
-        Text {
-            anchors.centerIn: parent
-            text: balance.coinMark
-            color: Theme.textDark
-            font.family: Theme.fontFamily
-            font.pixelSize: 32
-            font.bold: true
-        }
+        gem: balance.gem
     }
     Text {
         objectName: balance.valueElement ? balance.valueElement.objectName : ""

@@ -13,7 +13,7 @@ Item {
     property var badgeText: null
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
-    width: 142
+    width: 148
     height: 180
     scale: barTap.pressed ? Theme.pressScale : 1
 
@@ -37,7 +37,7 @@ Item {
         text: barButton.label
         color: Theme.textLight
         font.family: Theme.fontFamily
-        font.pixelSize: 28
+        font.pixelSize: Theme.fontCaption
     }
     Rectangle {
         objectName: barButton.badge ? barButton.badge.objectName : ""
@@ -56,7 +56,7 @@ Item {
             text: barButton.badgeText ? barButton.badgeText.text : ""
             color: "white"
             font.family: Theme.fontFamily
-            font.pixelSize: 28
+            font.pixelSize: Theme.fontCaption
             font.bold: true
         }
     }

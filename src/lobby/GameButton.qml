@@ -8,7 +8,8 @@ Rectangle {
     property var element: null
     property string title
     property string subtitle
-    property string pieceText
+    // The piece art shown on the button ("quanco/kingRed").
+    property string piece
     property color accent
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
@@ -37,12 +38,11 @@ Rectangle {
             border.color: game.accent
             border.width: 3
         }
-        Text {
+        Image {
             anchors.centerIn: parent
-            text: game.pieceText
-            color: game.accent
-            font.pixelSize: 70
-            font.bold: true
+            width: 108; height: 108
+            source: "qrc:/assets/" + game.piece + ".svg"
+            sourceSize: Qt.size(width, height)
         }
     }
     Text {

@@ -133,7 +133,7 @@ Item {
             spacing: 30
             ElementButton {
                 element: choice.element ? choice.element.btnOtherGame : null
-                width: 420
+                width: Math.max(420, implicitWidth)
                 label: choice.otherTitle
                 fillColor: Theme.buttonQuiet
             }

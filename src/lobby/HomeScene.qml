@@ -99,16 +99,13 @@ Item {
                 valueElement: scene.info ? scene.info.gold : null
                 addedElement: scene.info ? scene.info.addedGold : null
                 addButton: scene.info ? scene.info.addGoldButton : null
-                coinColor: Theme.gold
-                coinMark: "H"
             }
             Balance {
                 objectName: "coinBalance"
                 valueElement: scene.info ? scene.info.coin : null
                 addedElement: scene.info ? scene.info.addedCoin : null
                 addButton: scene.info ? scene.info.addCoinButton : null
-                coinColor: "#7fd3c8"
-                coinMark: "K"
+                gem: true
             }
         }
     }
@@ -242,14 +239,14 @@ Item {
             element: scene.home ? scene.home.btnCoTuong : null
             title: "CỜ TƯỚNG"
             subtitle: "Cờ tướng cổ điển"
-            pieceText: "帥"
+            piece: "quanco/kingRed"
             accent: Theme.red
         }
         GameButton {
             element: scene.home ? scene.home.btnCoUp : null
             title: "CỜ ÚP"
             subtitle: "Quân úp bí ẩn"
-            pieceText: "?"
+            piece: "quanco/do-8"
             accent: Theme.jade
         }
     }
@@ -448,7 +445,7 @@ Item {
 
         Row {
             anchors.centerIn: parent
-            spacing: 10
+            spacing: 4
             BarButton { element: scene.bar ? scene.bar.btnBack : null; label: "Quay lại"; glyph: "◀"; highlight: true }
             BarButton { element: scene.bar ? scene.bar.btnGift : null; label: "Vòng quay"; glyph: "✿" }
             BarButton {

@@ -58,7 +58,7 @@ Item {
                         required property var element
                         objectName: element ? element.objectName : ""
                         width: inboxColumn.width
-                        height: 170
+                        height: Math.max(170, lines.implicitHeight + 40)
                         radius: 24
                         color: message.element && message.element.readToggle.interactable ? "#fff4dc" : Theme.paperDeep
                         border.color: Theme.paperLine
@@ -88,6 +88,7 @@ Item {
                             }
                         }
                         Column {
+                            id: lines
                             anchors.left: toggle.right
                             anchors.leftMargin: 24
                             anchors.right: view.left
@@ -97,8 +98,8 @@ Item {
                             Text {
                                 objectName: "title"
                                 width: parent.width
-                                text: message.element ? message.element.title.text : ""
-                                elide: Text.ElideRight
+                                text: Theme.keepNames(message.element ? message.element.title.text : "")
+                                wrapMode: Text.Wrap
                                 color: Theme.textDark
                                 font.family: Theme.fontFamily
                                 font.pixelSize: Theme.fontSmall
@@ -107,13 +108,11 @@ Item {
                             Text {
                                 objectName: "sender"
                                 width: parent.width
-                                text: message.element ? message.element.sender.text : ""
+                                text: Theme.keepNames(message.element ? message.element.sender.text : "")
                                 wrapMode: Text.Wrap
-                                maximumLineCount: 2
-                                elide: Text.ElideRight
                                 color: Theme.textDarkMuted
                                 font.family: Theme.fontFamily
-                                font.pixelSize: Theme.fontCaption - 2
+                                font.pixelSize: Theme.fontCaption
                             }
                         }
                         ElementButton {
@@ -178,7 +177,7 @@ Item {
                     width: parent.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: inbox.element ? inbox.element.detailTitle.text : ""
+                    text: Theme.keepNames(inbox.element ? inbox.element.detailTitle.text : "")
                     color: Theme.red
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontHeading
@@ -188,7 +187,7 @@ Item {
                     objectName: "detailText"
                     width: parent.width
                     wrapMode: Text.Wrap
-                    text: inbox.element ? inbox.element.detailText.text : ""
+                    text: Theme.keepNames(inbox.element ? inbox.element.detailText.text : "")
                     color: Theme.textDark
                     font.family: Theme.fontFamily
                     font.pixelSize: Theme.fontBody

@@ -8,7 +8,7 @@ Rectangle {
     id: row
     required property var element
     objectName: element ? element.objectName : ""
-    height: 176
+    height: Math.max(176, texts.implicitHeight + 40)
     radius: 24
     color: rowTap.pressed ? "#40f6e7c8" : "#22f6e7c8"
     border.color: "#44c9a46a"
@@ -23,15 +23,15 @@ Rectangle {
         color: row.element && row.element.gameType === 0 ? Theme.jade : Theme.red
         border.color: Theme.gold
         border.width: 4
-        Text {
+        Image {
             anchors.centerIn: parent
-            text: row.element && row.element.gameType === 0 ? "?" : "帥"
-            color: Theme.paper
-            font.pixelSize: 46
-            font.bold: true
+            width: 80; height: 80
+            source: "qrc:/assets/quanco/" + (row.element && row.element.gameType === 0 ? "do-8" : "kingRed") + ".svg"
+            sourceSize: Qt.size(width, height)
         }
     }
     Column {
+        id: texts
         anchors.left: kind.right
         anchors.leftMargin: 24
         anchors.right: watch.left
@@ -41,30 +41,30 @@ Rectangle {
         Text {
             objectName: "playerText"
             width: parent.width
-            text: row.element ? row.element.playerText.text : ""
+            text: Theme.keepNames(row.element ? row.element.playerText.text : "")
             color: Theme.textLight
             wrapMode: Text.Wrap
-            maximumLineCount: 2
-            elide: Text.ElideRight
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontCaption
             font.bold: true
         }
-        Row {
+        // The game and the level each stay whole, the level under the game when both do not fit.
+        Flow {
+            width: parent.width
             spacing: 24
             Text {
                 objectName: "chessTypeText"
-                text: row.element ? row.element.chessTypeText.text : ""
+                text: Theme.keepNames(row.element ? row.element.chessTypeText.text : "")
                 color: Theme.paperDeep
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontCaption - 4
+                font.pixelSize: Theme.fontCaption
             }
             Text {
                 objectName: "rankText"
-                text: row.element ? row.element.rankText.text : ""
+                text: Theme.keepNames(row.element ? row.element.rankText.text : "")
                 color: Theme.gold
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontCaption - 4
+                font.pixelSize: Theme.fontCaption
             }
         }
     }

@@ -10,6 +10,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/vibration/Vibration.h"
+#include "services/format/Utils.h"
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
 
@@ -70,13 +71,10 @@ bool coordinateMovesChosen()
     return store.GetInt(net::Constant::KEY_MOVE_COORDINATES) == 1;
 }
 
-// A change with its sign and grouped digits: "+1,000", "-16", "0".
+// A change with its sign and grouped digits: "+1.000", "-16", "0".
 QString signedAmount(std::int64_t amount)
 {
-    QString digits = QString::number(amount < 0 ? -amount : amount);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
-    return (amount > 0 ? QStringLiteral("+") : amount < 0 ? QStringLiteral("-") : QString()) + digits;
+    return (amount > 0 ? QStringLiteral("+") : QString()) + format::Utils::Grouped(amount);
 }
 
 QString goldText(std::int64_t amount)

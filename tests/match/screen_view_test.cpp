@@ -357,7 +357,7 @@ TEST_F(ScreenView, TheResultPanelOfEachEnd)
          kOpponent,
          1000,
          16,
-         {"CHIẾN THẮNG", "Bạn chiếu bí đối phương", "+1,000 HUY CHƯƠNG", "+16 ELO"}},
+         {"CHIẾN THẮNG", "Bạn chiếu bí đối phương", "+1.000 HUY CHƯƠNG", "+16 ELO"}},
         {"loss-on-time",
          1,
          0,
@@ -365,7 +365,7 @@ TEST_F(ScreenView, TheResultPanelOfEachEnd)
          kMe,
          -1000,
          -16,
-         {"THUA CUỘC", "Bạn hết giờ", "-1,000 HUY CHƯƠNG", "-16 ELO"}},
+         {"THUA CUỘC", "Bạn hết giờ", "-1.000 HUY CHƯƠNG", "-16 ELO"}},
         {"surrender",
          2,
          0,
@@ -373,7 +373,7 @@ TEST_F(ScreenView, TheResultPanelOfEachEnd)
          kMe,
          -1000,
          -16,
-         {"THUA CUỘC", "Bạn đầu hàng", "-1,000 HUY CHƯƠNG", "-16 ELO"}},
+         {"THUA CUỘC", "Bạn đầu hàng", "-1.000 HUY CHƯƠNG", "-16 ELO"}},
         {"agreed-draw", 5, 1, 0, 0, 0, 2, {"HOÀ", "Thoả thuận hoà", "0 HUY CHƯƠNG", "+2 ELO"}},
     };
     for (const Shape &shape : {kShapes[0], kShapes[1]}) {

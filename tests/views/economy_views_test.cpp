@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TextFit.h"
+
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
@@ -112,6 +114,26 @@ protected:
         QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
         QCoreApplication::processEvents();
     }
+    // Scrolls the list that holds target until it is inside the window, as a finger would.
+    void bringIntoView(QQuickItem *target)
+    {
+        ASSERT_TRUE(target);
+        for (QQuickItem *up = target->parentItem(); up; up = up->parentItem()) {
+            if (!up->inherits("QQuickFlickable"))
+                continue;
+            const qreal bottom = target->mapToItem(up, QPointF(0, target->height())).y();
+            if (bottom > up->height())
+                up->setProperty("contentY", up->property("contentY").toReal() + bottom - up->height());
+            QCoreApplication::processEvents();
+            const QRectF box = target->mapRectToScene(target->boundingRect());
+            if (box.bottom() > window->height())
+                up->setProperty("contentY",
+                                up->property("contentY").toReal() +
+                                    (box.bottom() - window->height()) / (box.height() / target->height()));
+            QCoreApplication::processEvents();
+            return;
+        }
+    }
     void screenshot(const QString &name)
     {
         QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
@@ -122,6 +144,8 @@ protected:
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(QDir(folder).filePath(name + ".png")));
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
     void advance(double seconds)
     {
@@ -159,7 +183,7 @@ const struct
 {
     const char *name;
     int width, height;
-} kShapes[] = {{"phone", 405, 720}, {"tall", 360, 800}, {"wide", 600, 800}};
+} kShapes[] = {{"phone", 405, 720}, {"tall", 360, 800}, {"wide", 600, 720}, {"landscape", 960, 540}};
 
 } // namespace
 
@@ -185,6 +209,7 @@ TEST_F(EconomyViews, ShopTabsAndRentPanelAtEveryShape)
         for (QQuickItem *child : row->findChildren<QQuickItem *>())
             if (child->objectName() == "btnBuy" && child->isVisible())
                 buy = child;
+        bringIntoView(buy);
         tap(buy);
         EXPECT_TRUE(shop->hirePanel->isActive());
         tap(item("btnDay30"));

@@ -34,6 +34,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TextFit.h"
+
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
@@ -189,6 +191,8 @@ protected:
         ASSERT_FALSE(image.isNull());
         image.save(QDir(folder).filePath(
             QStringLiteral("lobby-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
 
     QTemporaryDir dir;
@@ -215,15 +219,16 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     QQuickItem *banner = item("banner 0");
     ASSERT_TRUE(banner);
     const QPoint from = banner->mapToScene(QPointF(banner->width() * 0.8, banner->height() / 2)).toPoint();
+    // Four tenths of the banner as it is drawn, whatever the window's shape.
+    const int stride = int(banner->mapRectToScene(banner->boundingRect()).width() / 25);
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 10; ++step) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(step * window->width() / 25, 0)),
-                         QPointF(from - QPoint(step * window->width() / 25, 0)), Qt::NoButton, Qt::LeftButton,
-                         {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(step * stride, 0)),
+                         QPointF(from - QPoint(step * stride, 0)), Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(window, &move);
         advance(0.02);
     }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(10 * window->width() / 25, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(10 * stride, 0));
     advance(0.5);
     EXPECT_EQ(lobby->banners->pageIndex, 1);
     EXPECT_NEAR(lobby->banners->position(), 1.0, 1e-3);
@@ -249,9 +254,18 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
 
     ASSERT_TRUE(tap("avatarButton"));
     ASSERT_TRUE(lobby->userInfo->userDetailInfoPanel->isActive());
+    // Grouped the Vietnamese way, as every grouped number of ours.
+    EXPECT_EQ(lobby->userInfo->userDetailInfoGoldText->text(), QStringLiteral("1.250.000"));
     screenshot("details");
+    const auto where = [this](const QString &name) {
+        QQuickItem *at = item(name);
+        return at ? at->mapRectToScene(at->boundingRect()) : QRectF();
+    };
+    const QRectF firstTab = where("userDetailInfoCard");
     ASSERT_TRUE(tap("unfaceButton"));
     EXPECT_EQ(lobby->userInfo->chessTabIndex, 1);
+    EXPECT_EQ(where("userDetailInfoCard"), firstTab) << "the panel stays put between its tabs";
+    screenshot("details-coup");
     ASSERT_TRUE(tap("renamePanelButton"));
     ASSERT_TRUE(lobby->userInfo->userRenamePanel->isActive());
     lobby->userInfo->userRenameInputField->setText(QStringLiteral("Tướng Quân"));
@@ -273,7 +287,7 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, LobbyViews, ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 800)),
+    Shapes, LobbyViews, ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 720), QSize(960, 540)),
     [](const ::testing::TestParamInfo<QSize> &info) {
         return QStringLiteral("w%1h%2").arg(info.param.width()).arg(info.param.height()).toStdString();
     });

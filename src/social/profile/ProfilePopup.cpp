@@ -3,8 +3,6 @@
 #include "platform/ui/UiResources.h"
 #include "services/format/Utils.h"
 
-#include <QLocale>
-
 namespace pavonex::social {
 
 namespace {
@@ -44,7 +42,7 @@ ProfilePopup::ProfilePopup(ui::UiElement *parent)
 
 QString ProfilePopup::N0(std::int64_t value)
 {
-    return QLocale(QLocale::English).toString(qlonglong(value));
+    return format::Utils::Grouped(value);
 }
 
 void ProfilePopup::SetUser(const net::DomainUser &user)
