@@ -61,6 +61,7 @@ Item {
                         }
                         Image {
                             id: detailAvatar
+                            objectName: "userDetailInfoAvatar"
                             anchors.fill: parent
                             anchors.margins: 14
                             source: panels.pictureUrl(panels.info ? panels.info.userDetailInfoAvatar.source : "")

@@ -266,6 +266,30 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     EXPECT_EQ(lobby->userInfo->chessTabIndex, 1);
     EXPECT_EQ(where("userDetailInfoCard"), firstTab) << "the panel stays put between its tabs";
     screenshot("details-coup");
+
+    // The rename's confirmation and a second toast right after it: neither covers the new name or
+    // the avatar, and the two do not cover each other.
+    popups::Extension::ShowToast(lobby->userInfo->userDetailInfoPanel, QStringLiteral("Đổi tên thành công"));
+    advance(0.2);
+    popups::Extension::ShowToast(lobby->userInfo->userDetailInfoPanel,
+                                 QStringLiteral("Đổi avatar thành công !"));
+    advance(0.5);
+    QList<QRectF> toasts;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
+        if (at->objectName() == "Toast" && at->isVisible())
+            toasts.append(at->mapRectToScene(QRectF(at->childrenRect())));
+        for (QQuickItem *child : at->childItems())
+            visit(child);
+    };
+    visit(window->contentItem());
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_FALSE(toasts[0].intersects(toasts[1]));
+    for (const QRectF &toast : toasts) {
+        EXPECT_FALSE(toast.intersects(where("userDetailInfoNameText")));
+        EXPECT_FALSE(toast.intersects(where("userDetailInfoAvatar")));
+    }
+    screenshot("details-toasts");
+    advance(3.5);
     ASSERT_TRUE(tap("renamePanelButton"));
     ASSERT_TRUE(lobby->userInfo->userRenamePanel->isActive());
     lobby->userInfo->userRenameInputField->setText(QStringLiteral("Tướng Quân"));

@@ -30,6 +30,11 @@ public:
     virtual void SetStats(const net::DomainUserStat &stats) = 0;
 };
 
+// Where toasts stand: kToastLowest units from the parent's centre (negative is below it), each
+// further living toast kToastStep units higher.
+inline constexpr qreal kToastLowest = -600;
+inline constexpr qreal kToastStep = 200;
+
 class Extension
 {
 public:
