@@ -345,7 +345,8 @@ Item {
             anchors.verticalCenterOffset: 40
             width: 110
             height: 110
-            rotation: element ? element.rotation : 0
+            // The model turns negative for clockwise; the view turns positive for clockwise.
+            rotation: element ? -element.rotation : 0
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
@@ -434,6 +435,8 @@ Item {
         id: bottomBar
         objectName: "bottomBar"
         property var element: scene.bar
+        // The shop hides the bar while it is open.
+        visible: element ? element.active : true
         anchors.bottom: parent.bottom
         width: parent.width
         height: 210

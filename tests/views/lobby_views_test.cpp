@@ -4,6 +4,7 @@
 // inbox are saved for a look (PAVONEX_SCREENSHOT_DIR, else <temp>/pavonex-views).
 
 #include "account/login/ClientScenes.h"
+#include "economy/EconomyResources.h"
 #include "lobby/HomeScene.h"
 #include "net/link/SignalRController.h"
 #include "net/state/GameStateManager.h"
@@ -80,6 +81,7 @@ protected:
         platform::PreferenceStore::setInstance(store.get());
         imagecache::ImageManager::setInstance(&images);
         account::registerClientScenes();
+        economy::registerEconomyResources();
         popups::Extension::RegisterResources();
         net::SignalRController::Options options;
         options.preferences = store.get();
@@ -308,6 +310,36 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     ASSERT_TRUE(tap("btnMessage"));
     ASSERT_TRUE(lobby->messagePopup->isActive());
     screenshot("inbox");
+}
+
+// The spinner of the highlighted matches turns clockwise as the player sees it: the point at its
+// top moves to the right.
+TEST_P(LobbyViews, TheMatchesSpinnerTurnsClockwiseOnScreen)
+{
+    lobby->matchesSpinner->setActive(true);
+    advance(0.02);
+    QQuickItem *spinner = item("matchesSpinner");
+    ASSERT_TRUE(spinner);
+    const QPointF centre = spinner->mapToScene(QPointF(spinner->width() / 2, spinner->height() / 2));
+    const QPointF top = spinner->mapToScene(QPointF(spinner->width() / 2, 0));
+    advance(0.2);
+    const QPointF later = spinner->mapToScene(QPointF(spinner->width() / 2, 0));
+    EXPECT_GT(later.x(), top.x() + 1) << "moved right from the top";
+    EXPECT_LT(later.y(), centre.y());
+}
+
+// The open shop hides the bottom bar; closing it shows the bar again.
+TEST_P(LobbyViews, TheOpenShopHidesTheBottomBar)
+{
+    ASSERT_TRUE(item("bottomBar"));
+    ASSERT_TRUE(tap("btnShop"));
+    advance(0.2);
+    ASSERT_TRUE(lobby->shopPopup && lobby->shopPopup->isActive());
+    EXPECT_FALSE(item("bottomBar"));
+    screenshot("shop");
+    lobby->shopPopup->setActive(false);
+    advance(0.2);
+    EXPECT_TRUE(item("bottomBar"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
