@@ -126,6 +126,7 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
       endGameText(endGameNotifyPopup->title), btnWatcherOut(endGameNotifyPopup->btnFirst),
       loading(new ui::UiElement(this, QStringLiteral("loading"))),
       btnCancelSearch(new ui::ButtonElement(loading, QStringLiteral("btnCancel"))),
+      findGameAnimation(new lobby::FindGame(loading)),
       reconnecting(new ui::UiElement(this, QStringLiteral("reconnecting"))),
       btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack"))),
       btnSurrender(new ui::ButtonElement(this, QStringLiteral("btnSurrender"))),
@@ -138,6 +139,11 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
 {
     setObjectName(QStringLiteral("PlayChessScene"));
     liveScene = this;
+    // A match is watched without touching the screen for minutes: the display stays on.
+    if (net::SignalRController *controller = link())
+        controller->device().setKeepDisplayAwake(true);
+    else
+        platform::Device::instance().setKeepDisplayAwake(true);
     board->setSource(QStringLiteral("boards/1"));
     endGameNotifyPopup->setActive(false);
     reconnecting->setActive(false);
@@ -192,7 +198,17 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
         showBoardTheme(controller->User.BoardThemeId);
 }
 
-PlayChessScene::~PlayChessScene() = default; // the subscriptions leave with the screen
+// The subscriptions leave with the screen; the display may sleep again once no match is shown.
+PlayChessScene::~PlayChessScene()
+{
+    // A match screen that replaced this one keeps the display on.
+    if (liveScene && liveScene != this)
+        return;
+    if (net::SignalRController *controller = link())
+        controller->device().setKeepDisplayAwake(false);
+    else
+        platform::Device::instance().setKeepDisplayAwake(false);
+}
 
 PlayChessScene *PlayChessScene::Instance()
 {
