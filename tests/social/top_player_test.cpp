@@ -101,6 +101,7 @@ TEST_F(TopPlayerTest, OpensOnTheEloRankingWithMedalsAndAlternatingRows)
         EXPECT_EQ(item->valueText->text(), c.value) << "a plain integer, no separators";
         EXPECT_EQ(item->background->source(), c.background);
         EXPECT_EQ(item->objectName(), QStringLiteral("row %1").arg(c.index + 1));
+        EXPECT_EQ(item->isMe(), c.index == 2) << "only the player's own row is marked";
     }
     EXPECT_EQ(row(0)->user().Id, players[3].id);
 
