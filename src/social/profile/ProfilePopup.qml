@@ -138,13 +138,30 @@ Item {
             Line { name: "drawMatch"; caption: "Hoà"; value: popup.element ? popup.element.drawMatch : null }
         }
 
-        ElementButton {
+        // Asking the player as a friend, challenging a friend who is free, closing.
+        Row {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 50
             anchors.horizontalCenter: parent.horizontalCenter
-            element: popup.element ? popup.element.btnClose : null
-            label: "ĐÓNG"
-            fillColor: Theme.buttonQuiet
+            spacing: 24
+            ElementButton {
+                element: popup.element ? popup.element.btnAddFriend : null
+                label: "KẾT BẠN"
+                fillColor: Theme.buttonSecondary
+            }
+            ElementButton {
+                element: popup.element ? popup.element.btnChallenge : null
+                label: "THÁCH ĐẤU"
+            }
+            ElementButton {
+                element: popup.element ? popup.element.btnClose : null
+                label: "ĐÓNG"
+                fillColor: Theme.buttonQuiet
+            }
         }
+    }
+    // The profile's toasts ("Gửi kết bạn thành công !").
+    PopupLayer {
+        element: popup.element
     }
 }
