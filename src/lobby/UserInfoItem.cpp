@@ -391,7 +391,9 @@ void UserInfoItem::onResponse(const net::ServerMessage &message)
                 return;
             }
             showAvatar(id->Value);
-            popups::Extension::ShowToast(screen(), QStringLiteral("Đổi avatar thành công !"));
+            // On the details panel while it is open, where it stands clear of the new picture.
+            popups::Extension::ShowToast(userDetailInfoPanel->isActive() ? userDetailInfoPanel : screen(),
+                                         QStringLiteral("Đổi avatar thành công !"));
         } else if (code == net::ResultCode::FAILED) {
             popups::Extension::ShowToast(screen(), LobbyTexts::GeneralError);
         }

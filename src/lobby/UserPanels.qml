@@ -32,7 +32,6 @@ Item {
 
         Rectangle {
             id: card
-            objectName: "userDetailInfoCard"
             anchors.centerIn: parent
             width: parent.width - 100
             height: detailsColumn.implicitHeight + 120
@@ -176,8 +175,14 @@ Item {
                 }
             }
         }
-        // Toasts of the panel ("Đổi tên thành công").
+        // Toasts of the panel ("Đổi tên thành công", "Đổi avatar thành công !") stand under the
+        // card, clear of the name and the picture they confirm: the layer is moved so that a
+        // toast's place lands just below the card.
         PopupLayer {
+            anchors.fill: undefined
+            width: parent.width
+            height: parent.height
+            y: card.y + card.height + 100 + 360 - parent.height / 2
             element: details.element
         }
     }

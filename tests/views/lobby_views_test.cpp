@@ -263,10 +263,13 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
         QQuickItem *at = item(name);
         return at ? at->mapRectToScene(at->boundingRect()) : QRectF();
     };
-    const QRectF firstTab = where("userDetailInfoCard");
+    // The card's top (the name) and bottom (the buttons) stay where they were between the tabs.
+    const QRectF firstName = where("userDetailInfoNameText");
+    const QRectF firstButtons = where("renamePanelButton");
     ASSERT_TRUE(tap("unfaceButton"));
     EXPECT_EQ(lobby->userInfo->chessTabIndex, 1);
-    EXPECT_EQ(where("userDetailInfoCard"), firstTab) << "the panel stays put between its tabs";
+    EXPECT_EQ(where("userDetailInfoNameText"), firstName) << "the panel stays put between its tabs";
+    EXPECT_EQ(where("renamePanelButton"), firstButtons) << "the panel keeps its size between its tabs";
     screenshot("details-coup");
 
     // The rename's confirmation and a second toast right after it: neither covers the new name or

@@ -45,11 +45,11 @@ Toast *Extension::ShowToast(ui::UiElement *parent, const QString &message)
     Toast *toast = makeUnder<Toast>(kToast, parent);
     if (!toast)
         return nullptr;
-    // Low on the screen, clear of the names, pictures and panels a toast confirms; a toast shown
-    // while others still are stands in the lowest free slot above them, so each stays readable.
+    // A toast shown while others still are stands in the first free place below them, so each
+    // stays readable.
     while (taken.contains(toast->slot))
         ++toast->slot;
-    toast->anchorAt({0, kToastLowest + toast->slot * kToastStep});
+    toast->anchorAt({0, kToastFirst - toast->slot * kToastStep});
     toast->Show(message);
     return toast;
 }

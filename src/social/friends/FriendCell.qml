@@ -13,7 +13,8 @@ Rectangle {
     visible: element ? element.active : false
     // A name too long to stand beside the buttons gets the row's whole width, the buttons under it.
     readonly property real besideWidth: width - 3 * Theme.gap - 120 - buttons.width - Theme.gap
-    readonly property bool stacked: nameLabel.implicitWidth > besideWidth
+    // Only once the row and its buttons have their sizes, so a new row does not start stacked.
+    readonly property bool stacked: width > 0 && buttons.width > 0 && nameLabel.implicitWidth > besideWidth
     height: stacked ? Math.max(168, names.height + 2 * Theme.gap) + buttons.height + Theme.gap : 168
     radius: 24
     color: rowIndex % 2 === 0 ? Theme.paper : Theme.paperDeep
