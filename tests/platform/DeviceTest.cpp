@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -76,11 +77,10 @@ struct PrivateBus
     }
 };
 
+// The bus answers arrive as events; waits for them as the other loopback tests do.
 bool processUntil(const std::function<bool()> &done)
 {
-    for (int i = 0; i < 2000 && !done(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return QTest::qWaitFor(done, 30000);
 }
 
 TEST(Device, OnTheDesktopTheScreenSaverIsHeldOffWhileTheDisplayIsToStayOn)
