@@ -14,6 +14,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libsodium-dev qtkeychain-qt6-dev libsecret-1-0 qcoro-qt6-dev libsimdjson-dev rapidjson-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  dbus-daemon
   fonts-dejavu-core fonts-droid-fallback libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb x11-apps netpbm
   fairy-stockfish
 )

@@ -4,6 +4,7 @@
 // the desktop dev store as the store of store purchases. Inline, so that the app and the tests that
 // call it link every popup whatever the order of the libraries.
 
+#include "account/login/LoginScene.h"
 #include "economy/shop/IAPManager.h"
 #include "economy/shop/ShopController.h"
 #include "economy/wheel/MinigamePopup.h"
@@ -68,6 +69,9 @@ inline void registerEconomyResources()
         return std::make_unique<store::DevStore>(platform::AppSettings::instance().devStoreSeed,
                                                  QFileInfo(prefs.filePath()).absolutePath(), askToBuy);
     });
+    // The store starts with the entry screen, so purchases left pending by an earlier run are
+    // delivered before the player reaches the shop.
+    account::LoginScene::setStoreStarter([] { IAPManager::Instance().Initialize(); });
 }
 
 } // namespace pavonex::economy

@@ -9,8 +9,8 @@ FindGame::FindGame(ui::UiElement *parent, const QString &name) : ui::UiElement(p
     // A square of the four game pieces around the centre, red and black in turn.
     static const std::array<QPointF, 4> corners{QPointF(-90, 90), QPointF(90, 90), QPointF(90, -90),
                                                 QPointF(-90, -90)};
-    static const std::array<const char *, 4> pictures{"quanco/kingRed", "quanco/kingBlack", "quanco/horseRed",
-                                                      "quanco/horseBlack"};
+    static const std::array<const char *, 4> pictures{"quanco/kingRed", "quanco/kingBlack",
+                                                      "quanco/knightRed", "quanco/knightBlack"};
     for (int i = 0; i < 4; ++i) {
         imgs[i] = new ui::ImageElement(this, QStringLiteral("img%1").arg(i + 1));
         imgs[i]->setSource(QString::fromLatin1(pictures[i]));

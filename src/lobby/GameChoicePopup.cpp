@@ -9,8 +9,6 @@
 #include "services/format/Utils.h"
 #include "services/popups/Extension.h"
 
-#include <QLocale>
-
 namespace pavonex::lobby {
 
 namespace {
@@ -24,7 +22,7 @@ platform::PreferenceStore &preferences()
 
 QString grouped(std::int64_t value)
 {
-    return format::Utils::GetMoneyFont(std::int32_t(value));
+    return format::Utils::Grouped(value);
 }
 
 // What each level means, shown the first time it is chosen: who plays there (or, in the face-down

@@ -465,8 +465,11 @@ void HomeScene::onNotify(const net::ServerMessage &message)
             link->User = *profile->User;
         if (profile->Stats)
             link->UserStat = *profile->Stats;
-        if (profile->OtherInfo)
+        if (profile->OtherInfo) {
             link->OtherUser = *profile->OtherInfo;
+            // A friend request that just arrived shows on the bar at once.
+            bottomBar->ResetFriendRequest();
+        }
     } else if (operation == OperationCode::NOTIFY_REJECT_MATCH) {
         qCWarning(lcLobby).noquote() << "NOTIFY_REJECT_MATCH : " + data;
         const std::optional<net::StringMessageData> who = net::readPayload<net::StringMessageData>(message);

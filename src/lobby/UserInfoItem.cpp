@@ -8,8 +8,6 @@
 #include "services/format/Utils.h"
 #include "services/popups/Extension.h"
 
-#include <QLocale>
-
 namespace pavonex::lobby {
 
 using format::Utils;
@@ -241,9 +239,8 @@ void UserInfoItem::ShowUserDetailInfo()
     userDetailInfoNameText->setText(text(user.DisplayName));
     userDetailInfoIdText->setText(QString::number(user.Id));
     userDetailInfoTitleText->setText(Utils::GetTitleFromElo(user.Elo));
-    const QLocale locale;
-    userDetailInfoMoneyText->setText(locale.toString(qlonglong(user.Gem)));
-    userDetailInfoGoldText->setText(locale.toString(qlonglong(user.Gold)));
+    userDetailInfoMoneyText->setText(Utils::Grouped(user.Gem));
+    userDetailInfoGoldText->setText(Utils::Grouped(user.Gold));
     OnClickChessButton();
 }
 
@@ -394,7 +391,9 @@ void UserInfoItem::onResponse(const net::ServerMessage &message)
                 return;
             }
             showAvatar(id->Value);
-            popups::Extension::ShowToast(screen(), QStringLiteral("Đổi avatar thành công !"));
+            // On the details panel while it is open, where it stands clear of the new picture.
+            popups::Extension::ShowToast(userDetailInfoPanel->isActive() ? userDetailInfoPanel : screen(),
+                                         QStringLiteral("Đổi avatar thành công !"));
         } else if (code == net::ResultCode::FAILED) {
             popups::Extension::ShowToast(screen(), LobbyTexts::GeneralError);
         }

@@ -60,6 +60,7 @@ Item {
                         }
                         Image {
                             id: detailAvatar
+                            objectName: "userDetailInfoAvatar"
                             anchors.fill: parent
                             anchors.margins: 14
                             source: panels.pictureUrl(panels.info ? panels.info.userDetailInfoAvatar.source : "")
@@ -120,7 +121,7 @@ Item {
                 Row {
                     spacing: 24
                     InfoPill { objectName: "userDetailInfoGoldText"; caption: "HUY CHƯƠNG"; value: panels.info ? panels.info.userDetailInfoGoldText.text : ""; accent: "#b8860b" }
-                    InfoPill { objectName: "userDetailInfoMoneyText"; caption: "KNB"; value: panels.info ? panels.info.userDetailInfoMoneyText.text : ""; accent: Theme.jade }
+                    InfoPill { objectName: "userDetailInfoMoneyText"; caption: "KNB"; gem: true; value: panels.info ? panels.info.userDetailInfoMoneyText.text : ""; accent: Theme.jade }
                 }
 
                 // The two result tabs.
@@ -142,12 +143,19 @@ Item {
                         anchors.centerIn: parent
                         width: parent.width - 60
                         spacing: 20
-                        Row {
-                            spacing: 24
-                            visible: panels.info ? panels.info.userDetailInfoEloPanel.active : false
-                            objectName: "userDetailInfoEloPanel"
-                            StatBox { caption: "Điểm"; value: panels.info ? panels.info.userDetailInfoEloText.text : ""; objectName: "userDetailInfoEloText"; width: (statsColumn.width - 24) / 2 }
-                            StatBox { caption: "Cao nhất"; value: panels.info ? panels.info.userDetailInfoHighestEloText.text : ""; objectName: "userDetailInfoHighestEloText"; width: (statsColumn.width - 24) / 2 }
+                        // The rating row keeps its place on the CỜ ÚP tab, so the panel does not
+                        // change size between the tabs.
+                        Item {
+                            width: statsColumn.width
+                            height: eloRow.implicitHeight
+                            Row {
+                                id: eloRow
+                                spacing: 24
+                                visible: panels.info ? panels.info.userDetailInfoEloPanel.active : false
+                                objectName: "userDetailInfoEloPanel"
+                                StatBox { caption: "Điểm"; value: panels.info ? panels.info.userDetailInfoEloText.text : ""; objectName: "userDetailInfoEloText"; width: (statsColumn.width - 24) / 2 }
+                                StatBox { caption: "Cao nhất"; value: panels.info ? panels.info.userDetailInfoHighestEloText.text : ""; objectName: "userDetailInfoHighestEloText"; width: (statsColumn.width - 24) / 2 }
+                            }
                         }
                         Row {
                             spacing: 24
@@ -167,8 +175,14 @@ Item {
                 }
             }
         }
-        // Toasts of the panel ("Đổi tên thành công").
+        // Toasts of the panel ("Đổi tên thành công", "Đổi avatar thành công !") stand under the
+        // card, clear of the name and the picture they confirm: the layer is moved so that a
+        // toast's place lands just below the card.
         PopupLayer {
+            anchors.fill: undefined
+            width: parent.width
+            height: parent.height
+            y: card.y + card.height + 100 + 360 - parent.height / 2
             element: details.element
         }
     }
@@ -365,11 +379,13 @@ Item {
     }
 
     component InfoPill: Rectangle {
+        id: pill
+        property bool gem: false
         property string caption
         property string value
         property color accent
         width: (detailsColumn.width - 24) / 2
-        height: 110
+        height: 130
         radius: 26
         color: "#fff4dc"
         border.color: accent
@@ -377,8 +393,13 @@ Item {
         Column {
             anchors.centerIn: parent
             spacing: 4
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: caption; color: Theme.textDarkMuted; font.family: Theme.fontFamily; font.pixelSize: Theme.fontCaption - 4 }
-            Text { anchors.horizontalCenter: parent.horizontalCenter; text: value; color: Theme.textDark; font.family: Theme.fontFamily; font.pixelSize: Theme.fontBody; font.bold: true }
+            Text { anchors.horizontalCenter: parent.horizontalCenter; text: caption; color: Theme.textDarkMuted; font.family: Theme.fontFamily; font.pixelSize: Theme.fontCaption }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 12
+                CoinIcon { gem: pill.gem; size: 44; anchors.verticalCenter: parent.verticalCenter }
+                Text { text: pill.value; color: Theme.textDark; font.family: Theme.fontFamily; font.pixelSize: Theme.fontBody; font.bold: true }
+            }
         }
     }
 

@@ -12,6 +12,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/vibration/Vibration.h"
+#include "services/format/Utils.h"
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
 
@@ -72,13 +73,10 @@ bool coordinateMovesChosen()
     return store.GetInt(net::Constant::KEY_MOVE_COORDINATES) == 1;
 }
 
-// A change with its sign and grouped digits: "+1,000", "-16", "0".
+// A change with its sign and grouped digits: "+1.000", "-16", "0".
 QString signedAmount(std::int64_t amount)
 {
-    QString digits = QString::number(amount < 0 ? -amount : amount);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
-        digits.insert(at, u',');
-    return (amount > 0 ? QStringLiteral("+") : amount < 0 ? QStringLiteral("-") : QString()) + digits;
+    return (amount > 0 ? QStringLiteral("+") : QString()) + format::Utils::Grouped(amount);
 }
 
 QString goldText(std::int64_t amount)
@@ -130,6 +128,7 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
       endGameText(endGameNotifyPopup->title), btnWatcherOut(endGameNotifyPopup->btnFirst),
       loading(new ui::UiElement(this, QStringLiteral("loading"))),
       btnCancelSearch(new ui::ButtonElement(loading, QStringLiteral("btnCancel"))),
+      findGameAnimation(new lobby::FindGame(loading)),
       reconnecting(new ui::UiElement(this, QStringLiteral("reconnecting"))),
       btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack"))),
       btnSurrender(new ui::ButtonElement(this, QStringLiteral("btnSurrender"))),
@@ -142,6 +141,11 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
 {
     setObjectName(QStringLiteral("PlayChessScene"));
     liveScene = this;
+    // A match is watched without touching the screen for minutes: the display stays on.
+    if (net::SignalRController *controller = link())
+        controller->device().setKeepDisplayAwake(true);
+    else
+        platform::Device::instance().setKeepDisplayAwake(true);
     board->setSource(QStringLiteral("boards/1"));
     endGameNotifyPopup->setActive(false);
     reconnecting->setActive(false);
@@ -196,7 +200,17 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
         showBoardTheme(controller->User.BoardThemeId);
 }
 
-PlayChessScene::~PlayChessScene() = default; // the subscriptions leave with the screen
+// The subscriptions leave with the screen; the display may sleep again once no match is shown.
+PlayChessScene::~PlayChessScene()
+{
+    // A match screen that replaced this one keeps the display on.
+    if (liveScene && liveScene != this)
+        return;
+    if (net::SignalRController *controller = link())
+        controller->device().setKeepDisplayAwake(false);
+    else
+        platform::Device::instance().setKeepDisplayAwake(false);
+}
 
 PlayChessScene *PlayChessScene::Instance()
 {

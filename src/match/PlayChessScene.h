@@ -5,6 +5,7 @@
 // the server's answers and notifications, shows the end of the game and goes back to the lobby.
 // All rules, clocks and results belong to the server; the screen only draws.
 
+#include "lobby/FindGame.h"
 #include "match/board/Grid.h"
 #include "match/effects/EffectController.h"
 #include "match/notation/MoveInfo.h"
@@ -80,6 +81,7 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(pavonex::ui::ButtonElement *btnWatcherOut MEMBER btnWatcherOut CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *loading MEMBER loading CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnCancelSearch MEMBER btnCancelSearch CONSTANT)
+    Q_PROPERTY(pavonex::lobby::FindGame *findGameAnimation MEMBER findGameAnimation CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *reconnecting MEMBER reconnecting CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnBack MEMBER btnBack CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnSurrender MEMBER btnSurrender CONSTANT)
@@ -184,6 +186,7 @@ public:
     ui::ButtonElement *const btnWatcherOut;
     ui::UiElement *const loading;
     ui::ButtonElement *const btnCancelSearch; // on the waiting panel: asks like the leave button
+    lobby::FindGame *const findGameAnimation; // the waiting panel's pieces chasing round
     ui::UiElement *const reconnecting;
     ui::ButtonElement *const btnBack;
     ui::ButtonElement *const btnSurrender;

@@ -313,24 +313,29 @@ Item {
         Column {
             anchors.centerIn: parent
             spacing: 48
-            Rectangle {
-                id: searchRing
+            // Four pieces chasing each other round a square, moved by the screen's FindGame.
+            Item {
+                id: findGame
+                objectName: "findGame"
+                property var element: scene.element ? scene.element.findGameAnimation : null
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 180
-                height: 180
-                radius: 90
-                color: "#00000000"
-                border.color: Theme.gold
-                border.width: 14
-                Rectangle {
-                    width: 40; height: 40; radius: 20
-                    color: Theme.cinnabar
-                    x: parent.width / 2 - 20
-                    y: -13
+                width: 300
+                height: 300
+                Repeater {
+                    model: findGame.element ? [findGame.element.img1, findGame.element.img2,
+                                               findGame.element.img3, findGame.element.img4] : []
+                    delegate: Image {
+                        required property var modelData
+                        required property int index
+                        objectName: "img" + (index + 1)
+                        width: 110
+                        height: 110
+                        x: findGame.width / 2 + modelData.position.x - width / 2
+                        y: findGame.height / 2 - modelData.position.y - height / 2
+                        source: "qrc:/assets/" + modelData.source + ".svg"
+                        sourceSize: Qt.size(width, height)
+                    }
                 }
-                // Only while shown: an unqualified parent here is the file's root item, which is
-                // always shown, and the ring kept the window drawing every frame of a match.
-                RotationAnimation on rotation { from: 0; to: 360; duration: 1600; loops: Animation.Infinite; running: searchRing.visible }
             }
             Text {
                 anchors.horizontalCenter: parent.horizontalCenter

@@ -7,11 +7,14 @@
 #include "account_Support.h"
 
 #include "account/identity/IdentityClient.h"
+#include "economy/EconomyResources.h"
 #include "net/OperationCode.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/facebook/DesktopFacebookLogin.h"
 #include "platform/http/HttpClient.h"
 #include "platform/log/LogSink.h"
+#include "platform/settings/AppSettings.h"
+#include "platform/store/DevStore.h"
 #include "server/game/Database.h"
 #include "services/format/Utils.h"
 
@@ -20,6 +23,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -79,6 +83,28 @@ protected:
     AccountServer server;
     std::uint64_t mark = 0;
 };
+
+// The store purchases start with the entry screen, before any lobby or shop exists.
+TEST_F(AccountLogin, TheEntryScreenStartsTheStorePurchases)
+{
+    QTemporaryDir storeDir;
+    economy::registerEconomyResources();
+    economy::IAPManager::Discard();
+    int made = 0;
+    economy::IAPManager::InstallStore([&]() -> std::unique_ptr<store::StoreService> {
+        ++made;
+        return std::make_unique<store::DevStore>(
+            platform::AppSettings::instance().devStoreSeed, storeDir.path(),
+            [](const store::StoreProduct &, std::function<void(bool)> answer) { answer(false); });
+    });
+    auto env = startClient();
+    ASSERT_TRUE(env->openEntryScreen());
+    EXPECT_EQ(made, 1);
+    EXPECT_TRUE(economy::IAPManager::Instance().controller());
+    economy::IAPManager::Discard();
+    economy::IAPManager::InstallStore({});
+    account::LoginScene::setStoreStarter({});
+}
 
 TEST_F(AccountLogin, CheckEmptyStopsAtTheFirstEmptyFieldInOrder)
 {

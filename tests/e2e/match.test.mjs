@@ -147,11 +147,11 @@ test('two clients in one match: a forced capture with mate shows each side its e
   // How it ended and what it changed: the stake and the rating move between the two.
   const won = await resultOf(red);
   assert.equal(won.reason, 'Bạn chiếu bí đối phương');
-  assert.match(won.goldChange, /^\+1,000 HUY CHƯƠNG$/);
+  assert.match(won.goldChange, /^\+1\.000 HUY CHƯƠNG$/);
   assert.match(won.eloChange, /^\+\d+ ELO$/);
   const lost = await resultOf(black);
   assert.equal(lost.reason, 'Bạn bị chiếu bí');
-  assert.match(lost.goldChange, /^-1,000 HUY CHƯƠNG$/);
+  assert.match(lost.goldChange, /^-1\.000 HUY CHƯƠNG$/);
   assert.match(lost.eloChange, /^-\d+ ELO$/);
 });
 
@@ -202,10 +202,10 @@ test('a loss on time names the clock on both result panels, with the stake and r
   // Red, to move, lets the turn's time run out.
   await server.control('POST', '/control-match/clock?advance=31000');
   const lost = await resultOf(red);
-  assert.deepEqual([lost.title, lost.reason, lost.goldChange], ['THUA CUỘC', 'Bạn hết giờ', '-1,000 HUY CHƯƠNG']);
+  assert.deepEqual([lost.title, lost.reason, lost.goldChange], ['THUA CUỘC', 'Bạn hết giờ', '-1.000 HUY CHƯƠNG']);
   assert.match(lost.eloChange, /^-\d+ ELO$/);
   const won = await resultOf(black);
-  assert.deepEqual([won.title, won.reason, won.goldChange], ['CHIẾN THẮNG', 'Đối phương hết giờ', '+1,000 HUY CHƯƠNG']);
+  assert.deepEqual([won.title, won.reason, won.goldChange], ['CHIẾN THẮNG', 'Đối phương hết giờ', '+1.000 HUY CHƯƠNG']);
   // The final board stays on screen above the panel.
   assert.ok(await shown(red, 'PlayChessScene/grid/4 - 0/chessItem'));
   await red.screenshot(join(SHOTS, 'e2e-result-loss-on-time.png'));
@@ -217,9 +217,9 @@ test('a surrender ends on the result panel for both players, not in the lobby', 
   await eventually(() => shown(red, 'PlayChessScene/popupSurrender/btnSurrenderYes'), 'the surrender question');
   await press(red, 'PlayChessScene/popupSurrender/btnSurrenderYes');
   const lost = await resultOf(red);
-  assert.deepEqual([lost.title, lost.reason, lost.goldChange], ['THUA CUỘC', 'Bạn đầu hàng', '-1,000 HUY CHƯƠNG']);
+  assert.deepEqual([lost.title, lost.reason, lost.goldChange], ['THUA CUỘC', 'Bạn đầu hàng', '-1.000 HUY CHƯƠNG']);
   const won = await resultOf(black);
-  assert.deepEqual([won.title, won.reason, won.goldChange], ['CHIẾN THẮNG', 'Đối phương đầu hàng', '+1,000 HUY CHƯƠNG']);
+  assert.deepEqual([won.title, won.reason, won.goldChange], ['CHIẾN THẮNG', 'Đối phương đầu hàng', '+1.000 HUY CHƯƠNG']);
   await pause(2500);
   assert.equal((await red.state()).scene, 'PlayChessScene');
   assert.ok(await shown(red, 'PlayChessScene/gameOverPopup/btnCancel'));

@@ -253,7 +253,7 @@ TEST_F(LobbyTest, DetailsShowBothGamesResults)
     lobby::UserInfoItem *bar = lobby->userInfo;
     bar->avatarButton->click();
     EXPECT_EQ(bar->userDetailInfoIdText->text(), QStringLiteral("4711"));
-    EXPECT_EQ(bar->userDetailInfoGoldText->text(), QLocale().toString(1234567));
+    EXPECT_EQ(bar->userDetailInfoGoldText->text(), QStringLiteral("1.234.567"));
     EXPECT_EQ(bar->userDetailInfoEloText->text(), QStringLiteral("1530"));
     EXPECT_EQ(bar->userDetailInfoHighestEloText->text(), QStringLiteral("1600"));
     EXPECT_EQ(bar->userDetailInfoWinText->text(), QStringLiteral("10"));
@@ -307,7 +307,8 @@ TEST_F(LobbyTest, TheAvatarPanelMarksOneAndOnlyTheServerChangesThePicture)
         EXPECT_EQ(bar->avatar->source(), c.picture) << "unchanged until the server agrees";
         reply(net::OperationCode::CHANGE_AVATAR, net::ResultCode::SUCCESS, std::string(R"({"Value":5})"));
         EXPECT_EQ(bar->avatar->source(), QStringLiteral("avatars/5"));
-        EXPECT_EQ(toasts().last(), QStringLiteral("Đổi avatar thành công !"));
+        // On the details panel it was chosen from, which is still open.
+        EXPECT_EQ(toasts(bar->userDetailInfoPanel).last(), QStringLiteral("Đổi avatar thành công !"));
         reply(net::OperationCode::CHANGE_AVATAR, net::ResultCode::SUCCESS, std::string(R"({"Value":400})"));
         EXPECT_EQ(bar->avatar->source(), QStringLiteral("avatars/5"));
         reply(net::OperationCode::CHANGE_AVATAR, net::ResultCode::FAILED);

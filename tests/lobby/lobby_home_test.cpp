@@ -224,6 +224,9 @@ TEST_F(LobbyTest, PushesToTheLobby)
     EXPECT_EQ(env.controller()->OtherUser.FriendRequests, 5);
     EXPECT_EQ(lobby->userInfo->displayName->text(), QStringLiteral("Khách 4711"));
     EXPECT_EQ(lobby->userInfo->gold->text(), QStringLiteral("5K"));
+    // The pending friend requests it counts show on the bottom bar's badge at once.
+    EXPECT_TRUE(lobby->bottomBar->friendBadge->isActive());
+    EXPECT_EQ(lobby->bottomBar->inviteFriendCountText->text(), QStringLiteral("5"));
 
     push(net::OperationCode::NOTIFY_MATCHMAKING_START, std::nullopt);
     EXPECT_EQ(state.PlayerStatus, net::PlayerStatus::Matchmaking);

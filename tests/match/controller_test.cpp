@@ -500,17 +500,17 @@ TEST_F(Controller, TheResultPanelNamesTheEndAndThisPlayersChanges)
          {},
          "CHIẾN THẮNG",
          "Bạn chiếu bí đối phương",
-         "+1,000 HUY CHƯƠNG",
+         "+1.000 HUY CHƯƠNG",
          "+16 ELO"},
         {"loss on time", false, end(1, kOpponent, kMe, 0, 0, -16), std::pair{-1000LL, -16LL}, "THUA CUỘC",
-         "Bạn hết giờ", "-1,000 HUY CHƯƠNG", "-16 ELO"},
+         "Bạn hết giờ", "-1.000 HUY CHƯƠNG", "-16 ELO"},
         {"opponent's surrender",
          false,
          end(2, kMe, kOpponent, 1000, 12, -12),
          {},
          "CHIẾN THẮNG",
          "Đối phương đầu hàng",
-         "+1,000 HUY CHƯƠNG",
+         "+1.000 HUY CHƯƠNG",
          "+12 ELO"},
         {"foul",
          false,
@@ -729,9 +729,9 @@ TEST_F(Controller, ProfilesFromThePanels)
     auto *other = qobject_cast<social::ProfilePopup *>(s->findElement("ProfilePopup"));
     ASSERT_TRUE(other);
     EXPECT_EQ(other->nameText->text(), "Đối thủ");
-    EXPECT_EQ(other->gold->text(), "1,234,567");
-    EXPECT_EQ(other->elo->text(), "1,650");
-    EXPECT_EQ(other->highestElo->text(), "1,700");
+    EXPECT_EQ(other->gold->text(), "1.234.567");
+    EXPECT_EQ(other->elo->text(), "1.650");
+    EXPECT_EQ(other->highestElo->text(), "1.700");
     EXPECT_EQ(other->avatar->source(), "avatars/default"); // -1 keeps the template's avatar
     EXPECT_EQ(other->winMatch->text(), "3");
     ASSERT_TRUE(other->coUpBtn->click());

@@ -522,6 +522,11 @@ TEST_F(Notifications, ChatMessagesAreDrawnInTheHistoryAndBesideTheSender)
     EXPECT_TRUE(chat.phraseEntries[6]->isOn());
     ASSERT_TRUE(chat.btnSend->click());
     ASSERT_TRUE(chat.btnSend->click()); // the phrase stays chosen
+    // Closed and opened again on the phrases: no entry is still highlighted.
+    chat.OnClickCloseChatPanel();
+    chat.OpenChatPanel();
+    ASSERT_TRUE(chat.phrasePanel->isActive() && chat.phraseEntries[6]->isActiveInHierarchy());
+    EXPECT_FALSE(chat.phraseEntries[6]->isOn());
     chat.OnClickOpenEmojiPanel();
     EXPECT_EQ(chat.currentMessageIndex, -1);
     ASSERT_TRUE(chat.emojiButtons[4]->click());

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineF>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -277,6 +278,46 @@ std::string describe(const QRectF &r)
     return QStringLiteral("(%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
+// While the screen looks for an opponent, the waiting panel shows the four pieces chasing each
+// other round their square, on four different corners at every moment; and the display is kept
+// on for as long as the match screen is shown.
+TEST_F(ScreenView, TheWaitingPanelShowsThePiecesChasingRoundAndTheDisplayStaysOn)
+{
+    useShape({405, 720});
+    platform::Device &device = net::SignalRController::Instance()->device();
+    match::PlayChessScene *s = openScene();
+    ASSERT_TRUE(s);
+    EXPECT_TRUE(device.keepDisplayAwake());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(s->loading->isActive());
+    auto corners = [this] {
+        QList<QPointF> at;
+        for (int i = 1; i <= 4; ++i) {
+            QQuickItem *img = find(QStringLiteral("PlayChessScene/findGame/img%1").arg(i));
+            at.append(img && onScreen(img) ? sceneRect(img).center() : QPointF(-1, -1));
+        }
+        return at;
+    };
+    const QList<QPointF> start = corners();
+    for (const QPointF &p : start)
+        EXPECT_NE(p, QPointF(-1, -1)) << "every piece is drawn on the waiting panel";
+    for (int i = 0; i < 4; ++i)
+        for (int j = i + 1; j < 4; ++j)
+            EXPECT_GT(QLineF(start[i], start[j]).length(), 10) << i << " and " << j;
+    shoot("match-waiting");
+    // A quarter lap on, each piece stands where the next one stood.
+    advance(s->findGameAnimation->moveSpeed / 4);
+    QCoreApplication::processEvents();
+    const QList<QPointF> later = corners();
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(later[i].x(), start[(i + 1) % 4].x(), 3) << i;
+        EXPECT_NEAR(later[i].y(), start[(i + 1) % 4].y(), 3) << i;
+    }
+    s->destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(device.keepDisplayAwake());
+}
+
 TEST_F(ScreenView, ChatPanelProfileAndQuestions)
 {
     openWindow({405, 720});
@@ -357,7 +398,7 @@ TEST_F(ScreenView, TheResultPanelOfEachEnd)
          kOpponent,
          1000,
          16,
-         {"CHIẾN THẮNG", "Bạn chiếu bí đối phương", "+1,000 HUY CHƯƠNG", "+16 ELO"}},
+         {"CHIẾN THẮNG", "Bạn chiếu bí đối phương", "+1.000 HUY CHƯƠNG", "+16 ELO"}},
         {"loss-on-time",
          1,
          0,
@@ -365,7 +406,7 @@ TEST_F(ScreenView, TheResultPanelOfEachEnd)
          kMe,
          -1000,
          -16,
-         {"THUA CUỘC", "Bạn hết giờ", "-1,000 HUY CHƯƠNG", "-16 ELO"}},
+         {"THUA CUỘC", "Bạn hết giờ", "-1.000 HUY CHƯƠNG", "-16 ELO"}},
         {"surrender",
          2,
          0,
@@ -373,7 +414,7 @@ TEST_F(ScreenView, TheResultPanelOfEachEnd)
          kMe,
          -1000,
          -16,
-         {"THUA CUỘC", "Bạn đầu hàng", "-1,000 HUY CHƯƠNG", "-16 ELO"}},
+         {"THUA CUỘC", "Bạn đầu hàng", "-1.000 HUY CHƯƠNG", "-16 ELO"}},
         {"agreed-draw", 5, 1, 0, 0, 0, 2, {"HOÀ", "Thoả thuận hoà", "0 HUY CHƯƠNG", "+2 ELO"}},
     };
     for (const Shape &shape : {kShapes[0], kShapes[1]}) {

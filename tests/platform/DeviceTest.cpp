@@ -1,19 +1,138 @@
 #include "platform/device/Device.h"
 #include "platform/attribution/InstallAttribution.h"
 #include "platform/clock/FrameClock.h"
+#include "platform/device/ScreenSaverInhibitor.h"
 #include "platform/log/LogSink.h"
 #include "platform/prefs/PreferenceStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
+#ifdef PAVONEX_HAVE_DBUS
+#include <QDBusConnection>
+#endif
+
+#include <functional>
+
 using namespace pavonex::platform;
 
 namespace {
+
+#ifdef PAVONEX_HAVE_DBUS
+// The desktop's screen saver service as a desktop offers it, on a private bus: it hands out a
+// cookie per hold and takes it back.
+class ScreenSaverService : public QObject
+{
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public:
+    QStringList calls;
+    QList<uint> held;
+
+public slots:
+    uint Inhibit(const QString &application, const QString &reason)
+    {
+        calls << QStringLiteral("Inhibit %1: %2").arg(application, reason);
+        held << ++lastCookie;
+        return lastCookie;
+    }
+    void UnInhibit(uint cookie)
+    {
+        calls << QStringLiteral("UnInhibit %1").arg(cookie);
+        held.removeAll(cookie);
+    }
+
+private:
+    uint lastCookie = 40;
+};
+
+// A private bus of our own, so the test needs no desktop session.
+struct PrivateBus
+{
+    QProcess daemon;
+    QString address;
+    PrivateBus()
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (program.isEmpty())
+            return;
+        daemon.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address")});
+        if (daemon.waitForReadyRead(10000))
+            address = QString::fromUtf8(daemon.readLine()).trimmed();
+    }
+    ~PrivateBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("service"));
+        daemon.kill();
+        daemon.waitForFinished();
+    }
+};
+
+// The bus answers arrive as events; waits for them as the other loopback tests do.
+bool processUntil(const std::function<bool()> &done)
+{
+    return QTest::qWaitFor(done, 30000);
+}
+
+TEST(Device, OnTheDesktopTheScreenSaverIsHeldOffWhileTheDisplayIsToStayOn)
+{
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon on this machine (scripts/setup.sh installs it)";
+    QDBusConnection serviceBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("service"));
+    ASSERT_TRUE(serviceBus.isConnected());
+    ScreenSaverService service;
+    ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+    ASSERT_TRUE(serviceBus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), &service,
+                                          QDBusConnection::ExportAllSlots));
+
+    QTemporaryDir dir;
+    Device::Options options{dir.path(), PlatformKind::Other};
+    options.screenSaverBus = bus.address;
+    {
+        Device device(options);
+        device.setKeepDisplayAwake(true);
+        ASSERT_TRUE(processUntil([&] { return device.screenSaver() && device.screenSaver()->holding(); }));
+        EXPECT_EQ(service.calls, QStringList{"Inhibit Pavonex: Một trận đấu đang diễn ra"});
+        device.setKeepDisplayAwake(true); // asked again: still one hold
+        device.setKeepDisplayAwake(false);
+        ASSERT_TRUE(processUntil([&] { return service.held.isEmpty(); }));
+        EXPECT_EQ(service.calls.last(), "UnInhibit 41");
+
+        // Held again, then the device goes (the program ends): the hold is given back.
+        device.setKeepDisplayAwake(true);
+        ASSERT_TRUE(processUntil([&] { return device.screenSaver()->holding(); }));
+    }
+    ASSERT_TRUE(processUntil([&] { return service.held.isEmpty(); }));
+    EXPECT_EQ(service.calls.size(), 4);
+}
+
+// A headless machine: no bus to reach. The wish is kept and a line logged; nothing fails.
+TEST(Device, WithoutABusKeepingTheDisplayOnOnlyLogsALine)
+{
+    LogSink::install();
+    const std::uint64_t mark = LogSink::sequence();
+    QTemporaryDir dir;
+    Device::Options options{dir.path(), PlatformKind::Other};
+    options.screenSaverBus = QStringLiteral("unix:path=") + dir.filePath("no-bus");
+    Device device(options);
+    device.setKeepDisplayAwake(true);
+    device.setKeepDisplayAwake(false);
+    device.setKeepDisplayAwake(true);
+    EXPECT_TRUE(device.keepDisplayAwake());
+    EXPECT_FALSE(device.screenSaver()->holding());
+    EXPECT_EQ(LogSink::linesSince(mark).filter("the screen saver is not held off").size(), 1);
+}
+#endif
 
 TEST(Device, IdentifierIsMadeOnceAndKeptAcrossRuns)
 {
@@ -100,3 +219,5 @@ TEST(InstallAttribution, RecordsItsSetUpAndReadsWhatTheStoreHolds)
 }
 
 } // namespace
+
+#include "DeviceTest.moc"

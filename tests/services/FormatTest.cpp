@@ -72,6 +72,23 @@ TEST(GetMoneyFont, GroupsInThreesWithDots)
         &Utils::GetMoneyFont);
 }
 
+TEST(Grouped, GroupsAnyWholeNumberInThreesWithDots)
+{
+    expectAll<std::int64_t>(
+        {
+            {0, "0"},
+            {999, "999"},
+            {1000, "1.000"},
+            {2000, "2.000"},
+            {1234567, "1.234.567"},
+            {-1500, "-1.500"},
+            {-999, "-999"},
+            {5000000000, "5.000.000.000"},
+            {std::numeric_limits<std::int64_t>::min(), "-9.223.372.036.854.775.808"},
+        },
+        &Utils::Grouped);
+}
+
 TEST(FormatNumberInt, PadsToThreeDigits)
 {
     expectAll<std::int32_t>({{0, "000"}, {5, "005"}, {45, "045"}, {123, "123"}, {1234, "1234"}, {-5, "-005"}},

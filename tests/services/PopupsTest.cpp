@@ -14,6 +14,8 @@
 using namespace pavonex;
 using popups::DialogPopup;
 using popups::Extension;
+using popups::kToastFirst;
+using popups::kToastStep;
 using popups::Toast;
 using ui::UiElement;
 
@@ -41,7 +43,7 @@ TEST_F(PopupsTest, AToastFadesInStaysFadesOutAndGoesAtThreePointFourSeconds)
     EXPECT_EQ(toast->parentElement(), screen.get());
     EXPECT_EQ(toast->resource(), "Toast");
     EXPECT_FALSE(toast->fillsParent());
-    EXPECT_EQ(toast->anchoredPosition(), QPointF(0, 360));
+    EXPECT_EQ(toast->anchoredPosition(), QPointF(0, kToastFirst));
     EXPECT_EQ(toast->scale(), 1.0);
     EXPECT_EQ(toast->text->text(), "Không đủ tiền");
 
@@ -89,7 +91,7 @@ TEST_F(PopupsTest, AToastIsDrawnWhiteWhateverColourTheResourceGivesIt)
     screen.reset();
 }
 
-TEST_F(PopupsTest, TwoToastsOneSecondApartOverlapAtTheSamePlaceTheLaterOnTop)
+TEST_F(PopupsTest, ToastsShownTogetherStandOneAboveTheOtherAndAFreedPlaceIsTakenAgain)
 {
     QPointer<Toast> first = Extension::ShowToast(screen.get(), "một");
     advance(1);
@@ -99,12 +101,21 @@ TEST_F(PopupsTest, TwoToastsOneSecondApartOverlapAtTheSamePlaceTheLaterOnTop)
         advance(std::min(0.25, 3.35 - t));
     }
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->anchoredPosition(), second->anchoredPosition());
+    EXPECT_EQ(first->anchoredPosition(), QPointF(0, kToastFirst));
+    EXPECT_EQ(second->anchoredPosition(), QPointF(0, kToastFirst - kToastStep));
     EXPECT_EQ(screen->popups(), (QList<UiElement *>{first.data(), second.data()}));
     advance(0.2); // 3.45 s after the first
     EXPECT_FALSE(first);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->text->opacity(), 1.0);
+    // The first place is free again; the second toast keeps its own.
+    QPointer<Toast> third = Extension::ShowToast(screen.get(), "ba");
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->anchoredPosition(), QPointF(0, kToastFirst));
+    EXPECT_EQ(second->anchoredPosition(), QPointF(0, kToastFirst - kToastStep));
+    // A toast of another parent stands in that parent's own first place.
+    UiElement other(screen.get(), "other");
+    EXPECT_EQ(Extension::ShowToast(&other, "bốn")->anchoredPosition(), QPointF(0, kToastFirst));
     advance(1.0);
     EXPECT_FALSE(second);
 }

@@ -12,6 +12,7 @@
 #include "social/SocialResources.h"
 #include "social/friends/FriendPopup.h"
 #include "social/leaderboard/TopPlayerController.h"
+#include "social/profile/ProfilePopup.h"
 
 #include <QDir>
 #include <QFont>
@@ -24,6 +25,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include "support/TextFit.h"
 
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
 
@@ -38,7 +41,8 @@ struct Shape
     const char *name;
     QSize size;
 };
-const Shape kShapes[] = {{"phone", {405, 720}}, {"tall", {360, 800}}, {"wide", {600, 800}}};
+const Shape kShapes[] = {
+    {"phone", {405, 720}}, {"tall", {360, 800}}, {"wide", {600, 720}}, {"landscape", {960, 540}}};
 
 net::ServerMessage answer(std::string_view code, const std::string &data)
 {
@@ -131,6 +135,8 @@ protected:
         ASSERT_FALSE(image.isNull());
         const QString path = QDir(folder).filePath(name + "-" + GetParam().name + ".png");
         EXPECT_TRUE(image.save(path)) << path.toStdString();
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
 
     scenes::SceneHost host;
@@ -167,7 +173,7 @@ TEST_P(SocialViewsTest, FriendsScreenTabsRowsAndChallenge)
         friendRecord(21, net::FriendStatus::ACCEPTED, "Hùng", net::PlayerStatus::Waiting, 3),
         friendRecord(22, net::FriendStatus::ACCEPTED, "Mai", net::PlayerStatus::Playing, 4),
         friendRecord(23, net::FriendStatus::ACCEPTED, "Tú", net::PlayerStatus::Offline, 5),
-        friendRecord(24, net::FriendStatus::ASKED, "Khoa", net::PlayerStatus::Waiting, 6),
+        friendRecord(24, net::FriendStatus::ASKED, "Tuấn Hoàng Nguyễn", net::PlayerStatus::Waiting, 6),
     };
     // The friends tab through the window; its answer as the server would send it.
     tap(item("friendTabBtn"));
@@ -229,6 +235,37 @@ TEST_P(SocialViewsTest, LeaderboardRows)
     screenshot("leaderboard-gold");
     tap(item("btnBack"));
     EXPECT_FALSE(board->isActive());
+}
+
+TEST_P(SocialViewsTest, ProfileKeepsItsTabsAlikeAndDrawsItsCoins)
+{
+    net::DomainUser user;
+    user.Id = 5150;
+    user.DisplayName = "Trần Văn Hoà";
+    user.Gold = 6400;
+    user.Gem = 1200;
+    user.Elo = 1650;
+    user.AvatarId = 2;
+    net::DomainUserStat stats;
+    stats.HiElo = 1700;
+    stats.Win = 1234;
+    stats.WinUp = 5;
+    social::registerProfileResources();
+    ui::UiElement *profile = popups::Extension::ShowProfile(scene, user, stats);
+    ASSERT_TRUE(profile);
+    settle();
+    // Grouped the Vietnamese way.
+    QQuickItem *gold = item("gold");
+    ASSERT_TRUE(gold);
+    EXPECT_EQ(gold->property("text").toString(), QStringLiteral("6.400"));
+    QQuickItem *coTuong = item("coTuongBtn");
+    QQuickItem *coUp = item("coUpBtn");
+    ASSERT_TRUE(coTuong && coUp);
+    EXPECT_EQ(coTuong->width(), coUp->width()) << "the two tabs are alike";
+    screenshot("profile");
+    tap(coUp);
+    screenshot("profile-coup");
+    tap(item("btnClose"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, SocialViewsTest, ::testing::ValuesIn(kShapes),

@@ -3,8 +3,12 @@
 
 #include "social/social_ClientSupport.h"
 
+#include "social/friends/FriendPopup.h"
+#include "social/friends/FriendTexts.h"
 #include "social/leaderboard/TopPlayerController.h"
 #include "social/profile/ProfilePopup.h"
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -101,6 +105,7 @@ TEST_F(TopPlayerTest, OpensOnTheEloRankingWithMedalsAndAlternatingRows)
         EXPECT_EQ(item->valueText->text(), c.value) << "a plain integer, no separators";
         EXPECT_EQ(item->background->source(), c.background);
         EXPECT_EQ(item->objectName(), QStringLiteral("row %1").arg(c.index + 1));
+        EXPECT_EQ(item->isMe(), c.index == 2) << "only the player's own row is marked";
     }
     EXPECT_EQ(row(0)->user().Id, players[3].id);
 
@@ -167,6 +172,55 @@ TEST_F(TopPlayerTest, ARowPressOpensThatPlayersProfileOnTheLeaderboard)
     ASSERT_TRUE(profile) << "shown on the leaderboard screen";
     EXPECT_EQ(profile->nameText->text(), QStringLiteral("P1"));
     EXPECT_EQ(profile->idText->text(), QStringLiteral("Id: %1").arg(players[1].id));
+}
+
+// A profile opened from the leaderboard: a stranger can be asked as a friend, a friend who is
+// free can be challenged through the friends screen's challenge, and one's own shows neither.
+TEST_F(TopPlayerTest, AProfileOffersToAskAStrangerAndToChallengeAFreeFriend)
+{
+    fixture.befriend(fixture.myId(), players[3].id);
+    ASSERT_TRUE(open());
+    auto profileOf = [&](int index) -> social::ProfilePopup * {
+        TopPlayerItem *item = row(index);
+        if (!item || !fixture.roundTrip([&] { item->click(); }, net::OperationCode::GET_USER_PROFILE))
+            return nullptr;
+        social::ProfilePopup *profile = nullptr;
+        for (ui::UiElement *popup : board->popups())
+            if (auto *made = qobject_cast<social::ProfilePopup *>(popup))
+                profile = made;
+        // The friend list it asked for on opening.
+        if (profile && profile->btnAddFriend->isActive())
+            fixture.roundTrip([] {}, net::OperationCode::LIST_FRIENDS);
+        return profile;
+    };
+
+    social::ProfilePopup *stranger = profileOf(1); // P1
+    ASSERT_TRUE(stranger);
+    EXPECT_TRUE(stranger->btnAddFriend->isActive());
+    EXPECT_FALSE(stranger->btnChallenge->isActive());
+    ASSERT_TRUE(fixture.roundTrip([&] { stranger->btnAddFriend->click(); }, net::OperationCode::ADD_FRIEND));
+    EXPECT_FALSE(stranger->btnAddFriend->isActive());
+    EXPECT_EQ(ClientFixture::toasts(stranger), QStringList{social::FriendTexts::RequestSent});
+    stranger->btnClose->click();
+
+    social::ProfilePopup *own = profileOf(2);
+    ASSERT_TRUE(own);
+    EXPECT_FALSE(own->btnAddFriend->isActive());
+    EXPECT_FALSE(own->btnChallenge->isActive());
+    own->btnClose->click();
+
+    QPointer<social::ProfilePopup> friendProfile = profileOf(0); // P3, a friend, online and free
+    ASSERT_TRUE(friendProfile);
+    EXPECT_FALSE(friendProfile->btnAddFriend->isActive());
+    ASSERT_TRUE(friendProfile->btnChallenge->isActive());
+    ASSERT_TRUE(friendProfile->btnChallenge->click());
+    auto *friends = qobject_cast<social::FriendPopup *>(fixture.lobby()->findElement("FriendPopup"));
+    ASSERT_TRUE(friends);
+    EXPECT_TRUE(friends->isActive());
+    EXPECT_TRUE(friends->challengePopup->isActive());
+    EXPECT_TRUE(friends->challengeDescription->text().contains("P3"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(friendProfile) << "the profile gives way to the challenge";
 }
 
 TEST_F(TopPlayerTest, FailedOrUnreadableAnswersAddNoRows)

@@ -61,10 +61,10 @@ TEST(RingGauge, DrainsClockwiseFromTheTopAtTheShownSize)
         double degrees;
         bool painted;
     } cases[] = {
-        {1.0, 45, true},   {1.0, 315, true},  // full: all round
-        {0.5, 45, true},   {0.5, 135, true},  {0.5, 225, false}, {0.5, 315, false},
-        {0.25, 30, true},  {0.25, 60, true},  {0.25, 120, false}, {0.25, 330, false},
-        {0.0, 45, false},  {0.0, 225, false}, // empty: nothing
+        {1.0, 45, true},  {1.0, 315, true}, // full: all round
+        {0.5, 45, true},  {0.5, 135, true},  {0.5, 225, false},  {0.5, 315, false},
+        {0.25, 30, true}, {0.25, 60, true},  {0.25, 120, false}, {0.25, 330, false},
+        {0.0, 45, false}, {0.0, 225, false}, // empty: nothing
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << "fill " << c.fill << " at " << c.degrees << " degrees");

@@ -209,8 +209,8 @@ TEST_F(RootWindowTest, EitherPacingRunsAToastToItsEndThenStopsDrawing)
         SCOPED_TRACE(c.name);
         // Each tick is a fifth of a second of (made-up) real time.
         double now = 0;
-        const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main(),
-                                                      [&now] { return now += 0.2; }, c.pacing);
+        const auto driver = app::driveClockFromWindow(
+            window, platform::FrameClock::main(), [&now] { return now += 0.2; }, c.pacing);
         int frames = 0;
         const auto counting =
             QObject::connect(window, &QQuickWindow::afterAnimating, window, [&frames] { ++frames; });

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TextFit.h"
+
 #include <functional>
 
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
@@ -140,6 +142,8 @@ protected:
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(QDir(folder).filePath(name + ".png")));
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
     void advance(double seconds)
     {
@@ -177,7 +181,7 @@ const struct
 {
     const char *name;
     int width, height;
-} kShapes[] = {{"phone", 405, 720}, {"tall", 360, 800}, {"wide", 600, 800}};
+} kShapes[] = {{"phone", 405, 720}, {"tall", 360, 800}, {"wide", 600, 720}, {"landscape", 960, 540}};
 
 } // namespace
 
@@ -215,6 +219,7 @@ TEST_F(EconomyViews, ShopTabsAndRentPanelAtEveryShape)
         for (QQuickItem *child : row->findChildren<QQuickItem *>())
             if (child->objectName() == "btnBuy" && child->isVisible())
                 buy = child;
+        bringIntoView(buy);
         tap(buy);
         EXPECT_TRUE(shop->hirePanel->isActive());
         tap(item("btnDay30"));

@@ -4,6 +4,7 @@
 // inbox are saved for a look (PAVONEX_SCREENSHOT_DIR, else <temp>/pavonex-views).
 
 #include "account/login/ClientScenes.h"
+#include "economy/EconomyResources.h"
 #include "lobby/HomeScene.h"
 #include "net/link/SignalRController.h"
 #include "net/state/GameStateManager.h"
@@ -33,6 +34,8 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <gtest/gtest.h>
+
+#include "support/TextFit.h"
 
 #include <functional>
 
@@ -78,6 +81,7 @@ protected:
         platform::PreferenceStore::setInstance(store.get());
         imagecache::ImageManager::setInstance(&images);
         account::registerClientScenes();
+        economy::registerEconomyResources();
         popups::Extension::RegisterResources();
         net::SignalRController::Options options;
         options.preferences = store.get();
@@ -189,6 +193,8 @@ protected:
         ASSERT_FALSE(image.isNull());
         image.save(QDir(folder).filePath(
             QStringLiteral("lobby-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
 
     QTemporaryDir dir;
@@ -215,15 +221,16 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     QQuickItem *banner = item("banner 0");
     ASSERT_TRUE(banner);
     const QPoint from = banner->mapToScene(QPointF(banner->width() * 0.8, banner->height() / 2)).toPoint();
+    // Four tenths of the banner as it is drawn, whatever the window's shape.
+    const int stride = int(banner->mapRectToScene(banner->boundingRect()).width() / 25);
     QTest::mousePress(window, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 10; ++step) {
-        QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(step * window->width() / 25, 0)),
-                         QPointF(from - QPoint(step * window->width() / 25, 0)), Qt::NoButton, Qt::LeftButton,
-                         {});
+        QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(step * stride, 0)),
+                         QPointF(from - QPoint(step * stride, 0)), Qt::NoButton, Qt::LeftButton, {});
         QCoreApplication::sendEvent(window, &move);
         advance(0.02);
     }
-    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(10 * window->width() / 25, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from - QPoint(10 * stride, 0));
     advance(0.5);
     EXPECT_EQ(lobby->banners->pageIndex, 1);
     EXPECT_NEAR(lobby->banners->position(), 1.0, 1e-3);
@@ -249,9 +256,45 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
 
     ASSERT_TRUE(tap("avatarButton"));
     ASSERT_TRUE(lobby->userInfo->userDetailInfoPanel->isActive());
+    // Grouped the Vietnamese way, as every grouped number of ours.
+    EXPECT_EQ(lobby->userInfo->userDetailInfoGoldText->text(), QStringLiteral("1.250.000"));
     screenshot("details");
+    const auto where = [this](const QString &name) {
+        QQuickItem *at = item(name);
+        return at ? at->mapRectToScene(at->boundingRect()) : QRectF();
+    };
+    // The card's top (the name) and bottom (the buttons) stay where they were between the tabs.
+    const QRectF firstName = where("userDetailInfoNameText");
+    const QRectF firstButtons = where("renamePanelButton");
     ASSERT_TRUE(tap("unfaceButton"));
     EXPECT_EQ(lobby->userInfo->chessTabIndex, 1);
+    EXPECT_EQ(where("userDetailInfoNameText"), firstName) << "the panel stays put between its tabs";
+    EXPECT_EQ(where("renamePanelButton"), firstButtons) << "the panel keeps its size between its tabs";
+    screenshot("details-coup");
+
+    // The rename's confirmation and a second toast right after it: neither covers the new name or
+    // the avatar, and the two do not cover each other.
+    popups::Extension::ShowToast(lobby->userInfo->userDetailInfoPanel, QStringLiteral("Đổi tên thành công"));
+    advance(0.2);
+    popups::Extension::ShowToast(lobby->userInfo->userDetailInfoPanel,
+                                 QStringLiteral("Đổi avatar thành công !"));
+    advance(0.5);
+    QList<QRectF> toasts;
+    std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
+        if (at->objectName() == "Toast" && at->isVisible())
+            toasts.append(at->mapRectToScene(QRectF(at->childrenRect())));
+        for (QQuickItem *child : at->childItems())
+            visit(child);
+    };
+    visit(window->contentItem());
+    ASSERT_EQ(toasts.size(), 2);
+    EXPECT_FALSE(toasts[0].intersects(toasts[1]));
+    for (const QRectF &toast : toasts) {
+        EXPECT_FALSE(toast.intersects(where("userDetailInfoNameText")));
+        EXPECT_FALSE(toast.intersects(where("userDetailInfoAvatar")));
+    }
+    screenshot("details-toasts");
+    advance(3.5);
     ASSERT_TRUE(tap("renamePanelButton"));
     ASSERT_TRUE(lobby->userInfo->userRenamePanel->isActive());
     lobby->userInfo->userRenameInputField->setText(QStringLiteral("Tướng Quân"));
@@ -272,8 +315,38 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     screenshot("inbox");
 }
 
+// The spinner of the highlighted matches turns clockwise as the player sees it: the point at its
+// top moves to the right.
+TEST_P(LobbyViews, TheMatchesSpinnerTurnsClockwiseOnScreen)
+{
+    lobby->matchesSpinner->setActive(true);
+    advance(0.02);
+    QQuickItem *spinner = item("matchesSpinner");
+    ASSERT_TRUE(spinner);
+    const QPointF centre = spinner->mapToScene(QPointF(spinner->width() / 2, spinner->height() / 2));
+    const QPointF top = spinner->mapToScene(QPointF(spinner->width() / 2, 0));
+    advance(0.2);
+    const QPointF later = spinner->mapToScene(QPointF(spinner->width() / 2, 0));
+    EXPECT_GT(later.x(), top.x() + 1) << "moved right from the top";
+    EXPECT_LT(later.y(), centre.y());
+}
+
+// The open shop hides the bottom bar; closing it shows the bar again.
+TEST_P(LobbyViews, TheOpenShopHidesTheBottomBar)
+{
+    ASSERT_TRUE(item("bottomBar"));
+    ASSERT_TRUE(tap("btnShop"));
+    advance(0.2);
+    ASSERT_TRUE(lobby->shopPopup && lobby->shopPopup->isActive());
+    EXPECT_FALSE(item("bottomBar"));
+    screenshot("shop");
+    lobby->shopPopup->setActive(false);
+    advance(0.2);
+    EXPECT_TRUE(item("bottomBar"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, LobbyViews, ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 800)),
+    Shapes, LobbyViews, ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 720), QSize(960, 540)),
     [](const ::testing::TestParamInfo<QSize> &info) {
         return QStringLiteral("w%1h%2").arg(info.param.width()).arg(info.param.height()).toStdString();
     });

@@ -90,6 +90,19 @@ LoginScene *LoginScene::Instance()
     return liveLoginScene.data();
 }
 
+namespace {
+std::function<void()> &storeStarter()
+{
+    static std::function<void()> starter;
+    return starter;
+}
+} // namespace
+
+void LoginScene::setStoreStarter(std::function<void()> starter)
+{
+    storeStarter() = std::move(starter);
+}
+
 void LoginScene::Start()
 {
     layOut();
@@ -108,7 +121,8 @@ void LoginScene::Start()
     versionText->setText(QStringLiteral("v%1.%2")
                              .arg(signalRController->device().applicationVersion())
                              .arg(net::kClientProtocolVersion));
-    // The store purchases start here once the store layer exists.
+    if (storeStarter())
+        storeStarter()();
     qCDebug(lcAccount) << "delay calling 2s";
     clockScope().after(kInstallReportDelay, [this] { PLXTracking(); });
 }

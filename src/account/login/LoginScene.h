@@ -17,6 +17,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 namespace pavonex::account {
 
 class LoginScene : public scenes::IScene
@@ -42,6 +44,9 @@ public:
 
     // The live entry screen, or null when none exists.
     static LoginScene *Instance();
+    // What starts the store purchases as the entry screen starts (the economy installs it: the
+    // store layer sits above this one). None: nothing is started.
+    static void setStoreStarter(std::function<void()> starter);
 
     void Start() override;
 

@@ -128,7 +128,7 @@ Item {
 
                     Text {
                         width: parent.width
-                        text: "Đổi XPoints của tài khoản đã link lấy HUY CHƯƠNG"
+                        text: Theme.keepNames("Đổi XPoints của tài khoản đã link lấy HUY CHƯƠNG")
                         color: Theme.textMuted
                         wrapMode: Text.Wrap
                         horizontalAlignment: Text.AlignHCenter

@@ -1,6 +1,7 @@
 #include "platform/device/Device.h"
 
 #include "platform/clock/FrameClock.h"
+#include "platform/device/ScreenSaverInhibitor.h"
 #include "platform/log/LogCategories.h"
 
 #include <QCoreApplication>
@@ -101,6 +102,13 @@ void Device::setKeepDisplayAwake(bool awake)
     if (awake != keepAwake_)
         qCDebug(lcPlatform) << "Keep display awake:" << awake;
     keepAwake_ = awake;
+    // Phones keep the display on by their own switch; a desktop holds off its screen saver.
+    if (platform() != PlatformKind::Other)
+        return;
+    if (!screenSaver_ && awake)
+        screenSaver_ = std::make_unique<ScreenSaverInhibitor>(options_.screenSaverBus);
+    if (screenSaver_)
+        screenSaver_->setInhibited(awake);
 }
 
 double Device::timeScale() const

@@ -10,10 +10,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace pavonex::platform {
 
 class FrameClock;
+class ScreenSaverInhibitor;
 
 enum class PlatformKind { Android, IOS, Other };
 
@@ -26,6 +28,7 @@ public:
         PlatformKind platform = nativePlatform(); // tests pass another kind
         QString applicationVersion;               // empty: the Qt application's version
         FrameClock *clock = nullptr;              // nullptr: FrameClock::main()
+        QString screenSaverBus;                   // desktop: the bus of the screen saver; empty: session bus
     };
 
     explicit Device(Options options);
@@ -45,8 +48,11 @@ public:
     QString uniqueIdentifier();
     QString applicationVersion() const;
 
-    // Asks the display to stay on. Desktops have no such switch; the wish is only recorded.
+    // Asks the display to stay on. On a desktop the screen saver is held off through the desktop's
+    // standard service while asked; without one only a line is logged.
     void setKeepDisplayAwake(bool awake);
+    // The desktop's screen saver hold (null until the display is first asked to stay on).
+    ScreenSaverInhibitor *screenSaver() const { return screenSaver_.get(); }
     bool keepDisplayAwake() const { return keepAwake_; }
 
     double timeScale() const;
@@ -59,6 +65,7 @@ private:
     Options options_;
     QString identifier_;
     bool keepAwake_ = false;
+    std::unique_ptr<ScreenSaverInhibitor> screenSaver_;
     std::function<void()> quitHook_;
 };
 

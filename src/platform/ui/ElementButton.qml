@@ -44,7 +44,8 @@ Rectangle {
     Text {
         id: caption
         anchors.centerIn: parent
-        width: Math.min(implicitWidth, button.width - 32)
+        // A small round button keeps less of a margin than a wide one.
+        width: Math.min(implicitWidth, button.width - Math.min(32, button.width * 0.2))
         horizontalAlignment: Text.AlignHCenter
         elide: Text.ElideRight
         color: button.labelColor

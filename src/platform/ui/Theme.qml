@@ -56,6 +56,16 @@ QtObject {
     readonly property int fontSmall: 36
     readonly property int fontCaption: 30
 
+    // The game's names and rank titles read as one word: a wrapped text keeps each on one line.
+    readonly property var unbreakableNames: ["CỜ TƯỚNG", "CỜ ÚP", "HUY CHƯƠNG", "KIM NGUYÊN BẢO", "TÂN BINH",
+                                             "PHỔ THÔNG", "CAO THỦ", "TINH ANH", "ĐẠI SƯ"]
+    function keepNames(text) {
+        let kept = text || ""
+        for (const name of unbreakableNames)
+            kept = kept.split(name).join(name.replace(/ /g, "\u00a0"))
+        return kept
+    }
+
     // Spacing and shapes.
     readonly property real gap: 24
     readonly property real margin: 40

@@ -62,6 +62,16 @@ QString Utils::FormatNumberInt(std::int32_t number)
     return wide < 0 ? u'-' + digits : digits;
 }
 
+QString Utils::Grouped(std::int64_t number)
+{
+    // Through the unsigned magnitude, so the least int64 has one too.
+    const std::uint64_t magnitude = number < 0 ? 0 - std::uint64_t(number) : std::uint64_t(number);
+    QString digits = QString::number(magnitude);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3)
+        digits.insert(at, u'.');
+    return number < 0 ? u'-' + digits : digits;
+}
+
 QString Utils::GetMoneyFont(std::int32_t money)
 {
     if (money < 1000)

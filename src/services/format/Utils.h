@@ -23,6 +23,9 @@ public:
     static QString FormatNumber(std::int64_t num);
     // Grouped in threes with "." whatever the device's settings: 1234567 -> "1.234.567".
     static QString GetMoneyFont(std::int32_t money);
+    // Any whole number grouped in threes with "." (the Vietnamese grouping every other number of
+    // ours is written in): 2000 -> "2.000", -1500 -> "-1.500".
+    static QString Grouped(std::int64_t number);
     // At least three digits, zero-padded: 5 -> "005".
     static QString FormatNumberInt(std::int32_t number);
 

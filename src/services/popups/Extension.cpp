@@ -39,10 +39,20 @@ void Extension::RegisterResources()
 
 Toast *Extension::ShowToast(ui::UiElement *parent, const QString &message)
 {
+    // The slots the parent's living toasts stand in, before the new one joins them.
+    QList<int> taken;
+    if (parent)
+        for (ui::UiElement *popup : parent->popups())
+            if (auto *shown = qobject_cast<Toast *>(popup))
+                taken.append(shown->slot);
     Toast *toast = makeUnder<Toast>(kToast, parent);
     if (!toast)
         return nullptr;
-    toast->anchorAt({0, 360});
+    // A toast shown while others still are stands in the first free place below them, so each
+    // stays readable.
+    while (taken.contains(toast->slot))
+        ++toast->slot;
+    toast->anchorAt({0, kToastFirst - toast->slot * kToastStep});
     toast->Show(message);
     return toast;
 }

@@ -31,6 +31,11 @@ public:
     virtual void SetStats(const net::DomainUserStat &stats) = 0;
 };
 
+// Where toasts stand: the first kToastFirst units above the parent's centre, each further living
+// toast kToastStep units lower, so toasts shown together never lie on one another.
+inline constexpr qreal kToastFirst = 360;
+inline constexpr qreal kToastStep = 200;
+
 class Extension
 {
 public:

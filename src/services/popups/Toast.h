@@ -23,6 +23,7 @@ public:
 
     ui::TextElement *const text;
     ui::ImageElement *const bg;
+    int slot = 0; // which of its parent's toast places it stands in, from the first down
 };
 
 } // namespace pavonex::popups

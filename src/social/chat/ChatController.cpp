@@ -102,6 +102,8 @@ ChatController::ChatController(ui::UiElement *parent)
     for (int i = 0; i < 10; ++i) {
         auto *entry = new ui::ToggleElement(phrasePanel, QStringLiteral("phrase %1").arg(i));
         connect(entry, &ui::ButtonElement::clicked, this, [this, i] { ChoosePhrase(i); });
+        // An entry shown again (the panel reopened) starts without its old highlight.
+        connect(entry, &ui::UiElement::becameActive, entry, [entry] { entry->setIsOn(false); });
         phraseEntries.append(entry);
         phrases_.append(entry);
     }

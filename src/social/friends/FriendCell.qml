@@ -11,7 +11,11 @@ Rectangle {
 
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
-    height: 168
+    // A name too long to stand beside the buttons gets the row's whole width, the buttons under it.
+    readonly property real besideWidth: width - 3 * Theme.gap - 120 - buttons.width - Theme.gap
+    // Only once the row and its buttons have their sizes, so a new row does not start stacked.
+    readonly property bool stacked: width > 0 && buttons.width > 0 && nameLabel.implicitWidth > besideWidth
+    height: stacked ? Math.max(168, names.height + 2 * Theme.gap) + buttons.height + Theme.gap : 168
     radius: 24
     color: rowIndex % 2 === 0 ? Theme.paper : Theme.paperDeep
     border.color: Theme.paperLine
@@ -27,7 +31,7 @@ Rectangle {
         property var element: row.element ? row.element.avatar : null
         anchors.left: parent.left
         anchors.leftMargin: Theme.gap
-        anchors.verticalCenter: parent.verticalCenter
+        y: row.stacked ? Theme.gap : (row.height - height) / 2
         width: 120
         height: 120
         radius: 60
@@ -54,20 +58,22 @@ Rectangle {
     }
 
     Column {
+        id: names
         anchors.left: seal.right
         anchors.leftMargin: Theme.gap
-        anchors.right: buttons.left
+        anchors.right: row.stacked ? parent.right : buttons.left
         anchors.rightMargin: Theme.gap
-        anchors.verticalCenter: parent.verticalCenter
+        y: row.stacked ? Math.max(Theme.gap, Theme.gap + (120 - height) / 2) : (row.height - height) / 2
         spacing: 6
 
         Text {
+            id: nameLabel
             objectName: row.element ? (row.element.nameText.active ? "nameText" : "addNameText") : ""
             property var element: row.element ? (row.element.nameText.active ? row.element.nameText
                                                                               : row.element.addNameText) : null
             width: parent.width
             text: row.shownName
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             color: Theme.textDark
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontBody
@@ -100,7 +106,7 @@ Rectangle {
         id: buttons
         anchors.right: parent.right
         anchors.rightMargin: Theme.gap
-        anchors.verticalCenter: parent.verticalCenter
+        y: row.stacked ? row.height - height - Theme.gap : (row.height - height) / 2
         spacing: 16
 
         ElementButton {

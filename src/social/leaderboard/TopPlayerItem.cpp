@@ -1,5 +1,6 @@
 #include "social/leaderboard/TopPlayerItem.h"
 
+#include "net/link/SignalRController.h"
 #include "social/leaderboard/TopPlayerController.h"
 
 namespace pavonex::social {
@@ -31,6 +32,12 @@ void TopPlayerItem::BindingData(const net::SimpleDomainUser &user, bool isCoTuon
     nameText->setText(QString::fromStdString(user.DisplayName.value_or("")));
     valueText->setText(QString::number(isCoTuong ? user.Elo : user.Gold));
     background->setSource(index % 2 == 1 ? evenBG : oddBG);
+    const net::SignalRController *link = net::SignalRController::Instance();
+    const bool me = link && link->User.Id == user.Id;
+    if (me != isMe_) {
+        isMe_ = me;
+        emit isMeChanged();
+    }
 }
 
 void TopPlayerItem::OnClickButton()

@@ -23,6 +23,8 @@ class TopPlayerItem : public ui::ButtonElement
     Q_PROPERTY(pavonex::ui::TextElement *rankText MEMBER rankText CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *nameText MEMBER nameText CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *valueText MEMBER valueText CONSTANT)
+    // The signed-in player's own row, marked so the player finds it at a glance.
+    Q_PROPERTY(bool isMe READ isMe NOTIFY isMeChanged)
 public:
     // The background picture names.
     static inline const QString oddBG = QStringLiteral("leaderboard/rowOdd");
@@ -37,6 +39,7 @@ public:
     void BindingData(const net::SimpleDomainUser &user, bool isCoTuong, int index);
     void OnClickButton();
     const net::SimpleDomainUser &user() const { return user_; }
+    bool isMe() const { return isMe_; }
 
     ui::ImageElement *const background;
     ui::ImageElement *const rankImage;
@@ -44,8 +47,12 @@ public:
     ui::TextElement *const nameText;
     ui::TextElement *const valueText;
 
+signals:
+    void isMeChanged();
+
 private:
     QStringList listIndexSprite_;
+    bool isMe_ = false;
     net::SimpleDomainUser user_;
     TopPlayerController *screen_ = nullptr;
 };

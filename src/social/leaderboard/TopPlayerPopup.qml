@@ -189,9 +189,11 @@ Item {
                 height: 144
                 radius: 20
                 // The two backgrounds: first place on the odd one.
-                color: element && element.background.source.indexOf("Even") >= 0 ? Theme.paperDeep : Theme.paper
-                border.color: Theme.paperLine
-                border.width: 2
+                // The player's own row stands out in gold.
+                readonly property bool mine: element ? element.isMe : false
+                color: mine ? "#f7dc8a" : element && element.background.source.indexOf("Even") >= 0 ? Theme.paperDeep : Theme.paper
+                border.color: mine ? Theme.cinnabar : Theme.paperLine
+                border.width: mine ? 6 : 2
                 scale: press.pressed ? 0.98 : 1
 
                 // Medal for the pictured places, the number for the others.

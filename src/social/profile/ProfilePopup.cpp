@@ -1,9 +1,12 @@
 #include "social/profile/ProfilePopup.h"
 
+#include "net/OperationCode.h"
+#include "net/link/SignalRController.h"
+#include "net/records/RecordJson.h"
 #include "platform/ui/UiResources.h"
 #include "services/format/Utils.h"
-
-#include <QLocale>
+#include "social/friends/FriendPopup.h"
+#include "social/friends/FriendTexts.h"
 
 namespace pavonex::social {
 
@@ -34,8 +37,14 @@ ProfilePopup::ProfilePopup(ui::UiElement *parent)
       coUpBtn(new ui::ButtonElement(this, QStringLiteral("coUpBtn"))),
       coTuongImage(new ui::ImageElement(coTuongBtn, QStringLiteral("image"))),
       coUpImage(new ui::ImageElement(coUpBtn, QStringLiteral("image"))),
-      btnClose(new ui::ButtonElement(this, QStringLiteral("btnClose")))
+      btnClose(new ui::ButtonElement(this, QStringLiteral("btnClose"))),
+      btnAddFriend(new ui::ButtonElement(this, QStringLiteral("btnAddFriend"))),
+      btnChallenge(new ui::ButtonElement(this, QStringLiteral("btnChallenge")))
 {
+    btnAddFriend->setActive(false);
+    btnChallenge->setActive(false);
+    connect(btnAddFriend, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnAddFriendClicked);
+    connect(btnChallenge, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnChallengeClicked);
     avatar->setSource(QStringLiteral("avatars/default"));
     connect(coTuongBtn, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnCoTuongClicked);
     connect(coUpBtn, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnCoUpClicked);
@@ -44,7 +53,7 @@ ProfilePopup::ProfilePopup(ui::UiElement *parent)
 
 QString ProfilePopup::N0(std::int64_t value)
 {
-    return QLocale(QLocale::English).toString(qlonglong(value));
+    return format::Utils::Grouped(value);
 }
 
 void ProfilePopup::SetUser(const net::DomainUser &user)
@@ -54,6 +63,77 @@ void ProfilePopup::SetUser(const net::DomainUser &user)
     idText->setText(QStringLiteral("Id: ") + QString::number(user.Id));
     coin->setText(N0(user.Gem));
     gold->setText(N0(user.Gold));
+    // Someone else: offer to ask him as a friend, and learn from the friend list whether he is one.
+    net::SignalRController *link = net::SignalRController::Instance();
+    friend_.reset();
+    btnChallenge->setActive(false);
+    btnAddFriend->setActive(link && link->User.Id != user.Id);
+    if (!btnAddFriend->isActive())
+        return;
+    responses_ = net::ServerMessageEvent::Subscription(
+        link->OnServerResponse, [this](const net::ServerMessage &m) { OnServerResponse(m); });
+    link->ListFriend();
+}
+
+void ProfilePopup::OnServerResponse(const net::ServerMessage &message)
+{
+    const std::string code = message.OperationCode.value_or("");
+    const bool success = message.ErrorCode && *message.ErrorCode == net::ResultCode::SUCCESS;
+    if (code == net::OperationCode::LIST_FRIENDS) {
+        if (!success || !message.Data)
+            return;
+        std::optional<net::ListFriendData> list = net::readRecord<net::ListFriendData>(*message.Data);
+        if (!list || !list->Friends) {
+            qCWarning(ui::lcUi) << "LIST_FRIENDS: dropped a list that does not read";
+            return;
+        }
+        for (const net::DomainFriend &record : *list->Friends) {
+            if (record.FriendId != User.Id)
+                continue;
+            // Asked either way or friends already: nothing more to ask.
+            btnAddFriend->setActive(false);
+            if (record.Status == net::FriendStatus::ACCEPTED) {
+                friend_ = record;
+                btnChallenge->setActive(record.OnlineStatus == net::PlayerStatus::Waiting && friendScreen());
+            }
+        }
+    } else if (code == net::OperationCode::ADD_FRIEND && askedFriend_) {
+        askedFriend_ = false;
+        if (success)
+            popups::Extension::ShowToast(this, FriendTexts::RequestSent);
+        else if (message.ErrorCode && *message.ErrorCode == net::ResultCode::ALREADY_DID)
+            popups::Extension::ShowToast(this, FriendTexts::AlreadyFriends);
+    }
+}
+
+void ProfilePopup::OnBtnAddFriendClicked()
+{
+    net::SignalRController *link = net::SignalRController::Instance();
+    if (!link)
+        return;
+    btnAddFriend->setActive(false);
+    askedFriend_ = true;
+    link->AddFriend(net::AddFriendRequestData(User.DisplayName));
+}
+
+ui::UiElement *ProfilePopup::friendScreen() const
+{
+    for (ui::UiElement *at = parentElement(); at; at = at->parentElement())
+        if (ui::UiElement *screen = at->findElement(QStringLiteral("FriendPopup")))
+            if (qobject_cast<FriendPopup *>(screen))
+                return screen;
+    return nullptr;
+}
+
+void ProfilePopup::OnBtnChallengeClicked()
+{
+    auto *screen = qobject_cast<FriendPopup *>(friendScreen());
+    if (!screen || !friend_)
+        return;
+    const net::DomainFriend chosen = *friend_;
+    screen->setActive(true);
+    screen->ShowChallengerPopup(chosen);
+    destroy();
 }
 
 void ProfilePopup::SetStats(const net::DomainUserStat &stats)

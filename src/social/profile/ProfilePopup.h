@@ -5,6 +5,10 @@
 // rating and the highest rating). Made by name ("ProfilePopup") through Extension::ShowProfile,
 // which sets the user and then the stats.
 
+#ifndef Q_MOC_RUN // the moc cannot read the record headers
+#include "net/link/ServerMessageEvent.h"
+#include "net/records/SocialRecords.h"
+#endif
 #include "net/records/UserRecords.h"
 #include "platform/ui/Elements.h"
 #include "services/popups/Extension.h"
@@ -33,6 +37,8 @@ class ProfilePopup : public ui::UiElement, public popups::IProfilePopup
     Q_PROPERTY(pavonex::ui::ImageElement *coTuongImage MEMBER coTuongImage CONSTANT)
     Q_PROPERTY(pavonex::ui::ImageElement *coUpImage MEMBER coUpImage CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnClose MEMBER btnClose CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnAddFriend MEMBER btnAddFriend CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnChallenge MEMBER btnChallenge CONSTANT)
 public:
     static constexpr int kAvatarCount = 16;
 
@@ -46,6 +52,12 @@ public:
     void OnBtnCoTuongClicked();
     void OnBtnCoUpClicked();
     void OnBtnCloseClicked();
+    // Asks this player as a friend (shown for anyone but oneself who is not a friend yet).
+    void OnBtnAddFriendClicked();
+    // Opens the friends screen's challenge of this friend (shown for a friend who is free, on a
+    // screen that has the friends screen).
+    void OnBtnChallengeClicked();
+    void OnServerResponse(const net::ServerMessage &message);
 
     net::DomainUser User;
     net::DomainUserStat Stats;
@@ -70,6 +82,15 @@ public:
     ui::ImageElement *const coTuongImage;
     ui::ImageElement *const coUpImage;
     ui::ButtonElement *const btnClose;
+    ui::ButtonElement *const btnAddFriend;
+    ui::ButtonElement *const btnChallenge;
+
+private:
+    ui::UiElement *friendScreen() const;
+
+    std::optional<net::DomainFriend> friend_;
+    bool askedFriend_ = false;
+    net::ServerMessageEvent::Subscription responses_;
 };
 
 // Registers "ProfilePopup" with its view.

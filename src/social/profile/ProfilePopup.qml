@@ -66,16 +66,21 @@ Item {
                     font.family: Theme.fontFamily; font.pixelSize: Theme.fontBody; font.bold: true
                 }
                 Row {
-                    spacing: 30
+                    spacing: 14
+                    CoinIcon { gem: true; size: 48; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         objectName: "coin"
-                        text: "💎 " + (popup.element ? popup.element.coin.text : "")
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: popup.element ? popup.element.coin.text : ""
                         color: Theme.textDark
                         font.family: Theme.fontFamily; font.pixelSize: Theme.fontSmall
                     }
+                    Item { width: 16; height: 1 }
+                    CoinIcon { size: 48; anchors.verticalCenter: parent.verticalCenter }
                     Text {
                         objectName: "gold"
-                        text: "🏅 " + (popup.element ? popup.element.gold.text : "")
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: popup.element ? popup.element.gold.text : ""
                         color: Theme.textDark
                         font.family: Theme.fontFamily; font.pixelSize: Theme.fontSmall
                     }
@@ -89,12 +94,17 @@ Item {
             anchors.topMargin: 50
             anchors.horizontalCenter: parent.horizontalCenter
             spacing: 24
+            // Both tabs as wide as the wider label needs.
             ElementButton {
+                id: coTuongTab
+                width: Math.max(coTuongTab.implicitWidth, coUpTab.implicitWidth)
                 element: popup.element ? popup.element.coTuongBtn : null
                 label: "CỜ TƯỚNG"
                 fillColor: popup.element && popup.element.coTuongImage.opacity > 0.5 ? Theme.buttonPrimary : Theme.buttonQuiet
             }
             ElementButton {
+                id: coUpTab
+                width: coTuongTab.width
                 element: popup.element ? popup.element.coUpBtn : null
                 label: "CỜ ÚP"
                 fillColor: popup.element && popup.element.coUpImage.opacity > 0.5 ? Theme.buttonPrimary : Theme.buttonQuiet
@@ -128,13 +138,30 @@ Item {
             Line { name: "drawMatch"; caption: "Hoà"; value: popup.element ? popup.element.drawMatch : null }
         }
 
-        ElementButton {
+        // Asking the player as a friend, challenging a friend who is free, closing.
+        Row {
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 50
             anchors.horizontalCenter: parent.horizontalCenter
-            element: popup.element ? popup.element.btnClose : null
-            label: "ĐÓNG"
-            fillColor: Theme.buttonQuiet
+            spacing: 24
+            ElementButton {
+                element: popup.element ? popup.element.btnAddFriend : null
+                label: "KẾT BẠN"
+                fillColor: Theme.buttonSecondary
+            }
+            ElementButton {
+                element: popup.element ? popup.element.btnChallenge : null
+                label: "THÁCH ĐẤU"
+            }
+            ElementButton {
+                element: popup.element ? popup.element.btnClose : null
+                label: "ĐÓNG"
+                fillColor: Theme.buttonQuiet
+            }
         }
+    }
+    // The profile's toasts ("Gửi kết bạn thành công !").
+    PopupLayer {
+        element: popup.element
     }
 }

@@ -1,0 +1,68 @@
+import QtQuick
+import Pavonex
+import "../platform/ui"
+
+// One button of the lobby's bottom bar: its picture, its label and an optional count badge.
+Item {
+    id: barButton
+    property var element: null
+    property string label
+    property string glyph
+    property bool highlight: false
+    property var badge: null
+    property var badgeText: null
+    objectName: element ? element.objectName : ""
+    visible: element ? element.active : false
+    width: 148
+    height: 180
+    scale: barTap.pressed ? Theme.pressScale : 1
+
+    Rectangle {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 6
+        width: 112; height: 112; radius: 32
+        color: barButton.highlight ? Theme.cinnabar : Theme.buttonQuiet
+        border.color: Theme.panelBorder
+        border.width: 3
+        Text {
+            anchors.centerIn: parent
+            text: barButton.glyph
+            color: Theme.gold
+            font.pixelSize: 60
+        }
+    }
+    Text {
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 128
+        text: barButton.label
+        color: Theme.textLight
+        font.family: Theme.fontFamily
+        font.pixelSize: Theme.fontCaption
+    }
+    Rectangle {
+        objectName: barButton.badge ? barButton.badge.objectName : ""
+        visible: barButton.badge ? barButton.badge.active : false
+        x: parent.width - width - 4
+        y: 0
+        width: Math.max(52, badgeLabel.implicitWidth + 24)
+        height: 52
+        radius: 26
+        color: Theme.red
+        border.color: Theme.paper
+        border.width: 3
+        Text {
+            id: badgeLabel
+            anchors.centerIn: parent
+            text: barButton.badgeText ? barButton.badgeText.text : ""
+            color: "white"
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontCaption
+            font.bold: true
+        }
+    }
+    MouseArea {
+        id: barTap
+        anchors.fill: parent
+        onClicked: barButton.element.click()
+    }
+}
