@@ -5,6 +5,7 @@
 // board says, the controls on screen.
 
 #include "match_Fixture.h"
+#include "support/ViewWindow.h"
 
 #include "account/settings/SettingPanel.h"
 #include "platform/ui/ViewEngine.h"
@@ -35,12 +36,7 @@ class ScreenView : public MatchFixture
 protected:
     void openWindow(QSize shape)
     {
-        QGuiApplication::setFont(QFont("DejaVu Sans"));
-        ui::prepareViewEngine(engine);
-        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&env.host)}});
-        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window = testsupport::openRootWindow(engine, env.host);
         ASSERT_TRUE(window);
         window->resize(shape);
         window->setMinimumSize(shape);
@@ -96,21 +92,13 @@ protected:
         const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         return QRectF(QPointF(0, 0), window->size()).contains(box.center());
     }
-    void tap(QQuickItem *item)
-    {
-        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
-    }
+    void tap(QQuickItem *item) { testsupport::tapCentre(window, item); }
     void shoot(const QString &name)
     {
-        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            folder = QDir::temp().filePath("pavonex-views");
-        QDir().mkpath(folder);
         QCoreApplication::processEvents();
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + ".png")));
+        EXPECT_TRUE(image.save(testsupport::screenshotPath(name)));
     }
     void settle()
     {

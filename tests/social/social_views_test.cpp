@@ -13,6 +13,7 @@
 #include "social/friends/FriendPopup.h"
 #include "social/leaderboard/TopPlayerController.h"
 #include "social/profile/ProfilePopup.h"
+#include "support/ViewWindow.h"
 
 #include <QDir>
 #include <QFont>
@@ -66,17 +67,12 @@ class SocialViewsTest : public ::testing::TestWithParam<Shape>
 protected:
     void SetUp() override
     {
-        QGuiApplication::setFont(QFont("DejaVu Sans"));
         popups::Extension::RegisterResources();
         social::registerSocialResources();
         scenes::SceneHost::registerScene<scenes::IScene>("SocialViewScene", {});
         scene = host.load("SocialViewScene");
         ASSERT_TRUE(scene);
-        ui::prepareViewEngine(engine);
-        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&host)}});
-        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window = testsupport::openRootWindow(engine, host);
         ASSERT_TRUE(window);
         window->resize(GetParam().size);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -120,20 +116,15 @@ protected:
     void tap(QQuickItem *target)
     {
         ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        testsupport::tapCentre(window, target);
         settle();
     }
     void screenshot(const QString &name)
     {
-        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            folder = QDir::temp().filePath("pavonex-views");
-        QDir().mkpath(folder);
         settle();
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
-        const QString path = QDir(folder).filePath(name + "-" + GetParam().name + ".png");
+        const QString path = testsupport::screenshotPath(name + "-" + GetParam().name);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
         for (const QString &fault : testsupport::textFaults(window))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();

@@ -8,6 +8,7 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
+#include "support/ViewWindow.h"
 
 #include <QDir>
 #include <QFont>
@@ -28,16 +29,11 @@ class AccountViews : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QGuiApplication::setFont(QFont("DejaVu Sans"));
         env = std::make_unique<pavonex::testing::LinkEnvironment>();
         env->useHub(QStringLiteral("http://127.0.0.1:9/main")); // nothing logs in here
         scene = env->openEntryScreen();
         ASSERT_TRUE(scene);
-        ui::prepareViewEngine(engine);
-        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&env->host)}});
-        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window = testsupport::openRootWindow(engine, env->host);
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -68,23 +64,18 @@ protected:
     {
         QQuickItem *target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        testsupport::tapCentre(window, target);
         settle();
     }
     void shootAllShapes(const QString &name)
     {
-        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            folder = QDir::temp().filePath("pavonex-views");
-        QDir().mkpath(folder);
         for (const QSize shape : {QSize(405, 720), QSize(360, 800), QSize(600, 800)}) {
             window->resize(shape);
             settle();
             const QImage image = window->grabWindow();
             ASSERT_FALSE(image.isNull());
-            const QString path = QDir(folder).filePath(
-                QStringLiteral("%1-%2x%3.png").arg(name).arg(shape.width()).arg(shape.height()));
+            const QString path = testsupport::screenshotPath(
+                QStringLiteral("%1-%2x%3").arg(name).arg(shape.width()).arg(shape.height()));
             EXPECT_TRUE(image.save(path)) << path.toStdString();
         }
         window->resize(405, 720);

@@ -7,6 +7,7 @@
 #include "platform/scenes/SceneHost.h"
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
+#include "support/ViewWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,15 +38,10 @@ class RootWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QGuiApplication::setFont(QFont("DejaVu Sans"));
         scenes::SceneHost::registerScene<scenes::IScene>("ViewTestScene", {});
         scene = host.load("ViewTestScene");
         ASSERT_TRUE(scene);
-        ui::prepareViewEngine(engine);
-        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&host)}});
-        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window = testsupport::openRootWindow(engine, host);
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -79,20 +75,13 @@ protected:
     {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     }
-    void tap(QQuickItem *target)
-    {
-        QTest::mouseClick(window, Qt::LeftButton, {}, centreOf(target).toPoint());
-    }
+    void tap(QQuickItem *target) { testsupport::tapCentre(window, target); }
     void screenshot(const QString &name)
     {
-        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            folder = QDir::temp().filePath("pavonex-views");
-        QDir().mkpath(folder);
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
         EXPECT_EQ(image.size(), QSize(405, 720) * window->devicePixelRatio());
-        const QString path = QDir(folder).filePath(name + ".png");
+        const QString path = testsupport::screenshotPath(name);
         EXPECT_TRUE(image.save(path)) << path.toStdString();
     }
 

@@ -9,6 +9,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/ui/ViewEngine.h"
+#include "support/ViewWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -42,7 +43,6 @@ class EconomyViews : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QGuiApplication::setFont(QFont("DejaVu Sans"));
         prefs = std::make_unique<platform::PreferenceStore>(
             platform::PreferenceStore::Options{dir.path(), false});
         device = std::make_unique<platform::Device>(platform::Device::Options{dir.path()});
@@ -71,11 +71,7 @@ protected:
         scenes::SceneHost::registerScene<scenes::IScene>("ViewTestScene", {});
         scene = host.load("ViewTestScene");
         ASSERT_TRUE(scene);
-        ui::prepareViewEngine(engine);
-        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&host)}});
-        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window = testsupport::openRootWindow(engine, host);
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
@@ -112,8 +108,7 @@ protected:
     void tap(QQuickItem *target)
     {
         ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        testsupport::tapCentre(window, target);
         QCoreApplication::processEvents();
     }
     // Scrolls the list that holds target so that target is in sight, as a finger would.
@@ -134,14 +129,10 @@ protected:
     }
     void screenshot(const QString &name)
     {
-        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            folder = QDir::temp().filePath("pavonex-views");
-        QDir().mkpath(folder);
         QCoreApplication::processEvents();
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + ".png")));
+        EXPECT_TRUE(image.save(testsupport::screenshotPath(name)));
         for (const QString &fault : testsupport::textFaults(window))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }

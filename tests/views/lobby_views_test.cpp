@@ -16,6 +16,7 @@
 #include "platform/ui/ViewEngine.h"
 #include "services/imagecache/ImageManager.h"
 #include "services/popups/Extension.h"
+#include "support/ViewWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -77,7 +78,6 @@ class LobbyViews : public ::testing::TestWithParam<QSize>
 protected:
     void SetUp() override
     {
-        QGuiApplication::setFont(QFont("DejaVu Sans"));
         platform::PreferenceStore::setInstance(store.get());
         imagecache::ImageManager::setInstance(&images);
         account::registerClientScenes();
@@ -112,11 +112,7 @@ protected:
         cacheBanner(images, kBanner);
         net::GameStateManager::Instance().GameType = 2;
 
-        ui::prepareViewEngine(engine);
-        engine.setInitialProperties({{"sceneHost", QVariant::fromValue<QObject *>(&host)}});
-        engine.load(QUrl("qrc:/Pavonex/app/Main.qml"));
-        ASSERT_FALSE(engine.rootObjects().isEmpty());
-        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        window = testsupport::openRootWindow(engine, host);
         ASSERT_TRUE(window);
         window->resize(GetParam());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
@@ -177,22 +173,17 @@ protected:
         QQuickItem *target = item(name);
         if (!target)
             return false;
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        testsupport::tapCentre(window, target);
         advance(0.1);
         return true;
     }
     void screenshot(const QString &name)
     {
-        QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
-        if (folder.isEmpty())
-            folder = QDir::temp().filePath("pavonex-views");
-        QDir().mkpath(folder);
         const QSize size = GetParam();
         const QImage image = window->grabWindow();
         ASSERT_FALSE(image.isNull());
-        image.save(QDir(folder).filePath(
-            QStringLiteral("lobby-%1-%2x%3.png").arg(name).arg(size.width()).arg(size.height())));
+        image.save(testsupport::screenshotPath(
+            QStringLiteral("lobby-%1-%2x%3").arg(name).arg(size.width()).arg(size.height())));
         for (const QString &fault : testsupport::textFaults(window))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }
