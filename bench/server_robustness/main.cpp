@@ -409,6 +409,21 @@ int floodClients(const QString &base, int seconds, int count)
     return 0;
 }
 
+// The polite client asks for the given seconds, one request every 10 ms; gives the most memory
+// the server held meanwhile, starting from what it held before.
+double askFor(Polite &polite, Server &server, int seconds, double rssBefore)
+{
+    double rssMax = rssBefore;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < seconds * 1000) {
+        polite.ask();
+        spinFor(10ms);
+        rssMax = std::max(rssMax, rssMib(server.pid()).value_or(0));
+    }
+    return rssMax;
+}
+
 int floodFigure(int seconds)
 {
     double p99[2] = {0, 0};
@@ -436,14 +451,7 @@ int floodFigure(int seconds)
                            QStringLiteral("300")});
             flooder.waitForStarted();
         }
-        double rssMax = rssBefore;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < seconds * 1000) {
-            polite.ask();
-            spinFor(10ms);
-            rssMax = std::max(rssMax, rssMib(server.pid()).value_or(0));
-        }
+        const double rssMax = askFor(polite, server, seconds, rssBefore);
         p99[run] = p99ms(polite.latencyUs());
         if (!flood) {
             std::printf("flood: without the flood: %zu polite answers, p99 %.2f ms; server RSS %.1f MB\n",
@@ -508,14 +516,7 @@ int deafFigure(int seconds)
                         QString::number(rate)});
             deaf.waitForStarted();
         }
-        double rssMax = rssBefore;
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < seconds * 1000) {
-            polite.ask();
-            spinFor(10ms);
-            rssMax = std::max(rssMax, rssMib(server.pid()).value_or(0));
-        }
+        const double rssMax = askFor(polite, server, seconds, rssBefore);
         p99[run] = p99ms(polite.latencyUs());
         if (rate < 0) {
             std::printf("deaf: without a deaf client: %zu polite answers, p99 %.2f ms\n",

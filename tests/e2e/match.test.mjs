@@ -101,24 +101,7 @@ for (const game of ['cotuong', 'coup']) {
 // cannon goes to the river, Black's chariot and advisor step aside, and the cannon takes Black's
 // elephant on the back rank with mate (the remaining advisor is its screen and cannot leave).
 test('two clients in one match: a forced capture with mate shows each side its effect, tray and result', { timeout: 240000 }, async (t) => {
-  const server = await startServer({ args: ['--bot-wait', '600000'] });
-  t.after(() => server.stop());
-  const red = await startClient(server);
-  t.after(() => red.stop());
-  const black = await startClient(server);
-  t.after(() => black.stop());
-  await enterMatch(red, 'cotuong');
-  await enterMatch(black, 'coup');
-  const redId = (await red.state()).user.id;
-  const blackId = (await black.state()).user.id;
-  await eventually(async () => {
-    const users = await server.control('GET', '/control/users');
-    return users.filter((u) => String(u.UserId) === redId || String(u.UserId) === blackId).every((u) => u.Status === 1);
-  }, 'both searching');
-
-  await server.control('POST', `/control-match/start?player1=${redId}&player2=${blackId}&game=1&red=1`);
-  for (const client of [red, black])
-    await eventually(async () => (await client.state()).match.status === 2 && (await shown(client, 'PlayChessScene/grid/4 - 9')), 'the match on screen');
+  const { red, black } = await seatedPair(t);
   assert.equal((await red.state()).match.side, 'red');
   assert.equal((await black.state()).match.side, 'black');
   assert.equal((await black.state()).match.game, 'cotuong');
