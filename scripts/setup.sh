@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtqml-workerscript qml6-module-qttest qml6-module-qtwebsockets qml6-module-qtmultimedia
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 qcoro-qt6-dev libsimdjson-dev rapidjson-dev libsqlite3-dev
+  libsodium-dev qtkeychain-qt6-dev libsecret-1-0 qcoro-qt6-dev libsimdjson-dev rapidjson-dev libsqlite3-dev libqt6sql6-sqlite
   libgtest-dev libgmock-dev libbenchmark-dev clang-format
   dbus-daemon
   fonts-dejavu-core fonts-droid-fallback libgl1-mesa-dri libglx-mesa0 libegl-mesa0 xvfb x11-apps netpbm
