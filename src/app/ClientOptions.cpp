@@ -79,9 +79,10 @@ ClientOptions ClientOptions::parse(const QStringList &arguments)
     const QCommandLineOption matches(QStringLiteral("matches"),
                                      QStringLiteral("Quit with status 0 after N matches, one line each."),
                                      QStringLiteral("N"));
-    const QCommandLineOption size(QStringLiteral("size"),
-                                  QStringLiteral("Window size in pixels (default 405x720)."),
-                                  QStringLiteral("WxH"));
+    const QCommandLineOption size(
+        QStringLiteral("size"),
+        QStringLiteral("Window size in pixels (default: the size of the last run, else 405x720)."),
+        QStringLiteral("WxH"));
     for (const auto *option : {&scene, &screenshot, &screenshotDelay, &automation, &autoplay, &play, &stake,
                                &autoMoves, &thinkMs, &matches, &size})
         parser.addOption(*option);

@@ -1,10 +1,11 @@
 import QtQuick
 import "../platform/ui"
 import "../net/link"
+import Pavonex
 
-// The root window: a portrait, phone-shaped window whose content is the design canvas of the
-// scene host (1080 units wide or 1920 high, scaled to fit), showing the active screen and, above
-// it, that screen's popups.
+// The root window, phone-shaped at first and free to take any shape, whose content is the design
+// canvas of the scene host (1080 units wide or 1920 high, scaled to fit), showing the active
+// screen and, above it, that screen's popups.
 Window {
     id: window
 
@@ -13,8 +14,8 @@ Window {
 
     width: 405
     height: 720
-    minimumWidth: 270
-    minimumHeight: 480
+    minimumWidth: 360
+    minimumHeight: 540
     visible: true
     color: "#2b1a0e"
     title: "Pavonex"
@@ -22,6 +23,12 @@ Window {
     onWidthChanged: sceneHost.screenSize = Qt.size(width, height)
     onHeightChanged: sceneHost.screenSize = Qt.size(width, height)
     Component.onCompleted: sceneHost.screenSize = Qt.size(width, height)
+    // The type scale's floor is in window pixels: it follows the canvas's scale.
+    Binding {
+        target: Theme
+        property: "windowPixelsPerUnit"
+        value: window.sceneHost.canvasScale
+    }
 
     Item {
         id: canvas

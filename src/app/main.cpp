@@ -13,9 +13,11 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/log/DebugConsole.h"
 #include "platform/log/LogSink.h"
+#include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/ViewEngine.h"
+#include "platform/ui/WindowPlacement.h"
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
 #include "social/SocialResources.h"
@@ -113,8 +115,11 @@ int main(int argc, char *argv[])
     if (!window)
         return 1;
 
-    if (options.windowSize)
-        window->resize(*options.windowSize);
+    // Where the window was last time, at the size --size asks for when given; kept again at exit.
+    platform::WindowPlacement::restore(window, platform::PreferenceStore::instance(), options.windowSize);
+    QObject::connect(&application, &QGuiApplication::aboutToQuit, window, [window] {
+        platform::WindowPlacement::remember(window, platform::PreferenceStore::instance());
+    });
     const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main());
     // The one sound manager: the music starts with the program and plays across screen changes.
     sound::SoundsManager::instance();

@@ -13,7 +13,11 @@ Item {
     property var badgeText: null
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
-    width: 148
+    // Wide enough for its label where the bar has the room: the bar's width shared by the shown
+    // buttons.
+    readonly property real room: parent && parent.parent
+        ? (parent.parent.width - 40) / Math.max(1, parent.visibleChildren.length) : 148
+    width: Math.max(148, Math.min(labelText.implicitWidth + 16, room))
     height: 180
     scale: barTap.pressed ? Theme.pressScale : 1
 
@@ -32,6 +36,7 @@ Item {
         }
     }
     Text {
+        id: labelText
         anchors.horizontalCenter: parent.horizontalCenter
         y: 128
         text: barButton.label

@@ -95,7 +95,7 @@ Item {
                         spacing: 10
                         Repeater {
                             model: level.index + 1
-                            Text { text: "★"; color: Theme.gold; font.pixelSize: 38 }
+                            Text { text: "★"; color: Theme.gold; font.pixelSize: Theme.fontAtLeast(38) }
                         }
                     }
                     Text {

@@ -4,7 +4,9 @@ import Pavonex
 import "../platform/ui"
 
 // The lobby: the user info bar on top, the news carousel, the two games, the highlighted matches
-// and the bottom bar; over them the game choices, the inbox and the user's own panels.
+// and the bottom bar; over them the game choices, the inbox and the user's own panels. In a
+// landscape window (wider than tall) the news, the games and the shortcuts make one column and
+// the highlighted matches another beside it.
 Item {
     id: scene
 
@@ -16,6 +18,7 @@ Item {
     readonly property var bar: home ? home.bottomBar : null
     // Window pixels per canvas unit.
     readonly property real windowScale: width > 0 && Window.width > 0 ? Window.width / width : 1
+    readonly property bool landscape: width > height
 
     Rectangle {
         anchors.fill: parent
@@ -386,6 +389,18 @@ Item {
         font.pixelSize: Theme.fontCaption
     }
 
+    // Landscape only: the column of the news, the two games and the shortcuts, centred in the
+    // band between the bars.
+    Item {
+        id: leftColumn
+        readonly property real contentHeight: bannerArea.height + 18 + 58 + games.height + 36 + shortcuts.height
+        readonly property real band: bottomBar.y - userInfo.y - userInfo.height
+        x: Theme.margin
+        y: userInfo.y + userInfo.height + Math.max(36, (band - contentHeight) / 2)
+        width: 1080
+        height: contentHeight
+    }
+
     // ---------------------------------------------------------------- game choices
     // Each panel over the lobby is made when it opens, so the lobby starts light.
     Loader {
@@ -476,6 +491,24 @@ Item {
             UserPanels {
                 info: scene.info
             }
+        }
+    }
+
+    states: State {
+        name: "landscape"
+        when: scene.landscape
+        AnchorChanges { target: bannerArea; anchors.horizontalCenter: leftColumn.horizontalCenter }
+        PropertyChanges { target: bannerArea; y: leftColumn.y }
+        AnchorChanges { target: dots; anchors.horizontalCenter: leftColumn.horizontalCenter }
+        AnchorChanges { target: games; anchors.horizontalCenter: leftColumn.horizontalCenter }
+        AnchorChanges { target: shortcuts; anchors.horizontalCenter: leftColumn.horizontalCenter }
+        AnchorChanges { target: matchesPanel; anchors.horizontalCenter: undefined }
+        PropertyChanges {
+            target: matchesPanel
+            x: leftColumn.x + leftColumn.width + 60
+            y: userInfo.y + userInfo.height + 36
+            width: scene.width - x - Theme.margin
+            height: bottomBar.y - y - 36
         }
     }
 }

@@ -196,6 +196,8 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
             controller->OnServerResponse, [this](const net::ServerMessage &m) { OnServerResponse(m); });
     }
     layOut();
+    if (scenes::SceneHost *host = scenes::SceneHost::instance())
+        connect(host, &scenes::SceneHost::screenSizeChanged, this, &PlayChessScene::layOut);
     if (net::SignalRController *controller = link())
         showBoardTheme(controller->User.BoardThemeId);
 }
@@ -227,17 +229,22 @@ bool PlayChessScene::isWatching() const
     return GameStateManager::Instance().IsWatcher;
 }
 
-// Wide screens get a squarer board; very tall ones move the top panel down.
+// Wide screens get a squarer board; very tall ones move the top panel down. Again whenever the
+// window changes shape.
 void PlayChessScene::layOut()
 {
     scenes::SceneHost *host = scenes::SceneHost::instance();
     if (!host)
         return;
     const QSizeF screen = host->screenSize();
-    if (screen.height() > 0 && screen.width() / screen.height() > Grid::kWideScreen)
-        boardRatio_ = 0.9;
-    if (host->screenRatio() >= 2.15)
-        topPanelOffset_ = -70;
+    const qreal ratio =
+        screen.height() > 0 && screen.width() / screen.height() > Grid::kWideScreen ? 0.9 : 0.84;
+    const qreal offset = host->screenRatio() >= 2.15 ? -70 : 0;
+    if (ratio == boardRatio_ && offset == topPanelOffset_)
+        return;
+    boardRatio_ = ratio;
+    topPanelOffset_ = offset;
+    emit layoutChanged();
 }
 
 void PlayChessScene::showBoardTheme(int theme)

@@ -91,8 +91,8 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(pavonex::ui::ToggleElement *btnMoveList MEMBER btnMoveList CONSTANT)
     Q_PROPERTY(pavonex::ui::ListElement *moveList MEMBER moveList CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *gameTitle MEMBER gameTitle CONSTANT)
-    Q_PROPERTY(qreal boardRatio READ boardRatio CONSTANT)
-    Q_PROPERTY(qreal topPanelOffset READ topPanelOffset CONSTANT)
+    Q_PROPERTY(qreal boardRatio READ boardRatio NOTIFY layoutChanged)
+    Q_PROPERTY(qreal topPanelOffset READ topPanelOffset NOTIFY layoutChanged)
     Q_PROPERTY(bool isWatching READ isWatching NOTIFY phaseChanged)
     Q_PROPERTY(QObject *vibration READ vibrationObject CONSTANT)
 public:
@@ -204,6 +204,7 @@ public:
 
 signals:
     void phaseChanged();
+    void layoutChanged();
 
 private:
     void layOut();

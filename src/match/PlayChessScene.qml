@@ -4,12 +4,21 @@ import Pavonex
 
 // The match screen: the opponent's panel above the board, the player's below, the controls at
 // the bottom, and above everything the effects, the chat bubbles, the questions and the result.
+// In a landscape window (wider than tall) the board stands at the window's full height on the
+// left, and the panels, the move strip, the controls and the chat take the column beside it.
 Item {
     id: scene
 
     property var element: null
     readonly property real w: width
-    readonly property real boardWidth: Math.min(width - 40, 1040)
+    readonly property bool landscape: width > height
+    readonly property real boardWidth: landscape ? side.width : Math.min(width - 40, 1040)
+    // The four controls share the width under the board (the column's width in landscape): their
+    // labels never go under the type scale's floor, which a narrow window raises.
+    readonly property real controlSpacing: landscape ? 20 : 10
+    readonly property real controlWidth: landscape ? Math.max(245, (side.width - 3 * controlSpacing) / 4)
+                                                   : (Math.min(width - 32, 1048) - 3 * controlSpacing) / 4
+    readonly property real topButtonWidth: landscape ? 300 : 0
     // The open chat sheet takes the bottom of the screen: the panels and a smaller board move up
     // above it, so nothing of the game is hidden while chatting.
     readonly property bool chatOpen: chatPanel.open
@@ -43,19 +52,43 @@ Item {
             function onVibrated() { shake.restart() }
         }
 
+        // Landscape only: the board's place, as high as the window allows while the column beside
+        // it keeps room for the controls.
+        Item {
+            id: boardSide
+            readonly property real ratio: scene.element ? scene.element.boardRatio : 0.9
+            readonly property real gap: 60
+            readonly property real widest: (scene.height - 2 * Theme.margin) * ratio
+            width: Math.max(0, Math.min(widest, scene.width - 2 * Theme.margin - gap - side.least))
+            height: width / ratio
+            x: (scene.width - width - gap - side.width) / 2
+            y: (scene.height - height) / 2
+            visible: scene.landscape
+        }
+        // Where the panels, the move strip, the controls and the chat bubbles go: the whole screen
+        // in a portrait window, the column beside the board in a landscape one.
+        Item {
+            id: side
+            readonly property real least: 1100
+            x: scene.landscape ? boardSide.x + boardSide.width + boardSide.gap : 0
+            width: scene.landscape
+                ? Math.min(1500, scene.width - 2 * Theme.margin - boardSide.gap - boardSide.width) : scene.width
+            height: scene.height
+        }
+
         // Top bar.
         Item {
             id: topBar
             anchors.top: parent.top
             anchors.topMargin: 24
-            anchors.left: parent.left
-            anchors.right: parent.right
+            anchors.left: side.left
+            anchors.right: side.right
             height: 110
             ElementButton {
                 anchors.left: parent.left
                 anchors.leftMargin: Theme.margin
                 anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: 220
+                implicitWidth: Math.max(220, scene.topButtonWidth)
                 implicitHeight: 96
                 element: scene.element ? scene.element.btnBack : null
                 label: "THOÁT"
@@ -75,7 +108,7 @@ Item {
                 anchors.right: parent.right
                 anchors.rightMargin: Theme.margin
                 anchors.verticalCenter: parent.verticalCenter
-                implicitWidth: 200
+                implicitWidth: Math.max(200, scene.topButtonWidth)
                 implicitHeight: 96
                 element: scene.element ? scene.element.btnSetting : null
                 label: "CÀI ĐẶT"
@@ -94,10 +127,11 @@ Item {
             // board move up above it.
             anchors.bottomMargin: scene.chatOpen
                 ? Math.max(0, chatPanel.sheetHeight + 12 - (parent.height - moveStrip.y)) : 0
-            anchors.left: parent.left
-            anchors.right: parent.right
+            anchors.left: side.left
+            anchors.right: side.right
 
             Column {
+                id: panelColumn
                 anchors.centerIn: parent
                 spacing: 18
 
@@ -122,6 +156,7 @@ Item {
                 }
 
                 PlayerPanel {
+                    id: bottomPanel
                     width: scene.boardWidth
                     height: 190
                     element: scene.element ? scene.element.playerBottom : null
@@ -135,17 +170,17 @@ Item {
             id: bottomBar
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 28
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.horizontalCenter: side.horizontalCenter
             height: 110
-            spacing: 20
+            spacing: scene.controlSpacing
             ElementButton {
-                implicitWidth: 245
+                implicitWidth: scene.controlWidth
                 element: scene.element ? scene.element.btnSurrender : null
                 label: "ĐẦU HÀNG"
                 labelSize: Theme.fontCaption
             }
             ElementButton {
-                implicitWidth: 245
+                implicitWidth: scene.controlWidth
                 element: scene.element ? scene.element.btnDraw : null
                 // An offer waiting for its answer takes no second press.
                 label: scene.element && !scene.element.btnDraw.interactable ? "ĐANG CHỜ…" : "CẦU HOÀ"
@@ -153,14 +188,14 @@ Item {
                 fillColor: Theme.buttonSecondary
             }
             ElementButton {
-                implicitWidth: 245
+                implicitWidth: scene.controlWidth
                 element: scene.element ? scene.element.btnChat : null
                 label: "CHAT"
                 labelSize: Theme.fontCaption
                 fillColor: Theme.buttonQuiet
             }
             ElementButton {
-                implicitWidth: 245
+                implicitWidth: scene.controlWidth
                 element: scene.element ? scene.element.btnMoveList : null
                 label: "NƯỚC ĐI"
                 labelSize: Theme.fontCaption
@@ -178,7 +213,7 @@ Item {
             visible: shown
             anchors.bottom: bottomBar.top
             anchors.bottomMargin: shown ? 18 : 0
-            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.horizontalCenter: side.horizontalCenter
             width: scene.boardWidth
             height: shown ? 84 : 0
             radius: height / 2
@@ -253,7 +288,7 @@ Item {
         // the clocks: the opponent's on the top bar, the player's on the controls.
         ListView {
             objectName: "opponentAnchor"
-            x: (parent.width - width) / 2
+            x: side.x + (side.width - width) / 2
             y: topBar.y + (topBar.height - height) / 2
             width: scene.boardWidth
             height: 110
@@ -264,7 +299,7 @@ Item {
         }
         ListView {
             objectName: "ownAnchor"
-            x: (parent.width - width) / 2
+            x: side.x + (side.width - width) / 2
             y: bottomBar.y + (bottomBar.height - height) / 2
             width: scene.boardWidth
             height: 110
@@ -356,6 +391,8 @@ Item {
     ChatPanel {
         id: chatPanel
         element: scene.element ? scene.element.chat : null
+        anchors.horizontalCenterOffset: side.x + side.width / 2 - scene.width / 2
+        width: Math.min(side.width, 1080)
     }
 
     QuestionCard {
@@ -384,5 +421,51 @@ Item {
     ResultCard {
         element: scene.element ? scene.element.endGameNotifyPopup : null
         firstLabel: "VỀ SẢNH"
+    }
+
+    // Landscape: the board moves to its own place at the window's full height; the two panels go
+    // to the ends of the column beside it, with the move strip between them.
+    states: State {
+        name: "landscape"
+        when: scene.landscape
+        ParentChange { target: boardView; parent: boardSide }
+        PropertyChanges {
+            target: boardView
+            y: 0
+            width: boardSide.width
+            height: boardSide.height
+        }
+        AnchorChanges {
+            target: middle
+            anchors.bottom: bottomBar.top
+        }
+        PropertyChanges {
+            target: middle
+            anchors.bottomMargin: scene.chatOpen
+                ? Math.max(0, chatPanel.sheetHeight + 12 - (scene.height - bottomBar.y)) : 18
+        }
+        // Anchored at the column's ends rather than spaced by the column, so they follow the open
+        // chat at once.
+        ParentChange { target: topPanel; parent: middle }
+        ParentChange { target: bottomPanel; parent: middle }
+        AnchorChanges {
+            target: topPanel
+            anchors.top: middle.top
+            anchors.horizontalCenter: middle.horizontalCenter
+        }
+        AnchorChanges {
+            target: bottomPanel
+            anchors.bottom: middle.bottom
+            anchors.horizontalCenter: middle.horizontalCenter
+        }
+        PropertyChanges {
+            target: topPanel
+            anchors.topMargin: 60
+        }
+        AnchorChanges {
+            target: moveStrip
+            anchors.bottom: undefined
+            anchors.verticalCenter: middle.verticalCenter
+        }
     }
 }

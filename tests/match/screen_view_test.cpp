@@ -5,9 +5,12 @@
 // board says, the controls on screen.
 
 #include "match_Fixture.h"
+#include "support/Overlap.h"
+#include "support/TextFit.h"
 #include "support/ViewWindow.h"
 
 #include "account/settings/SettingPanel.h"
+#include "match/board/Grid.h"
 #include "platform/ui/ViewEngine.h"
 
 #include <QDir>
@@ -118,6 +121,9 @@ struct Shape
     QSize size;
 };
 const Shape kShapes[] = {{"phone", {405, 720}}, {"tall", {360, 800}}, {"wide", {600, 800}}};
+// The phone shapes and the desktop's: a square-ish portrait window and three landscape ones.
+const Shape kEveryShape[] = {{"phone", {405, 720}},     {"tall", {360, 800}},    {"squarish", {600, 720}},
+                             {"landscape", {960, 540}}, {"laptop", {1280, 800}}, {"desktop", {1920, 1080}}};
 
 // The player's own move: drawn by move input first, as a tap would, then confirmed by the server.
 void ownMove(ScreenView &t, const std::string &text)
@@ -556,7 +562,7 @@ TEST_F(ScreenView, ACaptureIsMarkedByARingRoundThePieceNotOverIt)
 // controls at every shape, the newest move in view after the strip had to scroll.
 TEST_F(ScreenView, TheMoveStripNeverCoversTheBoardAndShowsTheNewestMove)
 {
-    for (const Shape &shape : kShapes) {
+    for (const Shape &shape : kEveryShape) {
         SCOPED_TRACE(shape.name);
         useShape(shape.size);
         match::PlayChessScene *s = startMatch(true);
@@ -663,7 +669,7 @@ TEST_F(ScreenView, TheMoveListFormIsASetting)
 // board stays playable under the finger.
 TEST_F(ScreenView, ChatNeverHidesTheClocksOrThePieces)
 {
-    for (const Shape &shape : kShapes) {
+    for (const Shape &shape : kEveryShape) {
         SCOPED_TRACE(shape.name);
         useShape(shape.size);
         match::PlayChessScene *s = startMatch(true);
@@ -760,6 +766,91 @@ TEST_F(ScreenView, ChatNeverHidesTheClocksOrThePieces)
         settle();
         checkChat("closed", false);
         shoot(QStringLiteral("chat-bubbles-%1").arg(shape.name));
+    }
+}
+
+// The distance between the centres of two cells of the board, in window pixels.
+QPointF cellPitch(QQuickItem *a, QQuickItem *b)
+{
+    return sceneRect(b).center() - sceneRect(a).center();
+}
+
+// A match in play at every shape, the window's own and a desktop's: every text whole and at
+// least the type scale's floor in window pixels, no two controls over each other, the board's
+// rows as far apart as its files (a portrait window wider than the phone's squeezes them by the
+// squeeze factor), and a landscape window's board at its full height with the panels beside it.
+// Then a question over the game, and a live change of shape keeps the cells square.
+TEST_F(ScreenView, EveryShapeShowsTheWholeMatchReadably)
+{
+    const QStringList controls{
+        "PlayChessScene/btnBack",  "PlayChessScene/btnSetting",   "PlayChessScene/gameTitle",
+        "PlayChessScene/grid",     "PlayChessScene/playerTop",    "PlayChessScene/playerBottom",
+        "PlayChessScene/moveList", "PlayChessScene/btnSurrender", "PlayChessScene/btnDraw",
+        "PlayChessScene/btnChat",  "PlayChessScene/btnMoveList"};
+    for (const Shape &shape : kEveryShape) {
+        SCOPED_TRACE(shape.name);
+        useShape(shape.size);
+        match::PlayChessScene *s = startMatch(true);
+        ASSERT_TRUE(s);
+        advance(2.5);
+        if (!s->btnMoveList->isOn())
+            tap(find("PlayChessScene/btnMoveList"));
+        playOpening(*this, false);
+        net::NotifyUpdateClockInfo clock;
+        clock.RedClock = 583000;
+        clock.BlackClock = 571000;
+        clock.TurnTime = 30000;
+        notifyRecord(net::OperationCode::NOTIFY_UPDATE_CLOCK, clock);
+        settle();
+        shoot(QStringLiteral("shape-match-%1x%2").arg(shape.size.width()).arg(shape.size.height()));
+
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << fault.toStdString();
+        for (const QString &control : controls)
+            EXPECT_TRUE(onScreen(find(control))) << control.toStdString();
+        for (const QString &fault : testsupport::overlapFaults(window, controls))
+            ADD_FAILURE() << fault.toStdString();
+
+        const QPointF across =
+            cellPitch(find("PlayChessScene/grid/0 - 0"), find("PlayChessScene/grid/1 - 0"));
+        const QPointF down = cellPitch(find("PlayChessScene/grid/0 - 0"), find("PlayChessScene/grid/0 - 1"));
+        const double squeeze = match::Grid::aspectRatioFor(QSizeF(shape.size));
+        EXPECT_NEAR(down.y() * squeeze, across.x(), 0.5)
+            << "rows " << down.y() << " apart, files " << across.x();
+        const bool landscape = shape.size.width() > shape.size.height();
+        EXPECT_EQ(squeeze, !landscape && shape.size.width() > 0.7 * shape.size.height() ? 1.0925 : 1.0);
+
+        const QRectF grid = sceneRect(find("PlayChessScene/grid"));
+        if (landscape) {
+            EXPECT_GT(grid.height(), 0.85 * shape.size.height()) << "the board is not at the window's height";
+            for (const char *beside : {"playerTop", "playerBottom", "btnSurrender", "moveList"})
+                EXPECT_GE(sceneRect(find(QStringLiteral("PlayChessScene/") + beside)).left(), grid.right())
+                    << beside << " is not beside the board";
+        }
+
+        // A question over the game is drawn whole and readable too.
+        notify(net::OperationCode::NOTIFY_ASK_FOR_DRAW);
+        settle();
+        ASSERT_TRUE(onScreen(find("PlayChessScene/popupAskForDraw/btnRefuseDraw")));
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << "question: " << fault.toStdString();
+        shoot(QStringLiteral("shape-question-%1x%2").arg(shape.size.width()).arg(shape.size.height()));
+        tap(find("PlayChessScene/popupAskForDraw/btnRefuseDraw"));
+        settle();
+    }
+
+    // The window turned from portrait to landscape and back in the middle of a game: the rows
+    // follow the shape each time.
+    for (const QSize size : {QSize(600, 720), QSize(1280, 800), QSize(600, 720)}) {
+        SCOPED_TRACE(size.width());
+        useShape(size);
+        settle();
+        const QPointF across =
+            cellPitch(find("PlayChessScene/grid/0 - 0"), find("PlayChessScene/grid/1 - 0"));
+        const QPointF down = cellPitch(find("PlayChessScene/grid/0 - 0"), find("PlayChessScene/grid/0 - 1"));
+        EXPECT_NEAR(down.y() * match::Grid::aspectRatioFor(QSizeF(size)), across.x(), 0.5);
+        for (const QString &fault : testsupport::overlapFaults(window, controls))
+            ADD_FAILURE() << fault.toStdString();
     }
 }
 

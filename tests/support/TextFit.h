@@ -5,7 +5,8 @@
 // "HUY CHƯƠNG", a rank title), no short label of three words or fewer spread over lines, and no
 // character the interface's font has no glyph for (drawn as an empty box). textFaults() lists
 // what it finds, one line per fault, naming the text's objectName path. Sizes are in the canvas
-// units the views are drawn in; below leastPixelSize a text is too small to read.
+// units the views are drawn in; below leastPixelSize a text is too small to read, and so is a text
+// drawn under leastWindowPixels pixels of the window, whatever the canvas's scale.
 
 #include <QFontMetricsF>
 #include <QQuickItem>
@@ -65,7 +66,14 @@ inline QList<int> lineStarts(const QString &text, const QFont &font, qreal width
     return starts;
 }
 
-inline QStringList textFaults(QQuickWindow *window, int leastPixelSize = 30)
+// The window pixels one unit of the item's font is drawn at (the canvas's scale and every scale
+// of the items above it).
+inline qreal windowPixelsPerUnit(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, 0, 100)).height() / 100;
+}
+
+inline QStringList textFaults(QQuickWindow *window, int leastPixelSize = 30, qreal leastWindowPixels = 12)
 {
     QStringList faults;
     std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
@@ -98,6 +106,9 @@ inline QStringList textFaults(QQuickWindow *window, int leastPixelSize = 30)
         // Smaller than the type scale's least size is too small to read on a phone.
         if (font.pixelSize() > 0 && font.pixelSize() < leastPixelSize)
             faults << QStringLiteral("%1: %2 units high").arg(where).arg(font.pixelSize());
+        const qreal drawnPixels = font.pixelSize() * windowPixelsPerUnit(at);
+        if (font.pixelSize() > 0 && drawnPixels < leastWindowPixels - 0.01)
+            faults << QStringLiteral("%1: %2 window pixels high").arg(where).arg(drawnPixels, 0, 'f', 1);
         if (at->property("truncated").toBool()) {
             faults << where + ": cut short";
             return;

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Overlap.h"
 #include "support/TextFit.h"
 
 #include <functional>
@@ -322,6 +323,41 @@ TEST_P(LobbyViews, TheMatchesSpinnerTurnsClockwiseOnScreen)
     EXPECT_LT(later.y(), centre.y());
 }
 
+// The lobby's parts lie side by side, none over another, all inside the window; in a landscape
+// window the highlighted matches stand in a column beside the news and the games.
+TEST_P(LobbyViews, NoPartOfTheLobbyCoversAnother)
+{
+    const QStringList parts{"userInfo",
+                            "banners",
+                            "bannerPages",
+                            "btnCoTuong",
+                            "btnCoUp",
+                            "btnQuest",
+                            "btnTournament",
+                            "btnMessageShortcut",
+                            "importantMatchesContent",
+                            "versionText",
+                            "bottomBar"};
+    for (const QString &fault : testsupport::overlapFaults(window, parts))
+        ADD_FAILURE() << fault.toStdString();
+    const QRectF shown(QPointF(0, 0), QSizeF(window->size()));
+    for (const QString &part : parts) {
+        QQuickItem *at = testsupport::findShown(window->contentItem(), part);
+        ASSERT_TRUE(at) << part.toStdString();
+        EXPECT_TRUE(shown.adjusted(-0.5, -0.5, 0.5, 0.5).contains(testsupport::windowRect(at)))
+            << part.toStdString();
+    }
+    const QSize size = GetParam();
+    if (size.width() > size.height()) {
+        const QRectF matches =
+            testsupport::windowRect(testsupport::findShown(window->contentItem(), "importantMatchesContent"));
+        for (const char *left : {"banners", "btnCoTuong", "btnCoUp"})
+            EXPECT_LE(testsupport::windowRect(testsupport::findShown(window->contentItem(), left)).right(),
+                      matches.left())
+                << left;
+    }
+}
+
 // The open shop hides the bottom bar; closing it shows the bar again.
 TEST_P(LobbyViews, TheOpenShopHidesTheBottomBar)
 {
@@ -337,7 +373,9 @@ TEST_P(LobbyViews, TheOpenShopHidesTheBottomBar)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Shapes, LobbyViews, ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 720), QSize(960, 540)),
+    Shapes, LobbyViews,
+    ::testing::Values(QSize(405, 720), QSize(360, 800), QSize(600, 720), QSize(960, 540), QSize(1280, 800),
+                      QSize(1920, 1080)),
     [](const ::testing::TestParamInfo<QSize> &info) {
         return QStringLiteral("w%1h%2").arg(info.param.width()).arg(info.param.height()).toStdString();
     });

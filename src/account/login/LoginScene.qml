@@ -82,7 +82,7 @@ Item {
             text: "Cờ tướng trực tuyến · Đấu với người thật"
             color: "#e8cfa0"
             font.family: "DejaVu Sans"
-            font.pixelSize: 40
+            font.pixelSize: Theme.fontAtLeast(40)
         }
 
         ElementButton {
@@ -227,7 +227,7 @@ Item {
         text: scene.element ? scene.element.versionText.text : ""
         color: "#b89a72"
         font.family: "DejaVu Sans"
-        font.pixelSize: 34
+        font.pixelSize: Theme.fontAtLeast(34)
     }
 
     // The waiting overlay: covers the start panel and takes its touches while a login runs.

@@ -63,6 +63,9 @@ Rectangle {
                 font.family: Theme.fontFamily
                 font.pixelSize: Theme.fontCaption
                 font.letterSpacing: -3
+                // A line through the old price, as long as the price whatever the type's floor.
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 8
             }
         }
         Text {

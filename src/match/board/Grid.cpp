@@ -26,6 +26,42 @@ Grid::Grid(ui::UiElement *parent) : ui::UiElement(parent, QStringLiteral("grid")
     setActive(false);
     connect(this, &ui::UiElement::becameActive, this, &Grid::build);
     connect(this, &ui::UiElement::becameInactive, this, &Grid::tearDown);
+    if (scenes::SceneHost *host = scenes::SceneHost::instance())
+        connect(host, &scenes::SceneHost::screenSizeChanged, this, &Grid::fitScreen);
+}
+
+double Grid::aspectRatioFor(QSizeF screen)
+{
+    const bool portrait = screen.height() > 0 && screen.width() <= screen.height();
+    return portrait && screen.width() / screen.height() > kWideScreen ? kWideAspectRatio : 1;
+}
+
+void Grid::takeScreenShape()
+{
+    aspectRatio = 1;
+    if (scenes::SceneHost *host = scenes::SceneHost::instance())
+        aspectRatio = aspectRatioFor(host->screenSize());
+    fitterRatio_ = layoutRatio * aspectRatio;
+    height = width / fitterRatio_;
+    setSize({width, height});
+}
+
+void Grid::fitScreen()
+{
+    scenes::SceneHost *host = scenes::SceneHost::instance();
+    if (gridPieces.isEmpty() || !host || aspectRatioFor(host->screenSize()) == aspectRatio)
+        return;
+    takeScreenShape();
+    for (int i = 0; i < gridPieces.size(); ++i)
+        placeCell(gridPieces[i], i / numCols, i % numCols);
+    emit built();
+}
+
+void Grid::placeCell(GridPiece *cell, int row, int column) const
+{
+    const double d = itemSize;
+    cell->setAnchoredPosition({(column + 0.5) * d - width / 2, height / 2 - (row + 0.5) * d / aspectRatio});
+    cell->setSize({d, d});
 }
 
 Grid::~Grid() = default;
@@ -39,17 +75,7 @@ void Grid::build()
 {
     liveGrid = this;
     tearDown();
-    aspectRatio = 1;
-    fitterRatio_ = layoutRatio;
-    if (scenes::SceneHost *host = scenes::SceneHost::instance()) {
-        const QSizeF screen = host->screenSize();
-        if (screen.height() > 0 && screen.width() / screen.height() > kWideScreen) {
-            fitterRatio_ = layoutRatio * kWideAspectRatio;
-            aspectRatio = kWideAspectRatio;
-        }
-    }
-    height = width / fitterRatio_;
-    setSize({width, height});
+    takeScreenShape();
     itemSize = width / numCols;
     for (auto &row : rows)
         row = GridPiecesSet(numCols, GridPiecesSet::Type::row);
@@ -76,13 +102,10 @@ void Grid::tearDown()
 void Grid::GenerateRow(int rowsIndex)
 {
     const bool red = net::GameStateManager::Instance().IsRedPlayer;
-    const double d = itemSize;
-    const double k = aspectRatio;
     for (int c = 0; c < numCols; ++c) {
         auto *cell = new GridPiece(this);
         cell->setScale(1);
-        cell->setAnchoredPosition({(c + 0.5) * d - width / 2, height / 2 - (rowsIndex + 0.5) * d / k});
-        cell->setSize({d, d});
+        placeCell(cell, rowsIndex, c);
         gridPieces.append(cell);
         const int x = red ? c : 8 - c;
         const int y = red ? rowsIndex : 9 - rowsIndex;

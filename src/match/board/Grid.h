@@ -6,7 +6,9 @@
 // becomes inactive, so every game starts from a fresh board.
 //
 // Geometry in design units, y upwards, relative to the grid's centre: display row 0 is the top.
-// The cell edge is width / 9; on wide screens the row pitch is squeezed by aspectRatio.
+// The cell edge is width / 9; on wide portrait screens the row pitch is squeezed by aspectRatio.
+// A landscape window (wider than tall) has room for the board at its full height, so its cells
+// stay square; when the window changes shape the cells are placed again for the new one.
 
 #include "match/board/GridPiece.h"
 
@@ -38,6 +40,10 @@ class Grid : public ui::UiElement
 public:
     static constexpr double kWideAspectRatio = 1.0925;
     static constexpr double kWideScreen = 0.7; // width / height above which rows are squeezed
+
+    // The row pitch's squeeze for a window of this size: kWideAspectRatio for a portrait window
+    // wider than kWideScreen, else 1 (a narrow portrait window, or a landscape one).
+    static double aspectRatioFor(QSizeF screen);
 
     explicit Grid(ui::UiElement *parent);
     ~Grid() override;
@@ -83,6 +89,11 @@ signals:
 private:
     void build();
     void tearDown();
+    // Takes the squeeze of the window's current shape and sets the grid's height from it.
+    void takeScreenShape();
+    // The cells of a built grid placed again after the window changed shape.
+    void fitScreen();
+    void placeCell(GridPiece *cell, int row, int column) const;
     // Puts the art of a role on its starting cells for both colours.
     void generate(PieceRole role, const std::vector<std::pair<int, int>> &redCells, Sprite red, Sprite black);
 

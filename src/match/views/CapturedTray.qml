@@ -41,7 +41,7 @@ Item {
                         text: parent.parent.element ? parent.parent.element.number.text : ""
                         color: Theme.buttonText
                         font.family: Theme.fontFamily
-                        font.pixelSize: 24
+                        font.pixelSize: Theme.fontAtLeast(24)
                         font.bold: true
                     }
                 }

@@ -112,7 +112,7 @@ Item {
                         text: "NƯỚC"
                         color: Theme.paper
                         font.family: Theme.fontFamily
-                        font.pixelSize: 24
+                        font.pixelSize: Theme.fontCaption
                     }
                     Text {
                         id: turnSeconds

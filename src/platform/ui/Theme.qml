@@ -47,14 +47,20 @@ QtObject {
     readonly property real pressScale: 0.95
     readonly property real pressDarken: 1.25
 
-    // Type scale.
+    // Type scale. No text is drawn smaller than leastTextPixels window pixels, whatever the
+    // window's shape: where the canvas is shrunk far (a wide or a small window) the sizes rise to
+    // that floor. The root window keeps windowPixelsPerUnit up to date.
+    property real windowPixelsPerUnit: 0.375
+    readonly property real leastTextPixels: 12
+    readonly property int leastFont: Math.ceil(leastTextPixels / Math.max(windowPixelsPerUnit, 0.01) - 1e-6)
+    function fontAtLeast(units) { return Math.max(Math.round(units), leastFont) }
     readonly property string fontFamily: "DejaVu Sans"
-    readonly property int fontDisplay: 120
-    readonly property int fontTitle: 72
-    readonly property int fontHeading: 56
-    readonly property int fontBody: 44
-    readonly property int fontSmall: 36
-    readonly property int fontCaption: 30
+    readonly property int fontDisplay: fontAtLeast(120)
+    readonly property int fontTitle: fontAtLeast(72)
+    readonly property int fontHeading: fontAtLeast(56)
+    readonly property int fontBody: fontAtLeast(44)
+    readonly property int fontSmall: fontAtLeast(36)
+    readonly property int fontCaption: fontAtLeast(30)
 
     // The game's names and rank titles read as one word: a wrapped text keeps each on one line.
     readonly property var unbreakableNames: ["CỜ TƯỚNG", "CỜ ÚP", "HUY CHƯƠNG", "KIM NGUYÊN BẢO", "TÂN BINH",

@@ -42,7 +42,7 @@ Item {
         text: bubble.element ? bubble.element.text.text : ""
         color: Theme.textDark
         font.family: Theme.fontFamily
-        font.pixelSize: 30
+        font.pixelSize: Theme.fontAtLeast(30)
     }
     Image {
         objectName: "emoji"

@@ -195,7 +195,7 @@ Item {
                                         text: chatView.element ? chatView.element.phraseText(parent.index) : ""
                                         color: Theme.textDark
                                         font.family: Theme.fontFamily
-                                        font.pixelSize: 28
+                                        font.pixelSize: Theme.fontAtLeast(28)
                                     }
                                     MouseArea { anchors.fill: parent; onClicked: parent.element.click() }
                                 }

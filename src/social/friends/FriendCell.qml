@@ -113,27 +113,27 @@ Rectangle {
             element: row.element ? row.element.btnAddFriend : null
             label: "KẾT BẠN"
             fillColor: Theme.buttonSecondary
-            implicitWidth: 240
+            implicitWidth: 240 * Theme.fontSmall / 36
             labelSize: Theme.fontSmall
         }
         ElementButton {
             element: row.element ? row.element.btnAccept : null
             label: "ĐỒNG Ý"
             fillColor: Theme.buttonSecondary
-            implicitWidth: 200
+            implicitWidth: 200 * Theme.fontSmall / 36
             labelSize: Theme.fontSmall
         }
         ElementButton {
             element: row.element ? row.element.btnReject : null
             label: "TỪ CHỐI"
             fillColor: Theme.buttonQuiet
-            implicitWidth: 200
+            implicitWidth: 200 * Theme.fontSmall / 36
             labelSize: Theme.fontSmall
         }
         ElementButton {
             element: row.element ? row.element.btnChallenger : null
             label: "THÁCH ĐẤU"
-            implicitWidth: 300
+            implicitWidth: 300 * Theme.fontSmall / 36
             labelSize: Theme.fontSmall
         }
     }

@@ -277,7 +277,9 @@ Item {
                             element: model.element
                             label: popup.element ? popup.element.stakeTitles[index] : ""
                             labelSize: Theme.fontCaption
-                            implicitWidth: (challengeContent.width - 2 * 16) / 3
+                            // Two to a row where the type's floor makes the titles too long for three.
+                            implicitWidth: Theme.fontCaption > 36 ? (challengeContent.width - 16) / 2
+                                                                  : (challengeContent.width - 2 * 16) / 3
                             implicitHeight: 88
                             fillColor: element && element.isOn ? Theme.buttonSecondary : Theme.buttonQuiet
                             labelColor: element && element.isOn ? Theme.buttonText : Theme.textLight
