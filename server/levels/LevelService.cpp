@@ -57,6 +57,9 @@ LevelService::LevelService(GameServer &server, MatchModule &matches, LevelOption
                                                                           : m_options.levelsFile)),
       m_store(server.database()), m_nextMatchId(kLevelMatchIds + QDateTime::currentMSecsSinceEpoch() * 16)
 {
+    if (!m_options.clock)
+        m_ownClock = std::make_unique<RealMatchClock>();
+    m_clock = m_options.clock ? m_options.clock : m_ownClock.get();
     Dispatcher &dispatcher = m_server.dispatcher();
     dispatcher.registerHandler(OperationCode::LEVEL_LIST,
                                [this](const Request &request) { onList(request); });
@@ -201,7 +204,7 @@ void LevelService::start(const Request &request, const Level &level)
     attempt->userId = userId;
     attempt->level = &level;
     attempt->rewardDue = !m_store.rewarded(userId, level.number);
-    attempt->match = std::make_unique<Match>(std::move(setup), matches.clock(), *this);
+    attempt->match = std::make_unique<Match>(std::move(setup), *m_clock, *this);
     Match &match = *attempt->match;
     m_attemptOfUser.insert(userId, match.id());
     m_lastLevel.insert(userId, level.number);

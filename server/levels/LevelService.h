@@ -38,6 +38,7 @@
 #include "server/levels/LevelCatalogue.h"
 #include "server/levels/LevelStore.h"
 #include "server/match/Match.h"
+#include "server/match/MatchClock.h"
 
 #include <QHash>
 #include <QObject>
@@ -58,6 +59,9 @@ namespace levels {
 
 struct LevelOptions
 {
+    // The clock of the level matches; nothing: a real clock of the service's own (the match service's
+    // may go first when the server stops, and a match holds timers on its clock to the end).
+    MatchClock *clock = nullptr;
     // The ladder file; empty: the server's own (defaultLevelsPath).
     QString levelsFile;
     // Gold the first clear of a level pays.
@@ -118,6 +122,8 @@ private:
     LevelOptions m_options;
     LevelCatalogue m_catalogue;
     LevelStore m_store;
+    std::unique_ptr<RealMatchClock> m_ownClock;
+    MatchClock *m_clock;
     std::unique_ptr<UciEngine> m_engine;
     bool m_engineTried = false;
     BuiltinPlayer m_builtin;

@@ -49,6 +49,7 @@ struct LevelServer
         file.close();
         matches.server->addModule(std::make_unique<EconomyModule>());
         levels::LevelOptions options;
+        options.clock = &matches.clock;
         options.levelsFile = file.fileName();
         options.reward = kReward;
         options.defenderMoveTime = std::chrono::milliseconds(50);
