@@ -49,6 +49,7 @@ struct ServerSettings
     bool production = false;
     int perAddress = 0; // 0: the defaults
     qlonglong startingGold = pavonex::server::kNewUserGold;
+    QString levelsFile; // empty: the server's own ladder
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -146,9 +147,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     const QCommandLineOption startingGoldOption(
         QStringLiteral("starting-gold"), QStringLiteral("Gold a new account starts with."),
         QStringLiteral("GOLD"), QString::number(pavonex::server::kNewUserGold));
+    const QCommandLineOption levelsOption(
+        QStringLiteral("levels"),
+        QStringLiteral("The endgame levels' ladder file (JSON; default: the one the server ships with)."),
+        QStringLiteral("FILE"));
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
                        manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
-                       perAddressOption, startingGoldOption});
+                       perAddressOption, startingGoldOption, levelsOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -196,6 +201,7 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
             return std::nullopt;
         }
     }
+    settings.levelsFile = parser.value(levelsOption);
     settings.storePublicKey = parser.isSet(storeKeyOption) ? parser.value(storeKeyOption)
                                                            : qEnvironmentVariable("PAVONEX_STORE_PUBLIC_KEY");
     settings.production =
@@ -244,6 +250,7 @@ int main(int argc, char *argv[])
             std::max(options.storageWritesPerAddress.burst, settings->perAddress);
     }
     options.newUserGold = settings->startingGold;
+    options.levelsFile = settings->levelsFile;
     if (!watchStopSignals()) {
         err << "pavonex-server: cannot watch the stop signals\n";
         return 1;

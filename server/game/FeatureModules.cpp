@@ -3,6 +3,7 @@
 #include "server/bots/ServerBot.h"
 #include "server/economy/EconomyModule.h"
 #include "server/identity/IdentityModule.h"
+#include "server/levels/LevelService.h"
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
 #include "server/profile/ProfileModule.h"
@@ -11,7 +12,7 @@
 
 namespace pavonex::server {
 
-std::vector<std::unique_ptr<GameModule>> featureModules()
+std::vector<std::unique_ptr<GameModule>> featureModules(const QString &levelsFile)
 {
     std::vector<std::unique_ptr<GameModule>> modules;
     // modules.push_back(std::make_unique<SomeFeatureModule>());
@@ -21,7 +22,9 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     ServerBotOptions bots;
     bots.thinkTime = matches.timings.botThinkTime;
     matches.bots = std::make_shared<ServerBotFactory>(bots);
-    modules.push_back(std::make_unique<MatchModule>(std::move(matches)));
+    auto matchModule = std::make_unique<MatchModule>(std::move(matches));
+    MatchModule &matchFeature = *matchModule;
+    modules.push_back(std::move(matchModule));
     modules.push_back(std::make_unique<LobbyModule>());
     auto identity = std::make_unique<IdentityModule>();
     // The partner points belong to the identity side's accounts.
@@ -35,6 +38,11 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     // Friends and challenges seat their friendly matches through the match module installed above.
     modules.push_back(std::make_unique<SocialModule>());
     modules.push_back(std::make_unique<ProfileModule>());
+    // The endgame levels play their matches beside the match module's and pay through the economy's
+    // ledger.
+    levels::LevelOptions levelOptions;
+    levelOptions.levelsFile = levelsFile;
+    modules.push_back(std::make_unique<LevelModule>(matchFeature, std::move(levelOptions)));
     return modules;
 }
 

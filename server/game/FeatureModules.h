@@ -2,6 +2,8 @@
 
 #include "server/game/GameModule.h"
 
+#include <QString>
+
 #include <memory>
 #include <vector>
 
@@ -9,6 +11,6 @@ namespace pavonex::server {
 
 // The feature modules of the real server, in the order they are installed. A new feature adds one
 // line to FeatureModules.cpp.
-std::vector<std::unique_ptr<GameModule>> featureModules();
+std::vector<std::unique_ptr<GameModule>> featureModules(const QString &levelsFile = {});
 
 } // namespace pavonex::server

@@ -110,7 +110,7 @@ bool GameServer::start()
     registerCoreRequests(*this);
     try {
         if (m_options.featureModules)
-            for (auto &module : featureModules())
+            for (auto &module : featureModules(m_options.levelsFile))
                 m_modules.push_back(std::move(module));
         for (auto &module : m_modules)
             installModule(*module);

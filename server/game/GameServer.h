@@ -77,6 +77,7 @@ struct GameServerOptions
     std::chrono::milliseconds botWait{10000};
     bool control = false;       // the /control/ routes (loopback peers only)
     bool featureModules = true; // install the modules of FeatureModules.cpp at start
+    QString levelsFile;         // the endgame levels' ladder file; empty: the server's own
     // Match clocks that move only when the control surface says so (tests of a server process).
     bool manualMatchClock = false;
     RequestLimit requestLimit;               // per connection

@@ -615,7 +615,7 @@ Match *MatchService::matchOf(std::int64_t userId)
 {
     const auto it = m_matchOfUser.find(userId);
     if (it == m_matchOfUser.end())
-        return nullptr;
+        return m_sideMatches ? m_sideMatches(userId) : nullptr;
     Match *match = findMatch(it.value());
     return match && !match->isOver() ? match : nullptr;
 }

@@ -47,6 +47,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -84,7 +85,13 @@ public:
     Match *startMatch(std::int64_t player1, std::int64_t player2, EGameKind kind, std::int32_t timeType,
                       bool player1IsRed, std::optional<rules::Position> startPosition = std::nullopt);
 
-    Match *matchOf(std::int64_t userId);                          // the running match the user plays in
+    Match *matchOf(std::int64_t userId); // the running match the user plays in
+    // Matches another feature runs on its own (the endgame levels): the match requests of a user with
+    // none of the service's matches reach the one this names, if any.
+    void setSideMatches(std::function<Match *(std::int64_t userId)> lookup)
+    {
+        m_sideMatches = std::move(lookup);
+    }
     std::vector<net::SimpleDomainMatch> runningSummaries() const; // every running match, by id
     Match *findMatch(std::int64_t matchId);                       // a running match
     bool isSearching(std::int64_t userId) const;
@@ -157,6 +164,7 @@ private:
     QHash<std::int64_t, std::int64_t> m_watching;               // watcher -> match id
     std::vector<Search> m_searches;                             // in the order they began
     QHash<std::int64_t, MatchClock::Milliseconds> m_cooldownUntil;
+    std::function<Match *(std::int64_t userId)> m_sideMatches;
     MatchClock::TimerId m_clockSave = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -80,6 +80,12 @@ struct OperationCode
 
     // Our own requests (each announced by a ClientConfig switch).
     static constexpr std::string_view CLAIM_RELIEF = "CLAIM_RELIEF";
+    // The endgame levels (ClientConfig.Levels).
+    static constexpr std::string_view LEVEL_LIST = "LEVEL_LIST";
+    static constexpr std::string_view LEVEL_START = "LEVEL_START";
+    static constexpr std::string_view LEVEL_RETRY = "LEVEL_RETRY";
+    static constexpr std::string_view LEVEL_HINT = "LEVEL_HINT";
+    static constexpr std::string_view NOTIFY_LEVEL_END = "NOTIFY_LEVEL_END";
 };
 
 // Result codes: the `ErrorCode` of a "RESPONSE". "MAINTENANCE" may come with any operation.
@@ -110,7 +116,7 @@ struct OperationPayload
 
 // Every request: what it sends and what a successful "RESPONSE" carries. Other result codes carry nothing,
 // except "PLAY_WHEEL": "INVALID" carries PlayWheelData and "MAINTENANCE" StringMessageData.
-inline constexpr std::array<OperationPayload, 31> kRequestPayloads{{
+inline constexpr std::array<OperationPayload, 35> kRequestPayloads{{
     {OperationCode::FIND_GAME, "FindGameRequestData", ""},
     {OperationCode::STOP_FIND_GAME, "", ""},
     {OperationCode::WATCH_MATCH, "IntegerMessageData", "MatchmakingDoneData"},
@@ -142,10 +148,14 @@ inline constexpr std::array<OperationPayload, 31> kRequestPayloads{{
     {OperationCode::SELECT_BOARD_THEME, "IntegerMessageData", "IntegerMessageData"},
     {OperationCode::EXCHANGE_GEM_TO_GOLD, "IntegerMessageData", ""},
     {OperationCode::CLAIM_RELIEF, "", "ReliefData"},
+    {OperationCode::LEVEL_LIST, "", "LevelListData"},
+    {OperationCode::LEVEL_START, "IntegerMessageData", "LevelPlayData"},
+    {OperationCode::LEVEL_RETRY, "", "LevelPlayData"},
+    {OperationCode::LEVEL_HINT, "IntegerMessageData", "LevelHintData"},
 }};
 
 // Every notification the client reads, with the record it carries.
-inline constexpr std::array<OperationPayload, 20> kNotificationPayloads{{
+inline constexpr std::array<OperationPayload, 21> kNotificationPayloads{{
     {OperationCode::NOTIFY_RETURN_TOKEN, "", "ReturnTokenData"},
     {OperationCode::NOTIFY_UPDATE_PROFILE, "", "NotifyUpdateProfile"},
     {OperationCode::NOTIFY_MATCHMAKING_START, "", ""},
@@ -166,6 +176,7 @@ inline constexpr std::array<OperationPayload, 20> kNotificationPayloads{{
     {OperationCode::NOTIFY_UPDATE_GOLD, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_UPDATE_GEM, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_UPDATE_ELO, "", "UpdateMoneyData"},
+    {OperationCode::NOTIFY_LEVEL_END, "", "LevelResultData"},
 }};
 
 } // namespace pavonex::net

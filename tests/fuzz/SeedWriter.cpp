@@ -189,6 +189,12 @@ void clientRequests()
     challenge.FriendId = 3;
     writeSeed("client_request", "REQUEST_FRIENDLY_MATCH-real.json",
               withChoice(0, net::writeRecord(net::makeRequest("REQUEST_FRIENDLY_MATCH", challenge))));
+    // The first level, started from the lobby, and a hint for it (played on after a start of an
+    // earlier input, since the fuzz server lives across inputs).
+    writeSeed("client_request", "LEVEL_START-real.json",
+              withChoice(0, net::writeRecord(net::makeRequest("LEVEL_START", net::IntegerMessageData(1)))));
+    writeSeed("client_request", "LEVEL_HINT-real.json",
+              withChoice(2, net::writeRecord(net::makeRequest("LEVEL_HINT", net::IntegerMessageData(1)))));
     writeSeed("client_request", "unknown-code.json",
               withChoice(0, net::writeRecord(net::makeRequest("NO_SUCH_OPERATION"))));
 }

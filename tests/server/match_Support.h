@@ -70,6 +70,7 @@ public:
     ManualMatchClock clock; // outlives the server, whose matches hold timers on it
     ServerFixture server;
     MatchService &service() { return *m_module->service(); }
+    MatchModule &module() { return *m_module; }
     std::unique_ptr<Player> guest();
     std::unique_ptr<Player> logInWithToken(const std::string &token);
 

@@ -3,6 +3,7 @@
 // Every wire record, and the list of them that the JSON reader and writer are built for.
 
 #include "net/records/Envelopes.h"
+#include "net/records/LevelRecords.h"
 #include "net/records/MatchRecords.h"
 #include "net/records/SocialRecords.h"
 #include "net/records/UserRecords.h"
@@ -62,7 +63,12 @@
     X(XpointExchangeData)                                                                                    \
     X(RentItemData)                                                                                          \
     X(PlayWheelData)                                                                                         \
-    X(ReliefData)
+    X(ReliefData)                                                                                            \
+    X(LevelInfo)                                                                                             \
+    X(LevelListData)                                                                                         \
+    X(LevelPlayData)                                                                                         \
+    X(LevelHintData)                                                                                         \
+    X(LevelResultData)
 
 namespace pavonex::net {
 
