@@ -141,10 +141,18 @@ Item {
             id: cells
             model: boardView.grid ? boardView.grid.cells : null
             delegate: BoardCell {
+                describer: boardView.scene ? boardView.scene.boardCursor : null
                 gridWidth: gridItem.gw
                 gridHeight: gridItem.gh
                 pixelScale: boardView.pixelScale
             }
+        }
+
+        // The keyboard's cursor, the premove's and the second tap's marks over the cells.
+        BoardKeys {
+            anchors.fill: parent
+            scene: boardView.scene
+            cells: cells
         }
     }
 }
