@@ -10,16 +10,17 @@ Item {
     id: keys
 
     property var scene: null
-    property var cells: null
+    property var cellItems: null
     readonly property var cursor: scene ? scene.boardCursor : null
     readonly property var marks: scene ? scene.moveAssist : null
 
-    function cellAt(index) { return cells && index >= 0 ? cells.itemAt(index) : null }
+    // Reads the count, so a binding is evaluated again once the cells are made.
+    function cellAt(index) { return cellItems && index >= 0 && index < cellItems.count ? cellItems.itemAt(index) : null }
     function cellNamed(name) {
-        if (!cells || name === "")
+        if (!cellItems || name === "")
             return null
-        for (let i = 0; i < cells.count; ++i) {
-            const cell = cells.itemAt(i)
+        for (let i = 0; i < cellItems.count; ++i) {
+            const cell = cellItems.itemAt(i)
             if (cell && cell.objectName === name)
                 return cell
         }
@@ -77,7 +78,8 @@ Item {
         anchors.fill: parent
         activeFocusOnTab: true
         Accessible.role: Accessible.Table
-        Accessible.name: keys.cursor ? "Bàn cờ, " + keys.cursor.pointName : "Bàn cờ"
+        readonly property var cursorCell: keys.cursor ? keys.cellAt(keys.cursor.row * 9 + keys.cursor.column) : null
+        Accessible.name: cursorCell ? "Bàn cờ, " + cursorCell.spokenName : "Bàn cờ"
         Accessible.focusable: true
 
         Keys.onPressed: (event) => {
@@ -92,7 +94,7 @@ Item {
             case Qt.Key_Enter:
             case Qt.Key_Space: keys.cursor.press(); break
             case Qt.Key_Escape: keys.cursor.escape(); break
-            default: return
+            default: event.accepted = false; return // Tab and the rest go on
             }
             event.accepted = true
         }
@@ -100,7 +102,7 @@ Item {
         Frame {
             objectName: "boardCursor"
             visible: focusPoint.activeFocus && cell !== null
-            cell: keys.cursor ? keys.cellAt(keys.cursor.row * 9 + keys.cursor.column) : null
+            cell: focusPoint.cursorCell
             border.color: Theme.focusRing
             border.width: Theme.focusRingWidth * 1.5
         }

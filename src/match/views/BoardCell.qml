@@ -32,11 +32,13 @@ Item {
     y: element ? gridHeight / 2 - element.anchoredPosition.y - edge / 2 : 0
     z: moving ? 10 : (element && element.gridState === 1 ? 5 : 0)
     scale: element ? element.scale : 1
+    // What stands on the point and where, as a screen reader reads it.
+    readonly property string spokenName: describer && element
+        ? describer.describe(element, element.chessItem.active, element.chessItem.chess.source, element.gridState,
+                             describer.marks.premoveFrom, describer.marks.premoveTo + describer.marks.confirmAt)
+        : ""
     Accessible.role: Accessible.Cell
-    Accessible.name: describer && element
-                     ? describer.describe(element, element.chessItem.active, element.chessItem.chess.source,
-                                          element.gridState, describer.marks.premoveFrom, describer.marks.premoveTo)
-                     : ""
+    Accessible.name: spokenName
 
     // A mark over the whole cell. Most cells never show most marks, so a mark's picture is
     // loaded the first time it shows and kept from then on.

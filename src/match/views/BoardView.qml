@@ -152,7 +152,7 @@ Item {
         BoardKeys {
             anchors.fill: parent
             scene: boardView.scene
-            cells: cells
+            cellItems: cells
         }
     }
 }
