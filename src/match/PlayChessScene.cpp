@@ -441,8 +441,9 @@ void PlayChessScene::appendMoveList(const MoveInfo &move)
 {
     notatedMoves_.push_back({move.Color, notationBoard_.Vietnamese(move), CoordinateMoveText(move)});
     notationBoard_.Apply(move);
-    boardCursor->announceMove(move.Color == PieceColor::Red,
-                              coordinateMoves_ ? notatedMoves_.back().coordinates : notatedMoves_.back().vietnamese);
+    boardCursor->announceMove(move.Color == PieceColor::Red, coordinateMoves_
+                                                                 ? notatedMoves_.back().coordinates
+                                                                 : notatedMoves_.back().vietnamese);
     showMoveList();
 }
 

@@ -141,12 +141,13 @@ TEST_F(KeyboardView, TabReachesEveryControlAndEnterPressesIt)
         reached << focused();
         names << accessibleName(window->activeFocusItem());
     }
-    for (const char *control : {"btnBack", "btnSetting", "avatarButton", "boardKeys", "btnSurrender", "btnDraw",
-                                "btnChat", "btnMoveList", "moveInput"})
+    for (const char *control : {"btnBack", "btnSetting", "avatarButton", "boardKeys", "btnSurrender",
+                                "btnDraw", "btnChat", "btnMoveList", "moveInput"})
         EXPECT_TRUE(reached.contains(control)) << control << " not in " << reached.join(", ").toStdString();
-    for (const char *name : {"nút Thoát", "nút Cài đặt", "nút Đầu hàng", "nút Cầu hoà", "nút Chat", "nút Nước đi",
-                             "ô nhập nước đi"})
-        EXPECT_TRUE(names.contains(QString::fromUtf8(name))) << name << " not in " << names.join(", ").toStdString();
+    for (const char *name : {"nút Thoát", "nút Cài đặt", "nút Đầu hàng", "nút Cầu hoà", "nút Chat",
+                             "nút Nước đi", "ô nhập nước đi"})
+        EXPECT_TRUE(names.contains(QString::fromUtf8(name)))
+            << name << " not in " << names.join(", ").toStdString();
     EXPECT_TRUE(names.filter("Bàn cờ, ").size() == 1);
 
     ASSERT_TRUE(tabTo("btnDraw"));
@@ -232,12 +233,14 @@ TEST_F(KeyboardView, EveryPointOfTheBoardIsNamedForAScreenReader)
             if (c.red != red)
                 continue;
             SCOPED_TRACE(c.name);
-            EXPECT_EQ(accessibleName(item(QStringLiteral("%1 - %2").arg(c.x).arg(c.y))), QString::fromUtf8(c.name));
+            EXPECT_EQ(accessibleName(item(QStringLiteral("%1 - %2").arg(c.x).arg(c.y))),
+                      QString::fromUtf8(c.name));
         }
         // Each of the 90 points has a name and the role of a cell.
         int named = 0;
         for (match::GridPiece *piece : scene()->grid->gridPieces) {
-            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(item(piece->objectName()));
+            QAccessibleInterface *accessible =
+                QAccessible::queryAccessibleInterface(item(piece->objectName()));
             named += accessible && accessible->role() == QAccessible::Cell &&
                      !accessible->text(QAccessible::Name).isEmpty();
         }

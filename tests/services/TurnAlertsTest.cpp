@@ -41,8 +41,8 @@ public:
     QList<Shown> shown;
 
 public slots:
-    uint Notify(const QString &app, uint replaces, const QString &, const QString &summary, const QString &body,
-                const QStringList &, const QVariantMap &, int)
+    uint Notify(const QString &app, uint replaces, const QString &, const QString &summary,
+                const QString &body, const QStringList &, const QVariantMap &, int)
     {
         shown.append({app, summary, body, replaces});
         return replaces ? replaces : ++lastId;
@@ -117,12 +117,13 @@ TEST_P(TurnAlertsTest, AWindowBehindOthersIsCalledBackUnlessTheAlertsAreOff)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TurnAlertsTest,
-    ::testing::Values(AlertCase{"behindSettingNeverStored", false, -1, true},
-                      AlertCase{"behindSettingOn", false, 1, true}, AlertCase{"behindSettingOff", false, 0, false},
-                      AlertCase{"inFrontSettingOn", true, 1, false}, AlertCase{"inFrontSettingNeverStored", true, -1, false}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TurnAlertsTest,
+                         ::testing::Values(AlertCase{"behindSettingNeverStored", false, -1, true},
+                                           AlertCase{"behindSettingOn", false, 1, true},
+                                           AlertCase{"behindSettingOff", false, 0, false},
+                                           AlertCase{"inFrontSettingOn", true, 1, false},
+                                           AlertCase{"inFrontSettingNeverStored", true, -1, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // No one answers for notifications on the bus: one line in the log, the other alerts still go.
 TEST(TurnAlerts, WithoutANotificationServiceTheOtherAlertsStillGo)

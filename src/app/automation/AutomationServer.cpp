@@ -1,8 +1,8 @@
 #include "app/automation/AutomationServer.h"
 
 #include "app/automation/ElementTree.h"
-#include "app/automation/Keyboard.h"
 #include "app/automation/Finger.h"
+#include "app/automation/Keyboard.h"
 #include "net/link/SignalRController.h"
 #include "net/state/GameStateManager.h"
 #include "platform/hub/HubConnection.h"

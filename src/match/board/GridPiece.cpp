@@ -144,7 +144,8 @@ void GridPiece::MoveHere()
                                             boardPosition.X, boardPosition.Y);
     scene->WaitingForSendMoveChess(request);
     MoveInfo move;
-    move.FromCoord = ChessCoordinate(std::int8_t(selected->boardPosition.X), std::int8_t(selected->boardPosition.Y));
+    move.FromCoord =
+        ChessCoordinate(std::int8_t(selected->boardPosition.X), std::int8_t(selected->boardPosition.Y));
     move.ToCoord = ChessCoordinate(std::int8_t(boardPosition.X), std::int8_t(boardPosition.Y));
     GridPiece *from = grid->GetGridPiece(move.FromCoord);
     move.Color = from ? from->pieceColor : PieceColor::None;

@@ -73,7 +73,8 @@ void BoardCursor::escape()
     emit moved();
 }
 
-QString BoardCursor::describe(QObject *cell, bool, const QString &, int, const QString &, const QString &) const
+QString BoardCursor::describe(QObject *cell, bool, const QString &, int, const QString &,
+                              const QString &) const
 {
     const auto *at = qobject_cast<const GridPiece *>(cell);
     if (!at)
@@ -98,13 +99,15 @@ QString BoardCursor::Describe(const GridPiece &cell, bool viewerIsRed)
                               .arg(ViewerRank(cell.boardPosition.Y, viewerIsRed));
     if (!cell.hasPiece())
         return QStringLiteral("trống, ") + place;
-    const QString role = cell.pieceRole == PieceRole::None ? QStringLiteral("Quân úp") : RoleWord(cell.pieceRole);
+    const QString role =
+        cell.pieceRole == PieceRole::None ? QStringLiteral("Quân úp") : RoleWord(cell.pieceRole);
     return role + QLatin1Char(' ') + colourWord(cell.pieceColor) + QStringLiteral(" ở ") + place;
 }
 
 void BoardCursor::announceMove(bool red, const QString &notation)
 {
-    lastMove_ = QStringLiteral("Nước vừa đi: %1 %2").arg(red ? QStringLiteral("Đỏ") : QStringLiteral("Đen"), notation);
+    lastMove_ = QStringLiteral("Nước vừa đi: %1 %2")
+                    .arg(red ? QStringLiteral("Đỏ") : QStringLiteral("Đen"), notation);
     emit lastMoveChanged();
 }
 

@@ -49,8 +49,9 @@ public:
     Q_INVOKABLE void escape();
     // How a screen reader reads the cell. The other arguments are what the name depends on, so a
     // view's binding is read again when one of them changes.
-    Q_INVOKABLE QString describe(QObject *cell, bool shown = false, const QString &picture = {}, int state = 0,
-                                 const QString &premoveFrom = {}, const QString &premoveTo = {}) const;
+    Q_INVOKABLE QString describe(QObject *cell, bool shown = false, const QString &picture = {},
+                                 int state = 0, const QString &premoveFrom = {},
+                                 const QString &premoveTo = {}) const;
 
     // The cell's name as read: what stands there (or "trống") and where.
     static QString Describe(const GridPiece &cell, bool viewerIsRed);

@@ -75,7 +75,6 @@ Item {
     Item {
         id: focusPoint
         objectName: "boardKeys"
-        anchors.fill: parent
         activeFocusOnTab: true
         Accessible.role: Accessible.Table
         readonly property var cursorCell: keys.cursor ? keys.cellAt(keys.cursor.row * 9 + keys.cursor.column) : null

@@ -39,12 +39,15 @@ ChessCoordinate coordinateOf(const GridPiece &cell)
 }
 
 // The coordinate form: an optional role word, then two cells "h7" "e7", with or without "-".
-const QRegularExpression kCoordinateForm(QStringLiteral(R"(^(?:\p{L}+\s+)?([a-i])([0-9])\s*-?\s*([a-i])([0-9])$)"),
-                                         QRegularExpression::CaseInsensitiveOption);
+const QRegularExpression
+    kCoordinateForm(QStringLiteral(R"(^(?:\p{L}+\s+)?([a-i])([0-9])\s*-?\s*([a-i])([0-9])$)"),
+                    QRegularExpression::CaseInsensitiveOption);
 
 } // namespace
 
-MoveAssist::MoveAssist(PlayChessScene *scene) : ui::UiElement(scene, QStringLiteral("moveAssist")), scene_(scene) {}
+MoveAssist::MoveAssist(PlayChessScene *scene)
+    : ui::UiElement(scene, QStringLiteral("moveAssist")), scene_(scene)
+{}
 
 MoveAssist::~MoveAssist() = default;
 
@@ -147,7 +150,8 @@ platform::Routine MoveAssist::askForPremove()
     if (!from || !to || !net::GameStateManager::Instance().IsYourTurn)
         co_return;
     // The opponent took it (the notation's board has the position after the opponent's move).
-    const NotationBoard::Piece standing = scene_->notationBoard().at(from->boardPosition.X, from->boardPosition.Y);
+    const NotationBoard::Piece standing =
+        scene_->notationBoard().at(from->boardPosition.X, from->boardPosition.Y);
     if (standing.color != ownColor()) {
         setMarks({}, {}, {}, premoveTo_);
         toast(kPremoveDropped);
@@ -191,7 +195,9 @@ std::vector<MoveAssist::Candidate> MoveAssist::Candidates(const QString &typed) 
     if (text.isEmpty())
         return out;
     if (const QRegularExpressionMatch m = kCoordinateForm.match(text); m.hasMatch()) {
-        auto file = [&](int group) { return std::int8_t(m.captured(group).toLower().at(0).unicode() - u'a'); };
+        auto file = [&](int group) {
+            return std::int8_t(m.captured(group).toLower().at(0).unicode() - u'a');
+        };
         auto rank = [&](int group) { return std::int8_t(m.captured(group).toInt()); };
         out.push_back({ChessCoordinate(file(1), rank(2)), ChessCoordinate(file(3), rank(4))});
         return out;

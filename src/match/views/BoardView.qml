@@ -149,8 +149,9 @@ Item {
         }
 
         // The keyboard's cursor, the premove's and the second tap's marks over the cells.
+        // No size of its own (its marks stand where the cells are), so the board's taps still
+        // find the cell under the finger.
         BoardKeys {
-            anchors.fill: parent
             scene: boardView.scene
             cellItems: cells
         }

@@ -3,11 +3,11 @@
 #include "platform/log/LogCategories.h"
 
 #ifdef PAVONEX_HAVE_DBUS
+#include "platform/device/SessionBus.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include "platform/device/SessionBus.h"
 #endif
 
 namespace pavonex::platform {

@@ -39,9 +39,9 @@ void FreedesktopNotifier::notify(const QString &summary, const QString &body)
         reportedNoBus_ = true;
         return;
     }
-    QDBusMessage message = QDBusMessage::createMethodCall(
-        QString::fromLatin1(kService), QString::fromLatin1(kPath), QString::fromLatin1(kService),
-        QStringLiteral("Notify"));
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(QString::fromLatin1(kService), QString::fromLatin1(kPath),
+                                       QString::fromLatin1(kService), QStringLiteral("Notify"));
     message << QString::fromLatin1(kAppName) << shownId_ << QString() << summary << body << QStringList()
             << QVariantMap() << kShownFor;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(message), this);
