@@ -13,6 +13,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/ui/UiResources.h"
+#include "services/alerts/TurnAlerts.h"
 #include "services/format/Utils.h"
 #include "services/popups/Extension.h"
 
@@ -487,6 +488,7 @@ void HomeScene::onNotify(const net::ServerMessage &message)
             return;
         }
         askFriendlyMatch(*invitation);
+        alerts::TurnAlerts::instance().invitation(text(invitation->Friend->FriendName));
     } else if (operation == OperationCode::NOTIFY_LOGIN_OTHER) {
         popups::Extension::ShowAskPopup(
             popupParent(), popups::AskPopupType::OK,

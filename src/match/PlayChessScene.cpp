@@ -12,6 +12,7 @@
 #include "platform/prefs/PreferenceStore.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/vibration/Vibration.h"
+#include "services/alerts/TurnAlerts.h"
 #include "services/format/Utils.h"
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
@@ -137,7 +138,8 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
       btnChat(new ui::ButtonElement(this, QStringLiteral("btnChat"))),
       btnMoveList(new ui::ToggleElement(this, QStringLiteral("btnMoveList"))),
       moveList(new ui::ListElement(this, QStringLiteral("moveList"))),
-      gameTitle(new ui::TextElement(this, QStringLiteral("gameTitle")))
+      gameTitle(new ui::TextElement(this, QStringLiteral("gameTitle"))), boardCursor(new BoardCursor(this)),
+      moveAssist(new MoveAssist(this))
 {
     setObjectName(QStringLiteral("PlayChessScene"));
     liveScene = this;
@@ -437,6 +439,8 @@ void PlayChessScene::clearMoveList()
     notationBoard_ = NotationBoard::Start(coUp);
     notatedMoves_.clear();
     moveList->clear();
+    boardCursor->reset();
+    moveAssist->reset();
     coordinateMoves_ = coordinateMovesChosen();
 }
 
@@ -444,6 +448,9 @@ void PlayChessScene::appendMoveList(const MoveInfo &move)
 {
     notatedMoves_.push_back({move.Color, notationBoard_.Vietnamese(move), CoordinateMoveText(move)});
     notationBoard_.Apply(move);
+    boardCursor->announceMove(move.Color == PieceColor::Red, coordinateMoves_
+                                                                 ? notatedMoves_.back().coordinates
+                                                                 : notatedMoves_.back().vietnamese);
     showMoveList();
 }
 
@@ -803,6 +810,7 @@ void PlayChessScene::OnServerResponse(const net::ServerMessage &message)
             if (GridPiece *cell = grid->GetGridPiece(position.X, position.Y))
                 cell->SetValidMove();
         }
+        moveAssist->OnValidMovesShown(grid->GetGridPiece(moves->X, moves->Y));
     } else if (code == OperationCode::GET_USER_PROFILE) {
         std::optional<net::GetUserInfoData> info = payloadOf<net::GetUserInfoData>(message);
         if (!info)
@@ -882,6 +890,7 @@ void PlayChessScene::OnServerNotify(const net::ServerMessage &message)
         state.GameType = done->MatchInfo->GameType;
         state.TimeType = done->MatchInfo->TimeType;
         StartGame(*done->MatchInfo);
+        alerts::TurnAlerts::instance().matchFound(playerTop->displayName->text());
     } else if (code == OperationCode::NOTIFY_CHESS_MOVE) {
         onChessMove(message);
     } else if (code == OperationCode::NOTIFY_UPDATE_CLOCK) {
@@ -996,6 +1005,10 @@ void PlayChessScene::onChessMove(const net::ServerMessage &message)
     state.IsYourTurn = !state.IsYourTurn;
     playerTop->StopCountDown();
     playerBottom->StopCountDown();
+    if (state.IsYourTurn && !state.IsWatcher) {
+        alerts::TurnAlerts::instance().turn(notatedMoves_.back().vietnamese);
+        moveAssist->TurnCame();
+    }
 }
 
 void PlayChessScene::onUpdateClock(const net::ServerMessage &message)

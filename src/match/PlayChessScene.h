@@ -8,6 +8,8 @@
 #include "lobby/FindGame.h"
 #include "match/board/Grid.h"
 #include "match/effects/EffectController.h"
+#include "match/input/BoardCursor.h"
+#include "match/input/MoveAssist.h"
 #include "match/notation/MoveInfo.h"
 #include "match/notation/MoveNotation.h"
 #include "match/panels/CapturedItems.h"
@@ -95,6 +97,8 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(qreal topPanelOffset READ topPanelOffset NOTIFY layoutChanged)
     Q_PROPERTY(bool isWatching READ isWatching NOTIFY phaseChanged)
     Q_PROPERTY(QObject *vibration READ vibrationObject CONSTANT)
+    Q_PROPERTY(pavonex::match::BoardCursor *boardCursor MEMBER boardCursor CONSTANT)
+    Q_PROPERTY(pavonex::match::MoveAssist *moveAssist MEMBER moveAssist CONSTANT)
 public:
     static constexpr double moveSpeed = 0.3;
     static constexpr int kBoardCount = 9;
@@ -166,6 +170,8 @@ public:
     QObject *vibrationObject() const;
     QObject *effectsObject() const { return effects; }
     const std::optional<net::DomainMatch> &matchInfo() const { return m_matchInfo; }
+    // The position as the move list follows it (the notation of the next move is read on it).
+    const NotationBoard &notationBoard() const { return notationBoard_; }
     // Whether the screen was opened to resume a running match.
     bool resumed() const { return resumed_; }
 
@@ -196,6 +202,8 @@ public:
     ui::ToggleElement *const btnMoveList;
     ui::ListElement *const moveList;
     ui::TextElement *const gameTitle;
+    BoardCursor *const boardCursor; // the keyboard's cursor and the screen reader's names
+    MoveAssist *const moveAssist;   // typed moves, premoves, the second tap before a move
 
     int watchBoardId = 0;
     std::int64_t competitorUserId = 0;

@@ -222,7 +222,7 @@ Item {
             border.width: Theme.panelBorderWidth
 
             Text {
-                anchors.centerIn: parent
+                anchors.centerIn: moves
                 visible: moves.count === 0
                 text: "Chưa có nước đi"
                 color: Theme.textMuted
@@ -231,12 +231,21 @@ Item {
             }
             // Every full move of the game is made (a few hundred small texts at most), so the
             // strip's length is known exactly and its end is always the newest move.
+            // A move can be typed here too.
+            MoveEntry {
+                id: moveEntry
+                scene: scene.element
+                anchors.right: parent.right
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                height: parent.height - 24
+            }
             Flickable {
                 id: moves
                 readonly property int count: fullMoves.count
                 anchors.fill: parent
                 anchors.leftMargin: 36
-                anchors.rightMargin: 36
+                anchors.rightMargin: moveEntry.width + 36
                 clip: true
                 flickableDirection: Flickable.HorizontalFlick
                 boundsBehavior: Flickable.StopAtBounds

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PrivateBus.h"
+
 #ifdef PAVONEX_HAVE_DBUS
 #include <QDBusConnection>
 #endif
@@ -23,6 +25,7 @@
 #include <functional>
 
 using namespace pavonex::platform;
+using namespace pavonex;
 
 namespace {
 
@@ -54,28 +57,7 @@ private:
     uint lastCookie = 40;
 };
 
-// A private bus of our own, so the test needs no desktop session.
-struct PrivateBus
-{
-    QProcess daemon;
-    QString address;
-    PrivateBus()
-    {
-        const QString program = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (program.isEmpty())
-            return;
-        daemon.start(program, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address")});
-        if (daemon.waitForReadyRead(10000))
-            address = QString::fromUtf8(daemon.readLine()).trimmed();
-    }
-    ~PrivateBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("service"));
-        daemon.kill();
-        daemon.waitForFinished();
-    }
-};
+using testsupport::PrivateBus;
 
 // The bus answers arrive as events; waits for them as the other loopback tests do.
 bool processUntil(const std::function<bool()> &done)
@@ -88,7 +70,7 @@ TEST(Device, OnTheDesktopTheScreenSaverIsHeldOffWhileTheDisplayIsToStayOn)
     PrivateBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "no dbus-daemon on this machine (scripts/setup.sh installs it)";
-    QDBusConnection serviceBus = QDBusConnection::connectToBus(bus.address, QStringLiteral("service"));
+    QDBusConnection serviceBus = bus.serviceBus();
     ASSERT_TRUE(serviceBus.isConnected());
     ScreenSaverService service;
     ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));

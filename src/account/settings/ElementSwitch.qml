@@ -1,7 +1,8 @@
 import QtQuick
 import Pavonex
 
-// A labelled on/off switch bound to a toggle element; a tap anywhere on the row presses it.
+// A labelled on/off switch bound to a toggle element; a tap anywhere on the row presses it, and so
+// do Enter and Space once Tab has reached it.
 Item {
     id: row
 
@@ -13,6 +14,28 @@ Item {
     visible: element ? element.active : false
     implicitWidth: 820
     implicitHeight: 120
+    activeFocusOnTab: visible
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: label
+    Accessible.checkable: true
+    Accessible.checked: on
+    Accessible.focusable: true
+    Accessible.onToggleAction: flip()
+    Accessible.onPressAction: flip()
+    function flip() { if (row.element) row.element.click() }
+    Keys.onReturnPressed: flip()
+    Keys.onEnterPressed: flip()
+    Keys.onSpacePressed: flip()
+
+    Rectangle {
+        visible: row.activeFocus
+        anchors.fill: parent
+        anchors.margins: -Theme.focusRingGap
+        radius: Theme.buttonRadius
+        color: "transparent"
+        border.color: Theme.focusRing
+        border.width: Theme.focusRingWidth
+    }
 
     Text {
         anchors.left: parent.left
@@ -58,6 +81,6 @@ Item {
 
     MouseArea {
         anchors.fill: parent
-        onClicked: if (row.element) row.element.click()
+        onClicked: row.flip()
     }
 }

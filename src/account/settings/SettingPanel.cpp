@@ -13,6 +13,7 @@
 #include "platform/scenes/SceneHost.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/UiResources.h"
+#include "services/alerts/TurnAlerts.h"
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
 
@@ -84,6 +85,9 @@ SettingPanel::SettingPanel(ui::UiElement *parent)
     : ui::UiElement(parent), sound(new ui::ToggleElement(this, QStringLiteral("sound"))),
       background(new ui::ToggleElement(this, QStringLiteral("background"))),
       moveCoordinates(new ui::ToggleElement(this, QStringLiteral("moveCoordinates"))),
+      premove(new ui::ToggleElement(this, QStringLiteral("premove"))),
+      confirmMove(new ui::ToggleElement(this, QStringLiteral("confirmMove"))),
+      turnAlerts(new ui::ToggleElement(this, QStringLiteral("turnAlerts"))),
       setting_luatchoi(new Setting_Luatchoi(this)),
       chinhsach(new ui::UiElement(this, QStringLiteral("chinhsach"))),
       txtChinhSach(new ui::TextElement(chinhsach, QStringLiteral("txtChinhSach"))),
@@ -112,6 +116,9 @@ SettingPanel::SettingPanel(ui::UiElement *parent)
     connect(sound, &ui::ToggleElement::isOnChanged, this, &SettingPanel::OnChangeSound);
     connect(background, &ui::ToggleElement::isOnChanged, this, &SettingPanel::OnChangeBackgroundMusic);
     connect(moveCoordinates, &ui::ToggleElement::isOnChanged, this, &SettingPanel::OnChangeMoveCoordinates);
+    storeSwitch(premove, net::Constant::KEY_PREMOVE);
+    storeSwitch(confirmMove, net::Constant::KEY_CONFIRM_MOVE);
+    storeSwitch(turnAlerts, alerts::TurnAlerts::KEY_TURN_ALERTS);
     connect(btnTutorial, &ui::ButtonElement::clicked, this, &SettingPanel::ShowTutorial);
     connect(btnTerm, &ui::ButtonElement::clicked, this, &SettingPanel::ShowTerm);
     connect(btnCloseTerm, &ui::ButtonElement::clicked, this, &SettingPanel::CloseTerm);
@@ -133,6 +140,9 @@ void SettingPanel::showSwitches()
     sound->setIsOn(store().GetInt(kSoundKey, 0) == 1);
     background->setIsOn(store().GetInt(kMusicKey, 0) == 1);
     moveCoordinates->setIsOn(store().GetInt(net::Constant::KEY_MOVE_COORDINATES, 0) == 1);
+    premove->setIsOn(store().GetInt(net::Constant::KEY_PREMOVE, 0) == 1);
+    confirmMove->setIsOn(store().GetInt(net::Constant::KEY_CONFIRM_MOVE, 0) == 1);
+    turnAlerts->setIsOn(alerts::TurnAlerts::enabled(store()));
     showingSwitches_ = false;
 }
 
@@ -162,6 +172,17 @@ void SettingPanel::OnChangeMoveCoordinates()
         return;
     store().SetInt(net::Constant::KEY_MOVE_COORDINATES, moveCoordinates->isOn() ? 1 : 0);
     store().Save();
+}
+
+// A switch of the match's play: stored as 1 or 0 as it is flipped (not while it is being shown).
+void SettingPanel::storeSwitch(ui::ToggleElement *toggle, const QString &key)
+{
+    connect(toggle, &ui::ToggleElement::isOnChanged, this, [this, toggle, key] {
+        if (showingSwitches_)
+            return;
+        store().SetInt(key, toggle->isOn() ? 1 : 0);
+        store().Save();
+    });
 }
 
 void SettingPanel::ShowTutorial()

@@ -48,6 +48,9 @@ class SettingPanel : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ToggleElement *sound MEMBER sound CONSTANT)
     Q_PROPERTY(pavonex::ui::ToggleElement *background MEMBER background CONSTANT)
     Q_PROPERTY(pavonex::ui::ToggleElement *moveCoordinates MEMBER moveCoordinates CONSTANT)
+    Q_PROPERTY(pavonex::ui::ToggleElement *premove MEMBER premove CONSTANT)
+    Q_PROPERTY(pavonex::ui::ToggleElement *confirmMove MEMBER confirmMove CONSTANT)
+    Q_PROPERTY(pavonex::ui::ToggleElement *turnAlerts MEMBER turnAlerts CONSTANT)
     Q_PROPERTY(pavonex::account::Setting_Luatchoi *setting_luatchoi MEMBER setting_luatchoi CONSTANT)
     Q_PROPERTY(pavonex::ui::UiElement *chinhsach MEMBER chinhsach CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *txtChinhSach MEMBER txtChinhSach CONSTANT)
@@ -94,6 +97,11 @@ public:
     ui::ToggleElement *const sound;
     ui::ToggleElement *const background;
     ui::ToggleElement *const moveCoordinates;
+    // Premove and the second tap before a move are off unless ticked; the turn alerts (a window
+    // behind others is called back) are on unless unticked.
+    ui::ToggleElement *const premove;
+    ui::ToggleElement *const confirmMove;
+    ui::ToggleElement *const turnAlerts;
     Setting_Luatchoi *const setting_luatchoi;
     ui::UiElement *const chinhsach;
     ui::TextElement *const txtChinhSach;
@@ -116,6 +124,7 @@ public:
     void showSwitches();
 
 private:
+    void storeSwitch(ui::ToggleElement *toggle, const QString &key);
     void logOutNow();
     bool showingSwitches_ = false;
 };

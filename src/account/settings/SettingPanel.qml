@@ -64,6 +64,21 @@ Item {
                 element: panel.element ? panel.element.moveCoordinates : null
                 label: "Nước đi theo tọa độ"
             }
+            ElementSwitch {
+                width: parent.width
+                element: panel.element ? panel.element.premove : null
+                label: "Đi trước khi chờ đối thủ"
+            }
+            ElementSwitch {
+                width: parent.width
+                element: panel.element ? panel.element.confirmMove : null
+                label: "Chạm hai lần để đi"
+            }
+            ElementSwitch {
+                width: parent.width
+                element: panel.element ? panel.element.turnAlerts : null
+                label: "Báo khi đến lượt"
+            }
 
             Grid {
                 width: parent.width

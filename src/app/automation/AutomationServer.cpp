@@ -2,6 +2,7 @@
 
 #include "app/automation/ElementTree.h"
 #include "app/automation/Finger.h"
+#include "app/automation/Keyboard.h"
 #include "net/link/SignalRController.h"
 #include "net/state/GameStateManager.h"
 #include "platform/hub/HubConnection.h"
@@ -337,6 +338,9 @@ void AutomationServer::handle(const QByteArray &method, const QString &path,
     } else if (path == QLatin1String("/text")) {
         if (needs(post))
             typeText(request, respond);
+    } else if (path == QLatin1String("/key")) {
+        if (needs(post))
+            pressKeys(request, respond);
     } else if (path == QLatin1String("/wait")) {
         if (needs(post))
             wait(request, respond);
@@ -468,6 +472,17 @@ void AutomationServer::scroll(const QJsonObject &request, Respond respond)
         return Finger::dragPoint(window_, host_, point, delta, answer);
     }
     respond(error(400, QStringLiteral("scroll needs a path or x and y to start from")));
+}
+
+void AutomationServer::pressKeys(const QJsonObject &request, Respond respond)
+{
+    QString problem;
+    const QList<KeyPress> presses = keyPressesOf(request, &problem);
+    if (presses.isEmpty())
+        return respond(error(400, problem));
+    sendKeys(window_, presses);
+    const ElementTree tree(window_, host_->activeScene());
+    respond(json({{QStringLiteral("ok"), true}, {QStringLiteral("focus"), focusOf(window_, tree)}}));
 }
 
 void AutomationServer::typeText(const QJsonObject &request, Respond respond)

@@ -9,6 +9,11 @@
 //                               press and release at the element's centre, through the window
 //   POST /text {"path": P, "text": T}
 //                               types into the input field as the keyboard (input method) would
+//   POST /key {"key": K, "modifiers": [M...]} | {"text": T}
+//                               real key presses on the window, to the item with the keyboard
+//                               focus (K: Tab, Enter, Space, Escape, Left, Right, Up, Down, ... or
+//                               one character; M: Shift, Control, Alt, Meta); answers with the
+//                               focused item's path and its accessible role and name
 //   GET  /screenshot            the window as PNG
 //   GET  /log[?since=N]         the log lines kept in memory after mark N, and the next mark
 //   POST /wait {"for": "scene", "name": N} | {"for": "element", "path": P} | {"for": "text",
@@ -65,6 +70,7 @@ private:
     void tap(const QJsonObject &request, Respond respond);
     void scroll(const QJsonObject &request, Respond respond);
     void typeText(const QJsonObject &request, Respond respond);
+    void pressKeys(const QJsonObject &request, Respond respond);
     void wait(const QJsonObject &request, Respond respond);
     QJsonObject state() const;
 

@@ -103,11 +103,14 @@ void GridPiece::HidePiece()
 void GridPiece::OnClick()
 {
     net::GameStateManager &state = net::GameStateManager::Instance();
+    PlayChessScene *scene = PlayChessScene::Instance();
+    // Premoves while the opponent thinks, and the second tap a move waits for.
+    if (scene && scene->moveAssist->TakeTap(this))
+        return;
     if (!state.IsYourTurn) {
         qCDebug(lcMatch) << "NOT YOUR TURN";
         return;
     }
-    PlayChessScene *scene = PlayChessScene::Instance();
     Grid *grid = Grid::Instance();
     if (!scene || !grid)
         return;
@@ -117,23 +120,9 @@ void GridPiece::OnClick()
         return;
     }
     switch (gridState_) {
-    case EGridPieceState::ValidMove: {
-        GridPiece *selected = grid->GetSelectedGridPiece();
-        if (!selected)
-            return;
-        const net::ChessMoveRequestData request(selected->boardPosition.X, selected->boardPosition.Y,
-                                                boardPosition.X, boardPosition.Y);
-        scene->WaitingForSendMoveChess(request);
-        MoveInfo move;
-        move.FromCoord =
-            ChessCoordinate(std::int8_t(selected->boardPosition.X), std::int8_t(selected->boardPosition.Y));
-        move.ToCoord = ChessCoordinate(std::int8_t(boardPosition.X), std::int8_t(boardPosition.Y));
-        GridPiece *from = grid->GetGridPiece(move.FromCoord);
-        move.Color = from ? from->pieceColor : PieceColor::None;
-        move.MovedRole = selected->pieceRole;
-        scene->MoveChessWhenSendMoveToServer(move);
+    case EGridPieceState::ValidMove:
+        MoveHere();
         break;
-    }
     case EGridPieceState::Selected:
         grid->ClearBeforeValidMoves();
         break;
@@ -142,6 +131,26 @@ void GridPiece::OnClick()
             scene->RequestValidMoves(boardPosition);
         break;
     }
+}
+
+void GridPiece::MoveHere()
+{
+    PlayChessScene *scene = PlayChessScene::Instance();
+    Grid *grid = Grid::Instance();
+    GridPiece *selected = grid ? grid->GetSelectedGridPiece() : nullptr;
+    if (!scene || !selected)
+        return;
+    const net::ChessMoveRequestData request(selected->boardPosition.X, selected->boardPosition.Y,
+                                            boardPosition.X, boardPosition.Y);
+    scene->WaitingForSendMoveChess(request);
+    MoveInfo move;
+    move.FromCoord =
+        ChessCoordinate(std::int8_t(selected->boardPosition.X), std::int8_t(selected->boardPosition.Y));
+    move.ToCoord = ChessCoordinate(std::int8_t(boardPosition.X), std::int8_t(boardPosition.Y));
+    GridPiece *from = grid->GetGridPiece(move.FromCoord);
+    move.Color = from ? from->pieceColor : PieceColor::None;
+    move.MovedRole = selected->pieceRole;
+    scene->MoveChessWhenSendMoveToServer(move);
 }
 
 } // namespace pavonex::match

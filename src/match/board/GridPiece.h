@@ -68,6 +68,9 @@ public:
 
     // The tap on the cell.
     void OnClick();
+    // Makes the move of the selected piece to this cell, a marked destination: drawn at once,
+    // sent after the move's delay. Nothing without a selected piece.
+    void MoveHere();
 
     ui::ImageElement *const lastMove;
     ui::ImageElement *const highlight;

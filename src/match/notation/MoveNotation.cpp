@@ -182,6 +182,11 @@ QString CoordinateMoveText(const MoveInfo &move)
     return text;
 }
 
+QString RoleWord(PieceRole role)
+{
+    return roleWord(role);
+}
+
 QString VietnameseLetter(PieceRole role)
 {
     return QString::fromUtf16(namesOf(role).letter);

@@ -66,6 +66,9 @@ private:
 // The move in the coordinate form.
 QString CoordinateMoveText(const MoveInfo &move);
 
+// The Vietnamese word of a role ("Pháo"), "Úp" for None (a face-down piece).
+QString RoleWord(PieceRole role);
+
 // The Vietnamese letter of a role ("Tg", "S", "T", "M", "X", "P", "B"), empty for None.
 QString VietnameseLetter(PieceRole role);
 

@@ -11,6 +11,8 @@ Item {
     // Its place in the grid's cells, row by row from the top (the board finds a tap's
     // neighbours by it).
     required property int index
+    // Names the cell for a screen reader (the screen's board cursor).
+    property var describer: null
     property real gridWidth: 0
     property real gridHeight: 0
     // Window pixels per design unit, once the board's layout has settled (0 before).
@@ -30,6 +32,13 @@ Item {
     y: element ? gridHeight / 2 - element.anchoredPosition.y - edge / 2 : 0
     z: moving ? 10 : (element && element.gridState === 1 ? 5 : 0)
     scale: element ? element.scale : 1
+    // What stands on the point and where, as a screen reader reads it.
+    readonly property string spokenName: describer && element
+        ? describer.describe(element, element.chessItem.active, element.chessItem.chess.source, element.gridState,
+                             describer.marks.premoveFrom, describer.marks.premoveTo + describer.marks.confirmAt)
+        : ""
+    Accessible.role: Accessible.Cell
+    Accessible.name: spokenName
 
     // A mark over the whole cell. Most cells never show most marks, so a mark's picture is
     // loaded the first time it shows and kept from then on.

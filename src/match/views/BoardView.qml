@@ -141,10 +141,19 @@ Item {
             id: cells
             model: boardView.grid ? boardView.grid.cells : null
             delegate: BoardCell {
+                describer: boardView.scene ? boardView.scene.boardCursor : null
                 gridWidth: gridItem.gw
                 gridHeight: gridItem.gh
                 pixelScale: boardView.pixelScale
             }
+        }
+
+        // The keyboard's cursor, the premove's and the second tap's marks over the cells.
+        // No size of its own (its marks stand where the cells are), so the board's taps still
+        // find the cell under the finger.
+        BoardKeys {
+            scene: boardView.scene
+            cellItems: cells
         }
     }
 }

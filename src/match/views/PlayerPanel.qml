@@ -59,6 +59,22 @@ Item {
             property var element: panel.element ? panel.element.avatarButton : null
             anchors.fill: parent
             onClicked: element.click()
+            // The keyboard and a screen reader open the profile too.
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "nút Hồ sơ " + (panel.element ? panel.element.displayName.text : "")
+            Accessible.onPressAction: element.click()
+            Keys.onReturnPressed: element.click()
+            Keys.onEnterPressed: element.click()
+            Keys.onSpacePressed: element.click()
+            Rectangle {
+                visible: parent.activeFocus
+                anchors.fill: parent
+                radius: width / 2
+                color: "transparent"
+                border.color: Theme.focusRing
+                border.width: Theme.focusRingWidth
+            }
         }
     }
 

@@ -66,6 +66,13 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 40
                         ElementButton {
+                            id: firstAnswer
+                            // The keyboard goes to the answers when the question is asked.
+                            Component.onCompleted: if (card.visible) forceActiveFocus()
+                            Connections {
+                                target: card
+                                function onVisibleChanged() { if (card.visible) firstAnswer.forceActiveFocus() }
+                            }
                             element: card.element ? card.element.btnFirst : null
                             label: card.firstLabel
                             fillColor: card.firstColor

@@ -32,6 +32,10 @@ struct Constant
     // Integer 1: the match screen's move list in the coordinate form ("Mã h9-g7") instead of
     // the Vietnamese notation ("M2.3"); written by the settings panel.
     static inline const QString KEY_MOVE_COORDINATES = QStringLiteral("KEY_MOVE_COORDINATES");
+    // Integer 1: while the opponent thinks the player may choose a move ahead (premove).
+    static inline const QString KEY_PREMOVE = QStringLiteral("KEY_PREMOVE");
+    // Integer 1: a move's destination takes a second tap before the move is sent.
+    static inline const QString KEY_CONFIRM_MOVE = QStringLiteral("KEY_CONFIRM_MOVE");
     // Written by the install-attribution side, read when a hub address is built.
     static inline const QString CAMPAIGN = platform::InstallAttribution::kCampaignKey;
     static inline const QString ATTRIBUTION_CHANNEL = platform::InstallAttribution::kChannelKey;

@@ -3,11 +3,11 @@
 #include "platform/log/LogCategories.h"
 
 #ifdef PAVONEX_HAVE_DBUS
+#include "platform/device/SessionBus.h"
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
-#include <QFileInfo>
 #endif
 
 namespace pavonex::platform {
@@ -17,20 +17,9 @@ namespace {
 #ifdef PAVONEX_HAVE_DBUS
 const QString kConnectionName = QStringLiteral("pavonex-screensaver");
 
-// No session bus is announced: asking for one would only try to start one.
-bool noSessionBus()
-{
-    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
-        return false;
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() || !QFileInfo::exists(runtime + QStringLiteral("/bus"));
-}
-
 QDBusConnection busAt(const QString &address)
 {
-    if (address.isEmpty())
-        return noSessionBus() ? QDBusConnection(QString()) : QDBusConnection::sessionBus();
-    return QDBusConnection::connectToBus(address, kConnectionName);
+    return sessionBusAt(address, kConnectionName);
 }
 
 QDBusMessage call(const QString &method)

@@ -4,7 +4,8 @@ import Pavonex
 // A press target bound to a button element, in the theme's one button style: shown while the
 // element is active, dimmed while it is not interactable, shrunk and darkened while pressed (the
 // press feedback), and a tap calls element.click(). Named after the element, so view tests and
-// the automation surface find it by objectName.
+// the automation surface find it by objectName. Tab reaches it, Enter or Space presses it (a gold
+// ring shows which has the keyboard), and a screen reader reads it as "nút" and its label.
 Rectangle {
     id: button
 
@@ -14,6 +15,8 @@ Rectangle {
     property color labelColor: Theme.buttonText
     property color fillColor: Theme.buttonPrimary
     readonly property bool pressed: tap.pressed
+    // How a screen reader names the button: "nút Cầu hoà" for the label "CẦU HOÀ".
+    property string accessibleName: "nút " + Theme.spokenLabel(label)
 
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
@@ -25,6 +28,30 @@ Rectangle {
     border.color: Qt.darker(fillColor, 1.6)
     border.width: Theme.buttonBorder
     scale: tap.pressed ? Theme.pressScale : 1
+    activeFocusOnTab: visible && enabled
+    Accessible.role: Accessible.Button
+    Accessible.name: accessibleName
+    Accessible.focusable: true
+    Accessible.onPressAction: press()
+
+    function press() {
+        if (element && element.interactable)
+            element.click()
+    }
+    Keys.onReturnPressed: press()
+    Keys.onEnterPressed: press()
+    Keys.onSpacePressed: press()
+
+    Rectangle {
+        objectName: "focusRing"
+        visible: button.activeFocus
+        anchors.fill: parent
+        anchors.margins: -(Theme.focusRingGap + Theme.focusRingWidth)
+        radius: button.radius + Theme.focusRingGap + Theme.focusRingWidth
+        color: "transparent"
+        border.color: Theme.focusRing
+        border.width: Theme.focusRingWidth
+    }
 
     Behavior on scale {
         NumberAnimation { duration: Theme.quick; easing.type: Easing.OutQuad }

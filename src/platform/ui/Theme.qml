@@ -47,6 +47,11 @@ QtObject {
     readonly property real pressScale: 0.95
     readonly property real pressDarken: 1.25
 
+    // The keyboard's focus: a gold ring outside the control that has it, and the board's cursor.
+    readonly property color focusRing: gold
+    readonly property real focusRingWidth: 8
+    readonly property real focusRingGap: 6
+
     // Type scale. No text is drawn smaller than leastTextPixels window pixels, whatever the
     // window's shape: where the canvas is shrunk far (a wide or a small window) the sizes rise to
     // that floor. The root window keeps windowPixelsPerUnit up to date.
@@ -70,6 +75,12 @@ QtObject {
         for (const name of unbreakableNames)
             kept = kept.split(name).join(name.replace(/ /g, "\u00a0"))
         return kept
+    }
+
+    // A label as it is read aloud: "CẦU HOÀ" becomes "Cầu hoà".
+    function spokenLabel(text) {
+        const words = (text || "").trim()
+        return words.length === 0 ? "" : words.charAt(0).toUpperCase() + words.slice(1).toLowerCase()
     }
 
     // Spacing and shapes.
