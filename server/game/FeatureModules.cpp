@@ -5,6 +5,7 @@
 #include "server/identity/IdentityModule.h"
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
+#include "server/missions/MissionsModule.h"
 #include "server/profile/ProfileModule.h"
 #include "server/social/SocialService.h"
 #include "server/tracking/TrackingModule.h"
@@ -35,6 +36,8 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     // Friends and challenges seat their friendly matches through the match module installed above.
     modules.push_back(std::make_unique<SocialModule>());
     modules.push_back(std::make_unique<ProfileModule>());
+    // Daily missions count what the modules above report through GameServer::events().
+    modules.push_back(std::make_unique<MissionsModule>());
     return modules;
 }
 

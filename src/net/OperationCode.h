@@ -80,6 +80,10 @@ struct OperationCode
 
     // Our own requests (each announced by a ClientConfig switch).
     static constexpr std::string_view CLAIM_RELIEF = "CLAIM_RELIEF";
+    static constexpr std::string_view LIST_MISSIONS = "LIST_MISSIONS";
+    static constexpr std::string_view CLAIM_MISSION = "CLAIM_MISSION";
+    // Our own notifications.
+    static constexpr std::string_view NOTIFY_MISSIONS = "NOTIFY_MISSIONS";
 };
 
 // Result codes: the `ErrorCode` of a "RESPONSE". "MAINTENANCE" may come with any operation.
@@ -110,7 +114,7 @@ struct OperationPayload
 
 // Every request: what it sends and what a successful "RESPONSE" carries. Other result codes carry nothing,
 // except "PLAY_WHEEL": "INVALID" carries PlayWheelData and "MAINTENANCE" StringMessageData.
-inline constexpr std::array<OperationPayload, 31> kRequestPayloads{{
+inline constexpr std::array<OperationPayload, 33> kRequestPayloads{{
     {OperationCode::FIND_GAME, "FindGameRequestData", ""},
     {OperationCode::STOP_FIND_GAME, "", ""},
     {OperationCode::WATCH_MATCH, "IntegerMessageData", "MatchmakingDoneData"},
@@ -142,10 +146,12 @@ inline constexpr std::array<OperationPayload, 31> kRequestPayloads{{
     {OperationCode::SELECT_BOARD_THEME, "IntegerMessageData", "IntegerMessageData"},
     {OperationCode::EXCHANGE_GEM_TO_GOLD, "IntegerMessageData", ""},
     {OperationCode::CLAIM_RELIEF, "", "ReliefData"},
+    {OperationCode::LIST_MISSIONS, "", "ListMissionsData"},
+    {OperationCode::CLAIM_MISSION, "IntegerMessageData", "ClaimMissionData"},
 }};
 
 // Every notification the client reads, with the record it carries.
-inline constexpr std::array<OperationPayload, 20> kNotificationPayloads{{
+inline constexpr std::array<OperationPayload, 21> kNotificationPayloads{{
     {OperationCode::NOTIFY_RETURN_TOKEN, "", "ReturnTokenData"},
     {OperationCode::NOTIFY_UPDATE_PROFILE, "", "NotifyUpdateProfile"},
     {OperationCode::NOTIFY_MATCHMAKING_START, "", ""},
@@ -166,6 +172,7 @@ inline constexpr std::array<OperationPayload, 20> kNotificationPayloads{{
     {OperationCode::NOTIFY_UPDATE_GOLD, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_UPDATE_GEM, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_UPDATE_ELO, "", "UpdateMoneyData"},
+    {OperationCode::NOTIFY_MISSIONS, "", "ListMissionsData"},
 }};
 
 } // namespace pavonex::net
