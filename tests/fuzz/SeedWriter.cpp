@@ -189,6 +189,11 @@ void clientRequests()
     challenge.FriendId = 3;
     writeSeed("client_request", "REQUEST_FRIENDLY_MATCH-real.json",
               withChoice(0, net::writeRecord(net::makeRequest("REQUEST_FRIENDLY_MATCH", challenge))));
+    // The player's first missions of the day are numbered from 1; a surrender in a match counts one.
+    writeSeed("client_request", "CLAIM_MISSION-real.json",
+              withChoice(0, net::writeRecord(net::makeRequest("CLAIM_MISSION", net::IntegerMessageData(1)))));
+    writeSeed("client_request", "SURRENDER-counts.json",
+              withChoice(0x40, net::writeRecord(net::makeRequest("SURRENDER"))));
     writeSeed("client_request", "unknown-code.json",
               withChoice(0, net::writeRecord(net::makeRequest("NO_SUCH_OPERATION"))));
 }
