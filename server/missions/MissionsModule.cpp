@@ -100,6 +100,9 @@ private:
             gold.Value = result.goldAfter;
             gold.IncValue = result.goldAfter - result.goldBefore;
             m_server.notifyUser(request.userId(), OperationCode::NOTIFY_UPDATE_GOLD, gold);
+            // What waits to be claimed changed (the lobby's badge).
+            m_server.notifyUser(request.userId(), OperationCode::NOTIFY_MISSIONS,
+                                m_store.today(request.userId(), now()));
             return;
         }
         case ClaimOutcome::NotDone:

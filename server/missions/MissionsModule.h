@@ -12,7 +12,7 @@
 //                  user today (unknown, another user's, a past day's) and for a payload that does not
 //                  read. Only SUCCESS pays.
 // Pushes "NOTIFY_MISSIONS" (ListMissionsData) to a connected user when counting changed the progress of
-// one of his missions. The login answer says ClientConfig.Missions = true.
+// one of his missions, and after a paid claim. The login answer says ClientConfig.Missions = true.
 //
 // A day begins at midnight of the server's mission time zone (GameServerOptions::missionTimeZone).
 //

@@ -20,7 +20,7 @@ const QString kGeneralError = QStringLiteral("Có lỗi xảy \u001d\u001dra, vu
 
 QString MissionTexts::Paid(std::int64_t gold)
 {
-    return QStringLiteral("Bạn đã nhận được %1 HUY CHƯƠNG !").arg(format::Utils::FormatNumber(gold));
+    return QStringLiteral("Bạn đã nhận được %1 HUY CHƯƠNG !").arg(format::Utils::Grouped(gold));
 }
 
 MissionItem::MissionItem(ui::UiElement *parent)
@@ -56,7 +56,7 @@ qreal MissionItem::progress() const
 
 QString MissionItem::rewardText() const
 {
-    return QStringLiteral("+%1").arg(format::Utils::FormatNumber(m_mission.Reward));
+    return QStringLiteral("+%1").arg(format::Utils::Grouped(m_mission.Reward));
 }
 
 QString MissionItem::claimLabel() const

@@ -31,7 +31,7 @@ struct MissionTexts
     static inline const QString NotDone = QStringLiteral("Nhiệm vụ chưa hoàn thành !");
     static inline const QString AlreadyClaimed = QStringLiteral("Bạn đã nhận thưởng nhiệm vụ này rồi !");
     static inline const QString Empty = QStringLiteral("Đang tải nhiệm vụ...");
-    // "Bạn đã nhận được 500 HUY CHƯƠNG !"
+    // "Bạn đã nhận được 1.500 HUY CHƯƠNG !"
     static QString Paid(std::int64_t gold);
 };
 

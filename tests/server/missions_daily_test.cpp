@@ -272,6 +272,10 @@ TEST(Missions, AClaimPaysADoneMissionOnceAndRefusesTheRest)
         ASSERT_TRUE(money);
         EXPECT_EQ(money->Value, expected);
         EXPECT_EQ(money->IncValue, done->Reward);
+        const auto waiting =
+            red->waitNotifyPayload<net::ListMissionsData>(OperationCode::NOTIFY_MISSIONS, pushes);
+        ASSERT_TRUE(waiting) << "the claim changes what waits";
+        EXPECT_EQ(waiting->Claimable, 0);
     }
     EXPECT_EQ(server.rewardRows(red->userId), 1);
     EXPECT_EQ(server.rewardRows(black->userId), 0);
