@@ -21,6 +21,7 @@
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
+#include <QTimeZone>
 #include <QTimer>
 
 #include <chrono>
@@ -49,7 +50,8 @@ struct ServerSettings
     bool production = false;
     int perAddress = 0; // 0: the defaults
     qlonglong startingGold = pavonex::server::kNewUserGold;
-    QString levelsFile; // empty: the server's own ladder
+    QString levelsFile;      // empty: the server's own ladder
+    QString missionTimeZone; // empty: no daily missions
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -151,9 +153,16 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("levels"),
         QStringLiteral("The endgame levels' ladder file (JSON; default: the one the server ships with)."),
         QStringLiteral("FILE"));
+    const QCommandLineOption missionZoneOption(
+        QStringLiteral("mission-timezone"),
+        QStringLiteral("Time zone whose midnight starts a new day of daily missions (an IANA id)."),
+        QStringLiteral("ZONE"), QStringLiteral("Asia/Ho_Chi_Minh"));
+    const QCommandLineOption noMissionsOption(QStringLiteral("no-missions"),
+                                              QStringLiteral("Offer no daily missions."));
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
                        manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
-                       perAddressOption, startingGoldOption, levelsOption});
+                       perAddressOption, startingGoldOption, levelsOption, missionZoneOption,
+                       noMissionsOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -192,6 +201,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         err << "pavonex-server: --starting-gold wants a whole number from 0\n";
         return std::nullopt;
     }
+    settings.missionTimeZone = parser.value(missionZoneOption);
+    if (!QTimeZone(settings.missionTimeZone.toLatin1()).isValid()) {
+        err << "pavonex-server: --mission-timezone wants a time zone such as Asia/Ho_Chi_Minh\n";
+        return std::nullopt;
+    }
+    if (parser.isSet(noMissionsOption))
+        settings.missionTimeZone.clear();
     settings.partnerKey = parser.isSet(partnerKeyOption) ? parser.value(partnerKeyOption)
                                                          : qEnvironmentVariable("PAVONEX_PARTNER_KEY");
     if (!settings.partnerKey.isEmpty()) {
@@ -251,6 +267,7 @@ int main(int argc, char *argv[])
     }
     options.newUserGold = settings->startingGold;
     options.levelsFile = settings->levelsFile;
+    options.missionTimeZone = settings->missionTimeZone;
     if (!watchStopSignals()) {
         err << "pavonex-server: cannot watch the stop signals\n";
         return 1;

@@ -7,11 +7,13 @@
 //
 // The server is pavonex-server on port 0 with --bot-wait 0 (never a server bot); with --in-process
 // the game server with the match feature runs inside this program instead, and the CPU and memory
-// figures are this process's.
+// figures are this process's. The daily missions count every match end as the real server does;
+// --no-missions leaves them out (the anchor their cost is read against).
 
 #include "bench/support/SpinUntil.h"
 #include "server/game/GameServer.h"
 #include "server/match/MatchService.h"
+#include "server/missions/MissionsModule.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -53,6 +55,7 @@ struct Settings
     QString botProgram;
     QString serverProgram;
     bool inProcess = false;
+    bool missions = true;
 };
 
 // utime + stime of a process, in seconds (fields 14 and 15 of /proc/PID/stat).
@@ -125,7 +128,9 @@ std::optional<Settings> parse(const QCoreApplication &app)
                                     QDir(here).filePath(QStringLiteral("../server/pavonex-server")));
     const QCommandLineOption inProcess(QStringLiteral("in-process"),
                                        QStringLiteral("Run the game server inside this program."));
-    parser.addOptions({bots, seconds, think, perProcess, game, bot, server, inProcess});
+    const QCommandLineOption noMissions(QStringLiteral("no-missions"),
+                                        QStringLiteral("A server without the daily missions."));
+    parser.addOptions({bots, seconds, think, perProcess, game, bot, server, inProcess, noMissions});
     parser.process(app);
     Settings s;
     bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
@@ -143,6 +148,7 @@ std::optional<Settings> parse(const QCoreApplication &app)
     s.botProgram = QDir::cleanPath(parser.value(bot));
     s.serverProgram = QDir::cleanPath(parser.value(server));
     s.inProcess = parser.isSet(inProcess);
+    s.missions = !parser.isSet(noMissions);
     return s;
 }
 
@@ -192,6 +198,8 @@ int main(int argc, char *argv[])
         pavonex::server::MatchServiceOptions matchOptions;
         matchOptions.botJoinAfter = 0ms; // players meet each other only
         inProcess->addModule(std::make_unique<pavonex::server::MatchModule>(matchOptions));
+        if (settings->missions)
+            inProcess->addModule(std::make_unique<pavonex::server::MissionsModule>());
         if (!inProcess->start()) {
             std::cerr << "bench_server_load: the game server did not start: "
                       << inProcess->errorString().toStdString() << "\n";
@@ -202,10 +210,13 @@ int main(int argc, char *argv[])
     } else {
         external = std::make_unique<ExternalServer>();
         external->process.setStandardErrorFile(QProcess::nullDevice());
-        external->process.start(settings->serverProgram,
-                                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
-                                 dataDir.path(), QStringLiteral("--bot-wait"), QStringLiteral("0"),
-                                 QStringLiteral("--per-address"), QString::number(settings->bots + 100)});
+        QStringList arguments{QStringLiteral("--port"),        QStringLiteral("0"),
+                              QStringLiteral("--data"),        dataDir.path(),
+                              QStringLiteral("--bot-wait"),    QStringLiteral("0"),
+                              QStringLiteral("--per-address"), QString::number(settings->bots + 100)};
+        if (!settings->missions)
+            arguments << QStringLiteral("--no-missions");
+        external->process.start(settings->serverProgram, arguments);
         static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
         QByteArray said;
         const bool up = spinUntil(

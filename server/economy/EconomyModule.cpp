@@ -297,6 +297,7 @@ private:
         request.respond(ResultCode::SUCCESS, data);
         // The gold is shown by the wheel after its animation; a gem charge is pushed now.
         pushMoney(request.userId(), result.before, result.after, false);
+        m_server.events().wheelSpun(request.userId());
     }
 
     void claimRelief(const Request &request)

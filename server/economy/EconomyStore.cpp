@@ -621,6 +621,20 @@ ReliefResult EconomyStore::claimRelief(std::int64_t userId, const QDateTime &now
     });
 }
 
+std::optional<Balances> EconomyStore::grantGold(std::int64_t userId, std::int64_t gold, std::string_view kind,
+                                                const QString &reference, const QDateTime &now)
+{
+    if (gold < 0 || gold > kLargestDelta)
+        throw std::invalid_argument("grant out of range");
+    return m_db.transaction([&]() -> std::optional<Balances> {
+        const auto after = changeBalances(userId, gold, 0);
+        if (!after)
+            return std::nullopt;
+        record(userId, now, kind, gold, 0, 0, reference);
+        return after;
+    });
+}
+
 bool EconomyStore::wheelMaintenance()
 {
     return setting("wheel_maintenance", QStringLiteral("0")) == u"1";

@@ -174,6 +174,11 @@ public:
 
     std::optional<Balances> balances(std::int64_t userId);
 
+    // Gold paid by another feature (a mission's reward, ...) with its ledger row of `kind`, in one
+    // transaction (joining the caller's). The balances after; nothing for an unknown user.
+    std::optional<Balances> grantGold(std::int64_t userId, std::int64_t gold, std::string_view kind,
+                                      const QString &reference, const QDateTime &now);
+
 private:
     // Adds the deltas to the user's balances when neither goes below zero; no value otherwise.
     std::optional<Balances> changeBalances(std::int64_t userId, std::int64_t goldDelta,

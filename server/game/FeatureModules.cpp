@@ -6,6 +6,7 @@
 #include "server/levels/LevelService.h"
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
+#include "server/missions/MissionsModule.h"
 #include "server/profile/ProfileModule.h"
 #include "server/social/SocialService.h"
 #include "server/tracking/TrackingModule.h"
@@ -43,6 +44,8 @@ std::vector<std::unique_ptr<GameModule>> featureModules(const QString &levelsFil
     levels::LevelOptions levelOptions;
     levelOptions.levelsFile = levelsFile;
     modules.push_back(std::make_unique<LevelModule>(matchFeature, std::move(levelOptions)));
+    // Daily missions count what the modules above report through GameServer::events().
+    modules.push_back(std::make_unique<MissionsModule>());
     return modules;
 }
 

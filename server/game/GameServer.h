@@ -39,6 +39,7 @@
 #include "server/game/ContentStore.h"
 #include "server/game/Database.h"
 #include "server/game/Dispatcher.h"
+#include "server/game/GameEvents.h"
 #include "server/game/GameConstants.h"
 #include "server/game/GameModule.h"
 #include "server/game/MatchDirectory.h"
@@ -102,6 +103,8 @@ struct GameServerOptions
     QString storePublicKeyHex;
     HubServerOptions hub;
     std::function<QDateTime()> clock; // UTC now; the system clock when empty
+    // The time zone whose midnight starts a new day of missions (an IANA id); empty: no daily missions.
+    QString missionTimeZone = QStringLiteral("Asia/Ho_Chi_Minh");
 };
 
 class GameServer
@@ -147,6 +150,7 @@ public:
     Sessions &sessions() { return m_sessions; }
     const Sessions &sessions() const { return m_sessions; }
     Dispatcher &dispatcher() { return m_dispatcher; }
+    GameEvents &events() { return m_events; }
 
     // Installs a module now when started, else at start().
     void addModule(std::unique_ptr<GameModule> module);
@@ -216,6 +220,7 @@ private:
     std::unique_ptr<ServerSwitches> m_switches;
     Sessions m_sessions;
     Dispatcher m_dispatcher;
+    GameEvents m_events;
     std::vector<std::unique_ptr<GameModule>> m_modules;
     std::vector<LoginAnswerHook> m_loginHooks;
     std::vector<UserEvent> m_connectedEvents;

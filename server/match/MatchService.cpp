@@ -187,6 +187,8 @@ void MatchService::registerHandlers()
             Match *match = matchOf(request.userId());
             const bool sent = match && match->relayEmoji(match->colorOf(request.userId()), emoji.Value);
             request.respond(sent ? ResultCode::SUCCESS : ResultCode::FAILED);
+            if (sent)
+                m_server.events().emojiSent(request.userId());
         });
 }
 
@@ -771,6 +773,16 @@ void MatchService::ended(Match &match, const MatchOutcome &outcome)
     for (const PieceColor side : {PieceColor::Red, PieceColor::Black})
         if (!running || side != running->botSide)
             setStatus(match.userIdOf(side), net::PlayerStatus::Waiting);
+    if (settlement) {
+        MatchEndFacts facts;
+        facts.matchId = id;
+        facts.gameType = std::int32_t(match.kind());
+        facts.timeType = match.timeType();
+        facts.red = {settlement->red.userId, settlement->red.bot};
+        facts.black = {settlement->black.userId, settlement->black.bot};
+        facts.winnerUserId = outcome.winner == PieceColor::None ? 0 : match.userIdOf(outcome.winner);
+        m_server.events().matchEnded(facts);
+    }
 
     if (running && running->seat)
         running->seat->close();

@@ -9,6 +9,7 @@
 #include "app/automation/AutomationServer.h"
 #include "app/automation/Autoplay.h"
 #include "economy/EconomyResources.h"
+#include "missions/MissionResources.h"
 #include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/log/DebugConsole.h"
@@ -45,6 +46,7 @@ void registerResources()
     pavonex::account::registerClientScenes();
     pavonex::social::registerSocialResources();
     pavonex::economy::registerEconomyResources();
+    pavonex::missions::registerMissionResources();
     pavonex::social::registerProfileResources();
 }
 

@@ -64,7 +64,8 @@ HomeScene::HomeScene(ui::UiElement *parent)
       btnCoTuong(new ui::ButtonElement(this, QStringLiteral("btnCoTuong"))),
       btnCoUp(new ui::ButtonElement(this, QStringLiteral("btnCoUp"))),
       btnQuest(new ui::ButtonElement(this, QStringLiteral("btnQuest"))),
-      btnTournament(new ui::ButtonElement(this, QStringLiteral("btnTournament")))
+      btnTournament(new ui::ButtonElement(this, QStringLiteral("btnTournament"))),
+      questBadgeText(new ui::TextElement(this, QStringLiteral("questBadgeText")))
 {
     setObjectName(QStringLiteral("HomeScene"));
     liveHomeScene = this;
@@ -77,6 +78,8 @@ HomeScene::HomeScene(ui::UiElement *parent)
     topPlayerPopup = featurePopup(QStringLiteral("TopPlayerPopup"), this);
     shopPopup = featurePopup(QStringLiteral("ShopPopup"), this);
     minigamePopup = featurePopup(QStringLiteral("MinigamePopup"), this);
+    missionPopup = featurePopup(QStringLiteral("MissionPopup"), this);
+    questBadgeText->setActive(false);
 
     connect(btnCoTuong, &ui::ButtonElement::clicked, this, &HomeScene::OnBtnCoTuongClicked);
     connect(btnCoUp, &ui::ButtonElement::clicked, this, &HomeScene::OnBtnCoUpClicked);
@@ -133,6 +136,8 @@ void HomeScene::Start()
         responseSubscription_ = net::ServerMessageEvent::Subscription(
             link->OnServerResponse, [this](const net::ServerMessage &m) { onResponse(m); });
         link->GetImportantGames();
+        if (link->ClientConfig.Missions)
+            link->ListMissions(); // for the badge
     }
     scheduleImportantGames();
 
@@ -282,7 +287,21 @@ void HomeScene::OnBtnMessageClicked()
 
 void HomeScene::OnBtnQuestClicked()
 {
-    toast(LobbyTexts::NotYetAvailable);
+    const net::SignalRController *link = net::SignalRController::Instance();
+    if (!link || !link->ClientConfig.Missions) {
+        toast(LobbyTexts::NotYetAvailable);
+        return;
+    }
+    showFeature(missionPopup);
+}
+
+void HomeScene::showMissionsWaiting(const net::ServerMessage &message)
+{
+    const auto list = net::readPayload<net::ListMissionsData>(message);
+    if (!list)
+        return;
+    questBadgeText->setText(QString::number(list->Claimable));
+    questBadgeText->setActive(list->Claimable > 0);
 }
 
 void HomeScene::OnBtnTournamentClicked()
@@ -367,6 +386,10 @@ void HomeScene::onResponse(const net::ServerMessage &message)
     using net::ResultCode;
     const std::string operation = message.OperationCode.value_or(std::string());
     const std::string code = message.ErrorCode.value_or(std::string());
+    if (operation == OperationCode::LIST_MISSIONS && code == ResultCode::SUCCESS) {
+        showMissionsWaiting(message);
+        return;
+    }
     if (operation == OperationCode::GET_IMPORTANT_GAMES) {
         std::string error;
         const std::optional<net::GetImportantGamesData> data =
@@ -432,6 +455,10 @@ void HomeScene::onNotify(const net::ServerMessage &message)
     net::GameStateManager &state = net::GameStateManager::Instance();
     net::SignalRController *link = net::SignalRController::Instance();
 
+    if (operation == OperationCode::NOTIFY_MISSIONS) {
+        showMissionsWaiting(message);
+        return;
+    }
     if (operation == OperationCode::NOTIFY_MATCHMAKING_START) {
         qCWarning(lcLobby).noquote() << "Home NOTIFY_MATCHMAKING_START : " + data;
         state.PlayerStatus = net::PlayerStatus::Matchmaking;

@@ -58,6 +58,7 @@ class HomeScene : public scenes::IScene
     Q_PROPERTY(pavonex::ui::ButtonElement *btnCoUp MEMBER btnCoUp CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnQuest MEMBER btnQuest CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnTournament MEMBER btnTournament CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *questBadgeText MEMBER questBadgeText CONSTANT)
     Q_PROPERTY(int shopPage MEMBER shopPage NOTIFY shopPageChanged)
     // False from the start of the lobby's destruction on: its views stop reading its parts.
     Q_PROPERTY(bool alive READ alive NOTIFY aliveChanged)
@@ -110,6 +111,7 @@ public:
     QPointer<ui::UiElement> friendPopup;
     QPointer<ui::UiElement> shopPopup;
     QPointer<ui::UiElement> topPlayerPopup;
+    QPointer<ui::UiElement> missionPopup;
     BottomBar *const bottomBar;
     ui::TextElement *const versionText;
     ui::ListElement *const importantMatchesContent;
@@ -120,6 +122,8 @@ public:
     ui::ButtonElement *const btnCoUp;
     ui::ButtonElement *const btnQuest;
     ui::ButtonElement *const btnTournament;
+    // The daily missions whose reward waits, on the "Nhiệm vụ" button; shown while above 0.
+    ui::TextElement *const questBadgeText;
     int shopPage = 0;
     std::vector<net::SimpleDomainMatch> listImportantGames;
 
@@ -131,6 +135,8 @@ signals:
 
 private:
     void layOut();
+    // A list of the day's missions from the server: the badge shows what waits to be claimed.
+    void showMissionsWaiting(const net::ServerMessage &message);
     void showBanners();
     void scheduleImportantGames();
     void onNotify(const net::ServerMessage &message);

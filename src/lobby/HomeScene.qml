@@ -265,6 +265,30 @@ Item {
             label: "Nhiệm vụ"
             labelSize: Theme.fontSmall
             fillColor: Theme.buttonQuiet
+
+            // Rewards waiting to be claimed.
+            Rectangle {
+                objectName: "questBadge"
+                property var text: scene.home ? scene.home.questBadgeText : null
+                visible: text ? text.active : false
+                x: parent.width - width * 0.7
+                y: -height * 0.3
+                width: Math.max(52, questBadgeLabel.implicitWidth + 24)
+                height: 52
+                radius: 26
+                color: Theme.red
+                border.color: Theme.paper
+                border.width: 3
+                Text {
+                    id: questBadgeLabel
+                    anchors.centerIn: parent
+                    text: parent.text ? parent.text.text : ""
+                    color: "white"
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Theme.fontCaption
+                    font.bold: true
+                }
+            }
         }
         ElementButton {
             element: scene.home ? scene.home.btnTournament : null

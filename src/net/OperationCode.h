@@ -86,6 +86,10 @@ struct OperationCode
     static constexpr std::string_view LEVEL_RETRY = "LEVEL_RETRY";
     static constexpr std::string_view LEVEL_HINT = "LEVEL_HINT";
     static constexpr std::string_view NOTIFY_LEVEL_END = "NOTIFY_LEVEL_END";
+    static constexpr std::string_view LIST_MISSIONS = "LIST_MISSIONS";
+    static constexpr std::string_view CLAIM_MISSION = "CLAIM_MISSION";
+    // Our own notifications.
+    static constexpr std::string_view NOTIFY_MISSIONS = "NOTIFY_MISSIONS";
 };
 
 // Result codes: the `ErrorCode` of a "RESPONSE". "MAINTENANCE" may come with any operation.
@@ -116,7 +120,7 @@ struct OperationPayload
 
 // Every request: what it sends and what a successful "RESPONSE" carries. Other result codes carry nothing,
 // except "PLAY_WHEEL": "INVALID" carries PlayWheelData and "MAINTENANCE" StringMessageData.
-inline constexpr std::array<OperationPayload, 35> kRequestPayloads{{
+inline constexpr std::array<OperationPayload, 37> kRequestPayloads{{
     {OperationCode::FIND_GAME, "FindGameRequestData", ""},
     {OperationCode::STOP_FIND_GAME, "", ""},
     {OperationCode::WATCH_MATCH, "IntegerMessageData", "MatchmakingDoneData"},
@@ -152,10 +156,12 @@ inline constexpr std::array<OperationPayload, 35> kRequestPayloads{{
     {OperationCode::LEVEL_START, "IntegerMessageData", "LevelPlayData"},
     {OperationCode::LEVEL_RETRY, "", "LevelPlayData"},
     {OperationCode::LEVEL_HINT, "IntegerMessageData", "LevelHintData"},
+    {OperationCode::LIST_MISSIONS, "", "ListMissionsData"},
+    {OperationCode::CLAIM_MISSION, "IntegerMessageData", "ClaimMissionData"},
 }};
 
 // Every notification the client reads, with the record it carries.
-inline constexpr std::array<OperationPayload, 21> kNotificationPayloads{{
+inline constexpr std::array<OperationPayload, 22> kNotificationPayloads{{
     {OperationCode::NOTIFY_RETURN_TOKEN, "", "ReturnTokenData"},
     {OperationCode::NOTIFY_UPDATE_PROFILE, "", "NotifyUpdateProfile"},
     {OperationCode::NOTIFY_MATCHMAKING_START, "", ""},
@@ -177,6 +183,7 @@ inline constexpr std::array<OperationPayload, 21> kNotificationPayloads{{
     {OperationCode::NOTIFY_UPDATE_GEM, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_UPDATE_ELO, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_LEVEL_END, "", "LevelResultData"},
+    {OperationCode::NOTIFY_MISSIONS, "", "ListMissionsData"},
 }};
 
 } // namespace pavonex::net

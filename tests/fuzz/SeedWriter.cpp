@@ -195,6 +195,11 @@ void clientRequests()
               withChoice(0, net::writeRecord(net::makeRequest("LEVEL_START", net::IntegerMessageData(1)))));
     writeSeed("client_request", "LEVEL_HINT-real.json",
               withChoice(2, net::writeRecord(net::makeRequest("LEVEL_HINT", net::IntegerMessageData(1)))));
+    // The player's first missions of the day are numbered from 1; a surrender in a match counts one.
+    writeSeed("client_request", "CLAIM_MISSION-real.json",
+              withChoice(0, net::writeRecord(net::makeRequest("CLAIM_MISSION", net::IntegerMessageData(1)))));
+    writeSeed("client_request", "SURRENDER-counts.json",
+              withChoice(0x40, net::writeRecord(net::makeRequest("SURRENDER"))));
     writeSeed("client_request", "unknown-code.json",
               withChoice(0, net::writeRecord(net::makeRequest("NO_SUCH_OPERATION"))));
 }

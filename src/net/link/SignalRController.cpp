@@ -527,6 +527,16 @@ void SignalRController::ClaimRelief()
     send(makeRequest(OperationCode::CLAIM_RELIEF));
 }
 
+void SignalRController::ListMissions()
+{
+    send(makeRequest(OperationCode::LIST_MISSIONS));
+}
+
+void SignalRController::ClaimMission(const IntegerMessageData &missionId)
+{
+    send(OperationCode::CLAIM_MISSION, missionId);
+}
+
 void SignalRController::ListFriend()
 {
     send(makeRequest(OperationCode::LIST_FRIENDS));

@@ -159,6 +159,9 @@ public:
     void ExchangeGemToGold(const IntegerMessageData &data);
     // Our own: the daily relief, offered when ClientConfig.ReliefGold is above 0.
     void ClaimRelief();
+    // Our own: the daily missions, offered when ClientConfig.Missions is true.
+    void ListMissions();
+    void ClaimMission(const IntegerMessageData &missionId);
 
     // ---- The debug-console gesture, once per frame: pressed is whether the primary button or
     // the first touch went down in this frame, dt the frame's duration in seconds.

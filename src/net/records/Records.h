@@ -5,6 +5,7 @@
 #include "net/records/Envelopes.h"
 #include "net/records/LevelRecords.h"
 #include "net/records/MatchRecords.h"
+#include "net/records/MissionRecords.h"
 #include "net/records/SocialRecords.h"
 #include "net/records/UserRecords.h"
 #include "net/records/ValueRecords.h"
@@ -68,7 +69,10 @@
     X(LevelListData)                                                                                         \
     X(LevelPlayData)                                                                                         \
     X(LevelHintData)                                                                                         \
-    X(LevelResultData)
+    X(LevelResultData)                                                                                       \
+    X(DomainMission)                                                                                         \
+    X(ListMissionsData)                                                                                      \
+    X(ClaimMissionData)
 
 namespace pavonex::net {
 

@@ -137,11 +137,12 @@ struct ClientConfig
     std::int64_t GemToGoldRate = 0;
     // The partner points of the identity account linked to the user; -1: not linked or not told.
     std::int64_t XPoints = -1;
-    bool Levels = false; // the endgame levels ("LEVEL_LIST", "LEVEL_START", ...)
+    bool Levels = false;   // the endgame levels ("LEVEL_LIST", "LEVEL_START", ...)
+    bool Missions = false; // the daily missions ("LIST_MISSIONS", "CLAIM_MISSION") offered
     PAVONEX_RECORD(ClientConfig, WheelMode, WheelPrice, CTMode00, CTMode01, CTMode02, CTMode03, CTMode04,
                    CUMode00, CUMode01, CUMode02, CUMode03, CUMode04, isMaintenance, MaintenanceMessage,
                    ShowMiniGame, ItemPrices, IapOn, ExchangePrices, WheelGemPrice, WheelFreeLeft, ReliefGold,
-                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate, XPoints, Levels)
+                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate, XPoints, Levels, Missions)
 };
 
 // The login answer ("NOTIFY_RETURN_TOKEN").
