@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace pavonex::server {
@@ -112,17 +113,24 @@ void UciEngine::send(const std::string &line)
 
 void UciEngine::search(UciSearch request, Answer answer)
 {
-    const bool fits =
-        fitsOnOneLine(request.fen) && std::all_of(request.moves.begin(), request.moves.end(), fitsOnOneLine);
+    analyse(std::move(request),
+            [answer = std::move(answer)](UciAnalysis analysis) { answer(std::move(analysis.bestMove)); });
+}
+
+void UciEngine::analyse(UciSearch request, AnalysisAnswer answer)
+{
+    const bool fits = fitsOnOneLine(request.fen) &&
+                      std::all_of(request.moves.begin(), request.moves.end(), fitsOnOneLine) &&
+                      std::all_of(request.searchMoves.begin(), request.searchMoves.end(), fitsOnOneLine);
     if (!fits || int(m_queue.size()) >= m_options.maxQueued) {
         qCWarning(lcBots) << "Engine search refused:"
                           << (fits ? "too many waiting" : "a line break in the position");
-        answerLater(std::move(answer), std::nullopt);
+        answerLater(std::move(answer), {});
         return;
     }
     if (m_state == State::Stopped) {
         if (!canSearch()) {
-            answerLater(std::move(answer), std::nullopt);
+            answerLater(std::move(answer), {});
             return;
         }
         ++m_restarts;
@@ -201,8 +209,13 @@ void UciEngine::onLine(std::string_view line)
             m_queue.pop_front();
             m_state = State::Idle;
             ++m_answered;
-            done.answer(best.empty() ? std::nullopt : std::optional<std::string>(std::move(best)));
+            UciAnalysis analysis = std::move(m_current);
+            if (!best.empty())
+                analysis.bestMove = std::move(best);
+            done.answer(std::move(analysis));
             runNext();
+        } else if (line.substr(0, 5) == "info ") {
+            onInfo(line);
         }
         break;
     case State::Idle:
@@ -211,11 +224,58 @@ void UciEngine::onLine(std::string_view line)
     }
 }
 
+// "info depth 12 ... score mate 3 ... pv ...": keeps the score of each finished iteration; bounds
+// (a score that only says "at least" or "at most") and lines of further principal variations are
+// not the search's answer and are left out.
+void UciEngine::onInfo(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        if (end > at)
+            words.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    const auto number = [](std::string_view text) -> std::optional<int> {
+        int value = 0;
+        const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || ptr != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    };
+    if (words.size() > 1 && words[1] == "string")
+        return; // free text for people, whatever words it holds
+    std::optional<int> depth, mate, cp;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+        if (words[i] == "pv")
+            break;
+        if (words[i] == "multipv" && words[i + 1] != "1")
+            return;
+        if (words[i] == "lowerbound" || words[i] == "upperbound")
+            return;
+        if (words[i] == "depth")
+            depth = number(words[i + 1]);
+        if (words[i] == "score" && i + 2 < words.size()) {
+            if (words[i + 1] == "mate")
+                mate = number(words[i + 2]);
+            else if (words[i + 1] == "cp")
+                cp = number(words[i + 2]);
+        }
+    }
+    if (!mate && !cp)
+        return;
+    m_current.mateIn = mate;
+    m_current.centipawns = cp;
+    m_current.depth = depth.value_or(m_current.depth);
+}
+
 void UciEngine::runNext()
 {
     if (m_state != State::Idle || m_queue.empty())
         return;
     const UciSearch &request = m_queue.front().request;
+    if (request.clearHash)
+        send("ucinewgame");
     send("setoption name Skill Level value " + std::to_string(std::clamp(request.skillLevel, -20, 20)));
     std::string position = "position fen " + request.fen;
     if (!request.moves.empty()) {
@@ -224,10 +284,18 @@ void UciEngine::runNext()
             position += ' ' + m;
     }
     send(position);
+    m_current = {};
     const auto moveTime = std::max<std::chrono::milliseconds>(request.moveTime, std::chrono::milliseconds(1));
     std::string go = "go movetime " + std::to_string(moveTime.count());
     if (request.depth > 0)
         go += " depth " + std::to_string(request.depth);
+    if (request.mate > 0)
+        go += " mate " + std::to_string(request.mate);
+    if (!request.searchMoves.empty()) {
+        go += " searchmoves";
+        for (const std::string &m : request.searchMoves)
+            go += ' ' + m;
+    }
     send(go);
     m_state = State::Searching;
     m_timer.start(moveTime + m_options.answerGrace);
@@ -266,14 +334,14 @@ void UciEngine::fail(const QString &reason)
     std::deque<Pending> waiting;
     waiting.swap(m_queue);
     for (Pending &p : waiting)
-        answerLater(std::move(p.answer), std::nullopt);
+        answerLater(std::move(p.answer), {});
     emit failed(reason);
 }
 
-void UciEngine::answerLater(Answer answer, std::optional<std::string> bestMove)
+void UciEngine::answerLater(AnalysisAnswer answer, UciAnalysis analysis)
 {
     QTimer::singleShot(0, this,
-                       [answer = std::move(answer), bestMove = std::move(bestMove)] { answer(bestMove); });
+                       [answer = std::move(answer), analysis = std::move(analysis)] { answer(analysis); });
 }
 
 } // namespace pavonex::server

@@ -51,6 +51,23 @@ struct UciSearch
     int skillLevel = 20;            // -20..20
     std::chrono::milliseconds moveTime{200};
     int depth = 0; // 0: no depth cap
+    // Analysis (searches made for their score, not to play): stop as soon as a mate in this many moves is
+    // found (0: no mate search), and look at these first moves only (empty: all).
+    int mate = 0;
+    std::vector<std::string> searchMoves;
+    // Start from an empty hash table ("ucinewgame"), so the answer does not depend on the searches
+    // before it.
+    bool clearHash = false;
+};
+
+// What a search found: its best move and the score of its last finished iteration, for the side to
+// move (a mate in moves, positive when the side to move mates, or centipawns).
+struct UciAnalysis
+{
+    std::optional<std::string> bestMove; // no value when the engine failed this search
+    std::optional<int> mateIn;
+    std::optional<int> centipawns;
+    int depth = 0;
 };
 
 class UciEngine : public QObject
@@ -59,6 +76,7 @@ class UciEngine : public QObject
 public:
     // The engine's "bestmove" text, or no value when the engine failed this search.
     using Answer = std::function<void(std::optional<std::string> bestMove)>;
+    using AnalysisAnswer = std::function<void(UciAnalysis analysis)>;
 
     // Where the engine program is: the configured one when it names a runnable file (or a program on
     // PATH), else the default search; empty when there is none.
@@ -74,6 +92,8 @@ public:
     // Queues a search. answer runs exactly once, never inside this call. Do not delete the engine
     // from inside an answer (use deleteLater()).
     void search(UciSearch request, Answer answer);
+    // The same queue and rules as search(), answered with the score as well.
+    void analyse(UciSearch request, AnalysisAnswer answer);
 
     bool isRunning() const { return m_state != State::Stopped; }
     // A search now would reach an engine: it runs, or it may be started (again).
@@ -102,7 +122,7 @@ private:
     struct Pending
     {
         UciSearch request;
-        Answer answer;
+        AnalysisAnswer answer;
     };
 
     void launch();
@@ -114,7 +134,8 @@ private:
     void runNext();
     // Ends the process and answers every waiting search with no move.
     void fail(const QString &reason);
-    void answerLater(Answer answer, std::optional<std::string> bestMove);
+    void answerLater(AnalysisAnswer answer, UciAnalysis analysis);
+    void onInfo(std::string_view line);
 
     UciEngineOptions m_options;
     QString m_program;
@@ -123,6 +144,7 @@ private:
     std::deque<Pending> m_queue; // front is the running search while Searching
     std::string m_buffer;        // the incomplete last line of output
     bool m_skippingLine = false; // the rest of an over-long line is being dropped
+    UciAnalysis m_current;       // what the running search has reported so far
     QTimer m_timer;
     int m_restarts = 0;
     int m_answered = 0;

@@ -203,6 +203,31 @@ TEST_F(RealEngine, AKilledEngineFailsItsSearchAndStartsAgainForTheNext)
     EXPECT_EQ(engine.restarts(), 1);
 }
 
+// An engine program as a small script in dir: it answers the handshake, runs onUci before "uciok"
+// and onGo for "go ...", and writes every other line it reads to the file "input" beside it.
+QString writeEngineScript(const QTemporaryDir &dir, const char *onUci, const char *onGo)
+{
+    const QString path = dir.filePath(QStringLiteral("engine.sh"));
+    QFile script(path);
+    EXPECT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\n"
+                                "cd \"$(dirname \"$0\")\"\n"
+                                "while read -r line; do\n"
+                                "  case \"$line\" in\n"
+                                "    uci) %1\n echo uciok;;\n"
+                                "    isready) echo readyok;;\n"
+                                "    go*) echo \"$line\" >> input; %2\n ;;\n"
+                                "    quit) exit 0;;\n"
+                                "    *) echo \"$line\" >> input;;\n"
+                                "  esac\n"
+                                "done\n")
+                     .arg(QString::fromLatin1(onUci), QString::fromLatin1(onGo))
+                     .toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    return path;
+}
+
 // Engine programs that misbehave, written as small scripts; each answers the handshake.
 struct MisbehaviourCase
 {
@@ -221,25 +246,8 @@ TEST_P(MisbehavingEngine, IsAnsweredOrGivenUpWithoutGrowingOrHanging)
 {
     const MisbehaviourCase &c = GetParam();
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("engine.sh"));
-    QFile script(path);
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write(QStringLiteral("#!/bin/sh\n"
-                                "while read -r line; do\n"
-                                "  case \"$line\" in\n"
-                                "    uci) %1\n echo uciok;;\n"
-                                "    isready) echo readyok;;\n"
-                                "    go*) %2\n ;;\n"
-                                "    quit) exit 0;;\n"
-                                "  esac\n"
-                                "done\n")
-                     .arg(QString::fromLatin1(c.onUci), QString::fromLatin1(c.onGo))
-                     .toUtf8());
-    script.close();
-    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
-
     UciEngineOptions options;
-    options.program = path;
+    options.program = writeEngineScript(dir, c.onUci, c.onGo);
     options.answerGrace = 100ms;
     options.startTimeout = c.startTimeout;
     options.maxLineLength = 1024;
@@ -274,6 +282,47 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
+
+// An analysis keeps the score of the search's last finished iteration: not a bound, not a further
+// principal variation, not an "info string" that happens to hold the word score.
+TEST(UciEngineAnalysis, KeepsTheScoreOfTheLastFinishedIteration)
+{
+    QTemporaryDir dir;
+    UciEngineOptions options;
+    options.program = writeEngineScript(dir, "",
+                                        "echo 'info depth 5 score cp 40 nodes 9 pv h3e3';"
+                                        "echo 'info depth 6 multipv 2 score cp -300 pv b3e3';"
+                                        "echo 'info depth 6 score mate 3 lowerbound pv h3e3';"
+                                        "echo 'info depth 6 score mate 2 nodes 10 pv h3e3 h10g8';"
+                                        "echo 'info string score cp 999';"
+                                        "echo 'bestmove h3e3'");
+    options.maxRestarts = 0;
+    UciEngine engine(options);
+    ASSERT_TRUE(engine.start());
+    UciSearch search;
+    search.fen = rules::Position::xiangqiStart().fen();
+    search.depth = 6;
+    search.mate = 3;
+    search.searchMoves = {"h3e3", "b3e3"};
+    search.clearHash = true;
+    std::optional<UciAnalysis> analysis;
+    engine.analyse(search, [&](UciAnalysis a) { analysis = std::move(a); });
+    ASSERT_TRUE(waitUntil([&] { return analysis.has_value(); }));
+    EXPECT_EQ(analysis->bestMove, "h3e3");
+    EXPECT_EQ(analysis->mateIn, 2);
+    EXPECT_EQ(analysis->centipawns, std::nullopt);
+    EXPECT_EQ(analysis->depth, 6);
+
+    QFile input(dir.filePath(QStringLiteral("input")));
+    ASSERT_TRUE(input.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(input.readAll()).split('\n', Qt::SkipEmptyParts);
+    const auto goLine =
+        std::find_if(lines.begin(), lines.end(), [](const QString &l) { return l.startsWith("go "); });
+    const qsizetype go = goLine - lines.begin();
+    ASSERT_GE(go, 1) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.mid(0, go).contains(QStringLiteral("ucinewgame"))) << lines.join('|').toStdString();
+    EXPECT_EQ(lines[go].toStdString(), "go movetime 200 depth 6 mate 3 searchmoves h3e3 b3e3");
+}
 
 TEST(UciEngineWithoutProgram, AnswersEverySearchWithNoMove)
 {
