@@ -9,6 +9,7 @@
 #include "app/automation/AutomationServer.h"
 #include "app/automation/Autoplay.h"
 #include "economy/EconomyResources.h"
+#include "history/HistoryStore.h"
 #include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/log/DebugConsole.h"
@@ -44,6 +45,8 @@ void registerResources()
     pavonex::social::registerSocialResources();
     pavonex::economy::registerEconomyResources();
     pavonex::social::registerProfileResources();
+    // A finished review is kept with its match in the history.
+    pavonex::history::HistoryStore::installReviewKeeper();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)
