@@ -16,7 +16,7 @@ namespace {
 
 QString signedNumber(std::int64_t amount)
 {
-    const QString digits = format::Utils::FormatNumber(amount < 0 ? -amount : amount);
+    const QString digits = format::Utils::Grouped(amount < 0 ? -amount : amount);
     return (amount > 0 ? QStringLiteral("+") : amount < 0 ? QStringLiteral("-") : QString()) + digits;
 }
 

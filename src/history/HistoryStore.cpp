@@ -48,6 +48,12 @@ QVariant timeValue(const QDateTime &time)
     return time.isValid() ? QVariant(time.toMSecsSinceEpoch()) : QVariant(QMetaType(QMetaType::LongLong));
 }
 
+// A text column is never NULL: a text without value is kept as the empty text.
+QVariant textValue(const QString &text)
+{
+    return QVariant(text.isNull() ? QStringLiteral("") : text);
+}
+
 QDateTime timeOf(const QVariant &value)
 {
     return value.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
@@ -294,8 +300,8 @@ std::int64_t HistoryStore::insert(const GameRecord &r)
           QVariant(qint64(r.stake)),
           QVariant(qint64(r.redId)),
           QVariant(qint64(r.blackId)),
-          QVariant(r.redName),
-          QVariant(r.blackName),
+          textValue(r.redName),
+          textValue(r.blackName),
           QVariant(qint64(r.viewerId)),
           QVariant(int(r.watched)),
           timeValue(r.started),
@@ -303,11 +309,11 @@ std::int64_t HistoryStore::insert(const GameRecord &r)
           QVariant(r.endType),
           QVariant(r.drawReason),
           QVariant(qint64(r.winnerId)),
-          QVariant(r.result),
+          textValue(r.result),
           QVariant(qint64(r.goldChange)),
           QVariant(qint64(r.eloChange)),
-          QVariant(r.startFen),
-          QVariant(joinedMoves(r.moves)),
+          textValue(r.startFen),
+          textValue(joinedMoves(r.moves)),
           r.review.isNull() ? QVariant(QMetaType(QMetaType::QByteArray)) : QVariant(r.review)})
         q.addBindValue(value);
     if (!q.exec()) {
