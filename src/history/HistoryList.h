@@ -60,7 +60,7 @@ class HistoryList : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *btnClose MEMBER btnClose CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnPaste MEMBER btnPaste CONSTANT)
 public:
-    static constexpr int kPageRows = 30;
+    static constexpr int kPageRows = 12; // a little more than a phone screen shows
 
     explicit HistoryList(ui::UiElement *parent = nullptr,
                          const QString &name = QStringLiteral("historyList"));

@@ -3,8 +3,8 @@ import Pavonex
 
 // The "LỊCH SỬ" list over the panel that opened it: one's finished matches, newest first. A row
 // shows the opponent and the result on top, the game and the date under it, the gold and rating
-// change last, with small buttons to copy and save the game text. Older rows are read as the
-// list nears its end.
+// change last, with small buttons to copy and save the game text. Older rows are read when the
+// last row comes near.
 Item {
     id: panel
 
@@ -55,7 +55,6 @@ Item {
             spacing: 12
             boundsBehavior: Flickable.StopAtBounds
             model: panel.element ? panel.element.rows.items : null
-            onAtYEndChanged: if (atYEnd && count > 0 && panel.element) panel.element.LoadMore()
 
             delegate: Rectangle {
                 id: row
@@ -63,12 +62,14 @@ Item {
                 required property int index
                 objectName: element ? element.objectName : ""
                 width: list.width
-                height: rowColumn.implicitHeight + 40
+                height: Math.max(rowColumn.implicitHeight, buttons.implicitHeight) + 40
                 radius: 20
                 color: index % 2 ? Theme.paperDeep : "#fff4dc"
                 border.color: Theme.paperLine
                 border.width: 2
                 scale: press.pressed ? 0.98 : 1
+                // The last row coming into view (or into the view's cache) asks for the next page.
+                Component.onCompleted: if (index === list.count - 1 && panel.element) Qt.callLater(panel.element.LoadMore)
                 readonly property color outcomeColor: !element ? Theme.textDark
                                                      : element.outcome > 0 ? Theme.jade
                                                      : element.outcome < 0 ? Theme.red : Theme.textDarkMuted

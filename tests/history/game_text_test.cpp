@@ -7,10 +7,10 @@
 
 #include "tests/history/history_Support.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QClipboard>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -38,7 +38,8 @@ QString engineMove(const QString &iccs)
 // An ICCS cell ("h2") on our board.
 net::ChessCoordinate cellOf(const QString &iccs)
 {
-    return net::ChessCoordinate(std::int8_t(iccs.at(0).unicode() - 'a'), std::int8_t(9 - iccs.mid(1, 1).toInt()));
+    return net::ChessCoordinate(std::int8_t(iccs.at(0).unicode() - 'a'),
+                                std::int8_t(9 - iccs.mid(1, 1).toInt()));
 }
 
 // The board and side-to-move fields of a FEN.
@@ -61,7 +62,8 @@ TEST_P(GameTextRoundTrip, TheTextReadsBackAsTheSameMatch)
     const GameRecord r = GetParam().make();
     const QString text = exported(r);
     EXPECT_TRUE(text.contains("[Variant \"xiangqi\"]"));
-    EXPECT_TRUE(text.contains("[FEN \"" + (r.startFen.isEmpty() ? history::xiangqiStartFen() : r.startFen) + "\"]"));
+    EXPECT_TRUE(
+        text.contains("[FEN \"" + (r.startFen.isEmpty() ? history::xiangqiStartFen() : r.startFen) + "\"]"));
     for (const QString &line : text.split('\n'))
         EXPECT_LE(line.size(), 80) << line.toStdString();
 
@@ -79,27 +81,28 @@ TEST_P(GameTextRoundTrip, TheTextReadsBackAsTheSameMatch)
 
 INSTANTIATE_TEST_SUITE_P(
     Games, GameTextRoundTrip,
-    ::testing::Values(
-        RoundTrip{"AFinishedMatch", [] { return testsupport::sampleRecord(61); }},
-        RoundTrip{"NoMoveYet", [] { return testsupport::sampleRecord(0); }},
-        RoundTrip{"ADrawWithNamesThatNeedEscapes",
-                  [] {
-                      GameRecord r = testsupport::sampleRecord(8);
-                      r.redName = QStringLiteral("Hứa \"Ngân\" \\ Xuyên");
-                      r.blackName = QStringLiteral("[Liễu] Đại Hoa");
-                      r.result = QStringLiteral("1/2-1/2");
-                      return r;
-                  }},
-        RoundTrip{"FromAPositionWithBlackToMove",
-                  [] {
-                      GameRecord r = testsupport::sampleRecord(0);
-                      r.startFen = QStringLiteral("3ak4/4a4/9/9/9/9/9/4C4/4A4/3AK1R2 b - - 0 1");
-                      r.moves = testsupport::playedGame(*rules::Position::fromFen(r.startFen.toStdString()), 9);
-                      r.result = QStringLiteral("*");
-                      r.started = QDateTime();
-                      r.ended = QDateTime();
-                      return r;
-                  }}),
+    ::testing::Values(RoundTrip{"AFinishedMatch", [] { return testsupport::sampleRecord(61); }},
+                      RoundTrip{"NoMoveYet", [] { return testsupport::sampleRecord(0); }},
+                      RoundTrip{"ADrawWithNamesThatNeedEscapes",
+                                [] {
+                                    GameRecord r = testsupport::sampleRecord(8);
+                                    r.redName = QStringLiteral("Hứa \"Ngân\" \\ Xuyên");
+                                    r.blackName = QStringLiteral("[Liễu] Đại Hoa");
+                                    r.result = QStringLiteral("1/2-1/2");
+                                    return r;
+                                }},
+                      RoundTrip{"FromAPositionWithBlackToMove",
+                                [] {
+                                    GameRecord r = testsupport::sampleRecord(0);
+                                    r.startFen =
+                                        QStringLiteral("3ak4/4a4/9/9/9/9/9/4C4/4A4/3AK1R2 b - - 0 1");
+                                    r.moves = testsupport::playedGame(
+                                        *rules::Position::fromFen(r.startFen.toStdString()), 9);
+                                    r.result = QStringLiteral("*");
+                                    r.started = QDateTime();
+                                    r.ended = QDateTime();
+                                    return r;
+                                }}),
     [](const ::testing::TestParamInfo<RoundTrip> &info) { return std::string(info.param.name); });
 
 TEST(GameText, ReadsTheFormsOtherProgramsWrite)
@@ -114,11 +117,18 @@ TEST(GameText, ReadsTheFormsOtherProgramsWrite)
     const std::vector<Case> cases{
         {"UpperCaseWithDashes", "[Event \"x\"]\n1. H2-E2 H9-G7 2. H0-G2 *", {"h2e2", "h9g7", "h0g2"}, "*"},
         {"CommentsVariationsAndGlyphs",
-         "[Result \"0-1\"]\n1. h2e2 {central cannon} h9g7 (1... b9c7 2. b0c2) 2. h0g2! $1 i9h9?! ; a line comment\n0-1",
+         "[Result \"0-1\"]\n1. h2e2 {central cannon} h9g7 (1... b9c7 2. b0c2) 2. h0g2! $1 i9h9?! ; a line "
+         "comment\n0-1",
          {"h2e2", "h9g7", "h0g2", "i9h9"},
          "0-1"},
-        {"MovesAloneOnOneLineWithNumbersStuckToThem", "1.h2e2 h9g7 2.h0g2 1-0", {"h2e2", "h9g7", "h0g2"}, "1-0"},
-        {"RedTagAndAWrongCaseVariant", "[Variant \"XiangQi\"][Red \"A\"][Black \"B\"] 1. c3c4", {"c3c4"}, "*"},
+        {"MovesAloneOnOneLineWithNumbersStuckToThem",
+         "1.h2e2 h9g7 2.h0g2 1-0",
+         {"h2e2", "h9g7", "h0g2"},
+         "1-0"},
+        {"RedTagAndAWrongCaseVariant",
+         "[Variant \"XiangQi\"][Red \"A\"][Black \"B\"] 1. c3c4",
+         {"c3c4"},
+         "*"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +140,8 @@ TEST(GameText, ReadsTheFormsOtherProgramsWrite)
         EXPECT_EQ(moves, c.moves);
         EXPECT_EQ(back.record->result, c.result);
     }
-    const history::ImportResult named = history::readGameText("[Variant \"xiangqi\"][Red \"A\"][Black \"B\"] 1. c3c4");
+    const history::ImportResult named =
+        history::readGameText("[Variant \"xiangqi\"][Red \"A\"][Black \"B\"] 1. c3c4");
     ASSERT_TRUE(named.record);
     EXPECT_EQ(named.record->redName, "A");
     EXPECT_EQ(named.record->blackName, "B");
@@ -150,14 +161,16 @@ TEST(GameText, TextsThatAreNoGameOrHoldABadMoveAreRefusedWithTheirLine)
     const std::vector<Case> cases{
         {"Empty", "", "Đây không phải một ván cờ tướng."},
         {"Prose", "Chào bạn, hẹn gặp lại ở sàn đấu!", "Đây không phải một ván cờ tướng."},
-        {"BinaryBytes", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16), "Đây không phải một ván cờ tướng."},
+        {"BinaryBytes", QByteArray("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR", 16),
+         "Đây không phải một ván cờ tướng."},
         {"TooLong", huge, "Văn bản quá dài (hơn 256 KB), không phải một ván cờ."},
         {"AnotherVariant", "[Variant \"chess\"]\n1. e2e4 e7e5", "Ván cờ này không phải cờ tướng (chess)."},
         {"AHorseMovingLikeAChariot", "1. h2e2 h9h5", "Nước đi thứ 2 không hợp lệ: h9h5"},
         {"BlackMovingFirst", "1. h7e7", "Nước đi thứ 1 không hợp lệ: h7e7"},
         {"AMoveOffTheBoard", "[Event \"x\"] 1. h2e2 j9g7", "Nước đi thứ 2 không đọc được: j9g7"},
         {"WxfNotation", "[Event \"x\"] 1. C2.5 H8+7", "Nước đi thứ 1 không đọc được: C2.5"},
-        {"AStartWithoutBlacksGeneral", "[FEN \"9/9/9/9/9/9/9/9/9/4K4 w - - 0 1\"]", "Thế cờ ban đầu không hợp lệ"},
+        {"AStartWithoutBlacksGeneral", "[FEN \"9/9/9/9/9/9/9/9/9/4K4 w - - 0 1\"]",
+         "Thế cờ ban đầu không hợp lệ"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,8 +230,8 @@ TEST(GameText, FairyStockfishPlaysTheExportedMovesToTheSameFinalPosition)
         SCOPED_TRACE(start);
         GameRecord r = testsupport::sampleRecord(0);
         r.startFen = QString::fromLatin1(start);
-        rules::Position position = r.startFen.isEmpty() ? rules::Position::xiangqiStart()
-                                                        : *rules::Position::fromFen(start);
+        rules::Position position =
+            r.startFen.isEmpty() ? rules::Position::xiangqiStart() : *rules::Position::fromFen(start);
         r.moves = testsupport::playedGame(position, 80);
         ASSERT_GE(r.moves.size(), 9u);
         const history::ImportResult back = history::readGameText(exported(r).toUtf8());
@@ -228,7 +241,8 @@ TEST(GameText, FairyStockfishPlaysTheExportedMovesToTheSameFinalPosition)
         for (const std::string &move : back.record->moves) {
             const QString iccs = history::iccsOf(move);
             moves.append(engineMove(iccs));
-            ASSERT_TRUE(rules::playMove(position, *rules::moveBetween(cellOf(iccs.left(2)), cellOf(iccs.mid(2)))));
+            ASSERT_TRUE(
+                rules::playMove(position, *rules::moveBetween(cellOf(iccs.left(2)), cellOf(iccs.mid(2)))));
         }
         const QString fen = r.startFen.isEmpty() ? history::xiangqiStartFen() : r.startFen;
 
@@ -236,7 +250,8 @@ TEST(GameText, FairyStockfishPlaysTheExportedMovesToTheSameFinalPosition)
         process.start(engine, {});
         ASSERT_TRUE(process.waitForStarted());
         process.write("uci\nsetoption name UCI_Variant value xiangqi\n");
-        process.write(QStringLiteral("position fen %1 moves %2\nd\nquit\n").arg(fen, moves.join(' ')).toUtf8());
+        process.write(
+            QStringLiteral("position fen %1 moves %2\nd\nquit\n").arg(fen, moves.join(' ')).toUtf8());
         process.closeWriteChannel();
         ASSERT_TRUE(process.waitForFinished(30000));
         const QString output = QString::fromUtf8(process.readAllStandardOutput());

@@ -212,44 +212,46 @@ TEST_P(BadHistoryFile, TheClientStartsEmptyAndKeepsItsNewMatches)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, BadHistoryFile,
-    ::testing::Values(
-        BadFile{"Missing", [](HistoryStoreTest &, const QString &) {}, ""},
-        BadFile{"NotADatabase",
-                [](HistoryStoreTest &, const QString &path) {
-                    QFile file(path);
-                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-                    file.write(QByteArray("this is no database, only words. ").repeated(200));
-                },
-                ".damaged"},
-        BadFile{"Truncated",
-                [](HistoryStoreTest &test, const QString &path) {
-                    {
-                        HistoryStore store(test.options());
-                        for (int i = 0; i < 40; ++i)
-                            store.add(testsupport::sampleRecord(60));
-                    }
-                    QFile file(path);
-                    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-                    ASSERT_TRUE(file.resize(file.size() / 2));
-                },
-                ".damaged"},
-        BadFile{"FromALaterVersion",
-                [](HistoryStoreTest &test, const QString &) {
-                    { HistoryStore store(test.options()); }
-                    test.onFile([](QSqlDatabase &db) {
-                        ASSERT_TRUE(QSqlQuery(db).exec("PRAGMA user_version = 7"));
-                    });
-                },
-                ".later"},
-        BadFile{"ATableOfAnotherShape",
-                [](HistoryStoreTest &test, const QString &) {
-                    test.onFile([](QSqlDatabase &db) {
-                        QSqlQuery q(db);
-                        ASSERT_TRUE(q.exec("CREATE TABLE matches (id INTEGER PRIMARY KEY, what TEXT)"));
-                        ASSERT_TRUE(q.exec("PRAGMA user_version = 1"));
-                    });
-                },
-                ".damaged"}),
+    ::testing::Values(BadFile{"Missing", [](HistoryStoreTest &, const QString &) {}, ""},
+                      BadFile{"NotADatabase",
+                              [](HistoryStoreTest &, const QString &path) {
+                                  QFile file(path);
+                                  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                                  file.write(QByteArray("this is no database, only words. ").repeated(200));
+                              },
+                              ".damaged"},
+                      BadFile{"Truncated",
+                              [](HistoryStoreTest &test, const QString &path) {
+                                  {
+                                      HistoryStore store(test.options());
+                                      for (int i = 0; i < 40; ++i)
+                                          store.add(testsupport::sampleRecord(60));
+                                  }
+                                  QFile file(path);
+                                  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                                  ASSERT_TRUE(file.resize(file.size() / 2));
+                              },
+                              ".damaged"},
+                      BadFile{"FromALaterVersion",
+                              [](HistoryStoreTest &test, const QString &) {
+                                  {
+                                      HistoryStore store(test.options());
+                                  }
+                                  test.onFile([](QSqlDatabase &db) {
+                                      ASSERT_TRUE(QSqlQuery(db).exec("PRAGMA user_version = 7"));
+                                  });
+                              },
+                              ".later"},
+                      BadFile{"ATableOfAnotherShape",
+                              [](HistoryStoreTest &test, const QString &) {
+                                  test.onFile([](QSqlDatabase &db) {
+                                      QSqlQuery q(db);
+                                      ASSERT_TRUE(
+                                          q.exec("CREATE TABLE matches (id INTEGER PRIMARY KEY, what TEXT)"));
+                                      ASSERT_TRUE(q.exec("PRAGMA user_version = 1"));
+                                  });
+                              },
+                              ".damaged"}),
     [](const ::testing::TestParamInfo<BadFile> &info) { return std::string(info.param.name); });
 
 TEST_F(HistoryStoreTest, AFileLockedByAnotherClientIsLeftAloneAndTheSessionKeepsItsMatchesInMemory)

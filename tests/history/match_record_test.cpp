@@ -113,14 +113,16 @@ TEST(MatchRecord, ARowSaysWhoWasPlayedAndHowItWent)
              r.eloChange = 0;
          },
          22, "Hòa", "THUA", "-1.900 HUY CHƯƠNG", history::HistoryRow::Lost, false},
-        {"ADraw", [](GameRecord &r) { r.result = "1/2-1/2"; }, 11, "Lan", "HOÀ", "", history::HistoryRow::Neither, true},
+        {"ADraw", [](GameRecord &r) { r.result = "1/2-1/2"; }, 11, "Lan", "HOÀ", "",
+         history::HistoryRow::Neither, true},
         {"Watched",
          [](GameRecord &r) {
              r.watched = true;
              r.result = "1-0";
          },
          11, "Lan – Hòa", "ĐỎ THẮNG", "", history::HistoryRow::Neither, true},
-        {"StoppedByTheServer", [](GameRecord &r) { r.result = "*"; }, 22, "Hòa", "HỦY", "", history::HistoryRow::Neither, true},
+        {"StoppedByTheServer", [](GameRecord &r) { r.result = "*"; }, 22, "Hòa", "HỦY", "",
+         history::HistoryRow::Neither, true},
         {"Pasted",
          [](GameRecord &r) {
              r.matchId = r.redId = r.blackId = 0;
@@ -138,7 +140,8 @@ TEST(MatchRecord, ARowSaysWhoWasPlayedAndHowItWent)
         EXPECT_EQ(row.resultText->text(), c.result);
         EXPECT_EQ(row.changeText->text(), c.change_);
         EXPECT_EQ(row.outcome(), c.outcome);
-        EXPECT_EQ(row.gameText->text(), r.gameType == 0 ? QStringLiteral("CỜ ÚP") : QStringLiteral("CỜ TƯỚNG"));
+        EXPECT_EQ(row.gameText->text(),
+                  r.gameType == 0 ? QStringLiteral("CỜ ÚP") : QStringLiteral("CỜ TƯỚNG"));
         EXPECT_EQ(row.dateText->text(), base.ended.toString("dd/MM/yyyy HH:mm"));
         EXPECT_EQ(row.btnCopy->isActive(), c.text);
         EXPECT_EQ(row.btnSave->isActive(), c.text);
