@@ -1,10 +1,14 @@
 # One static library per subsystem folder, made from every .cpp in it (subfolders included).
 # A folder that has no source yet gives an INTERFACE library, so dependents link it all the same.
-# main.cpp files are never part of a library.
+# main.cpp files are never part of a library. EXCLUDE names subfolders that are a library of
+# their own.
 function(pavonex_module name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
+  foreach(sub IN LISTS ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${dir}/${sub}/")
+  endforeach()
   # C++ items of the views' QML module (quick/ folders) are built with that module.
   list(FILTER sources EXCLUDE REGEX "/quick/")
   if(sources)

@@ -9,6 +9,7 @@
 #include "app/automation/AutomationServer.h"
 #include "app/automation/Autoplay.h"
 #include "economy/EconomyResources.h"
+#include "history/HistoryStore.h"
 #include "missions/MissionResources.h"
 #include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
@@ -48,6 +49,8 @@ void registerResources()
     pavonex::economy::registerEconomyResources();
     pavonex::missions::registerMissionResources();
     pavonex::social::registerProfileResources();
+    // A finished review is kept with its match in the history.
+    pavonex::history::HistoryStore::installReviewKeeper();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)

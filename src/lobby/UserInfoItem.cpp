@@ -111,7 +111,9 @@ UserInfoItem::UserInfoItem(ui::UiElement *parent)
       changeAvatarPanel(new ui::UiElement(this, QStringLiteral("changeAvatarPanel"))),
       listAvatarItem(new ui::ListElement(changeAvatarPanel, QStringLiteral("listAvatarItem"))),
       changeAvatarButton(new ui::ButtonElement(changeAvatarPanel, QStringLiteral("changeAvatarButton"))),
-      cancelAvatarButton(new ui::ButtonElement(changeAvatarPanel, QStringLiteral("cancelAvatarButton")))
+      cancelAvatarButton(new ui::ButtonElement(changeAvatarPanel, QStringLiteral("cancelAvatarButton"))),
+      historyButton(new ui::ButtonElement(userDetailInfoPanel, QStringLiteral("historyButton"))),
+      historyList(new history::HistoryList(this))
 {
     addedGold->setActive(false);
     addedCoin->setActive(false);
@@ -132,6 +134,10 @@ UserInfoItem::UserInfoItem(ui::UiElement *parent)
     connect(closeUderDetailButton, &ui::ButtonElement::clicked, this,
             &UserInfoItem::OnClickCloseUserDetailInfoButton);
     connect(chessButton, &ui::ButtonElement::clicked, this, &UserInfoItem::OnClickChessButton);
+    connect(historyButton, &ui::ButtonElement::clicked, this, [this] {
+        const net::SignalRController *link = net::SignalRController::Instance();
+        historyList->Open(link ? link->User.Id : 0);
+    });
     connect(unfaceButton, &ui::ButtonElement::clicked, this, &UserInfoItem::OnClickUnfaceButton);
     connect(addGoldButton, &ui::ButtonElement::clicked, this, &UserInfoItem::addGoldClicked);
     connect(addCoinButton, &ui::ButtonElement::clicked, this, &UserInfoItem::addCoinClicked);

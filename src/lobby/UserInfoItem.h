@@ -10,6 +10,7 @@
 #ifndef Q_MOC_RUN // the moc cannot read the record headers
 #include "net/records/Records.h"
 #endif
+#include "history/HistoryList.h"
 #include "platform/ui/Elements.h"
 #include "platform/ui/ListElement.h"
 
@@ -82,6 +83,8 @@ class UserInfoItem : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ListElement *listAvatarItem MEMBER listAvatarItem CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *changeAvatarButton MEMBER changeAvatarButton CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *cancelAvatarButton MEMBER cancelAvatarButton CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *historyButton MEMBER historyButton CONSTANT)
+    Q_PROPERTY(pavonex::history::HistoryList *historyList MEMBER historyList CONSTANT)
     Q_PROPERTY(int chessTabIndex MEMBER chessTabIndex NOTIFY chessTabIndexChanged)
     Q_PROPERTY(int chosenAvatar READ chosenAvatarValue NOTIFY chosenAvatarChanged)
 public:
@@ -153,6 +156,9 @@ public:
     ui::ListElement *const listAvatarItem;
     ui::ButtonElement *const changeAvatarButton;
     ui::ButtonElement *const cancelAvatarButton;
+    // The details panel's "LỊCH SỬ": the player's own finished matches.
+    ui::ButtonElement *const historyButton;
+    history::HistoryList *const historyList;
     QList<QString> listAvatarSprite;
 
     int chessTabIndex = 0;

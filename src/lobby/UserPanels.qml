@@ -166,6 +166,13 @@ Item {
                     }
                 }
 
+                ElementButton {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    element: panels.info ? panels.info.historyButton : null
+                    width: detailsColumn.width
+                    label: "LỊCH SỬ"
+                    fillColor: Theme.buttonPrimary
+                }
                 Row {
                     anchors.horizontalCenter: parent.horizontalCenter
                     spacing: 24
@@ -438,4 +445,7 @@ Item {
             onClicked: tab.element.click()
         }
     }
+
+    // ---------------------------------------------------------------- history
+    HistoryPanel { element: panels.info ? panels.info.historyList : null }
 }

@@ -1,5 +1,8 @@
 #include "match/PlayChessScene.h"
 
+#include "history/HistoryStore.h"
+#include "history/MatchRecording.h"
+
 #include "match/GoldShortOffer.h"
 
 #include "net/OperationCode.h"
@@ -105,7 +108,8 @@ ResultPanel::ResultPanel(ui::UiElement *parent, const QString &name, const QStri
                          const QString &second)
     : QuestionPanel(parent, name, first, second), reason(new ui::TextElement(this, QStringLiteral("reason"))),
       goldChange(new ui::TextElement(this, QStringLiteral("goldChange"))),
-      eloChange(new ui::TextElement(this, QStringLiteral("eloChange")))
+      eloChange(new ui::TextElement(this, QStringLiteral("eloChange"))),
+      btnReplay(new ui::ButtonElement(this, QStringLiteral("btnReplay")))
 {}
 
 PlayChessScene::PlayChessScene(ui::UiElement *parent)
@@ -181,6 +185,11 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
             &PlayChessScene::OnBtnContinueClicked);
     connect(gameOverPopup->btnSecond, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnCancelClicked);
     connect(btnWatcherOut, &ui::ButtonElement::clicked, this, &PlayChessScene::OnWatcherConfirmOut);
+    for (ResultPanel *panel : {gameOverPopup, endGameNotifyPopup})
+        connect(panel->btnReplay, &ui::ButtonElement::clicked, this, [this] {
+            if (!history::openKeptMatch(keptMatchId_))
+                toast(QStringLiteral(" Tính năng chưa cập nhật. Vui lòng quay lại sau !"));
+        });
     connect(btnSetting, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnSettingClicked);
     connect(btnChat, &ui::ButtonElement::clicked, this, &PlayChessScene::OnBtnChatClicked);
     connect(playerTop->avatarButton, &ui::ButtonElement::clicked, this, [this] { OnShowProfile(false); });
@@ -438,6 +447,8 @@ void PlayChessScene::clearMoveList()
     const bool coUp = GameStateManager::Instance().GameType == std::uint8_t(net::GameTypes::CO_UP);
     notationBoard_ = NotationBoard::Start(coUp);
     notatedMoves_.clear();
+    moveTexts_.clear();
+    keptMatchId_ = 0;
     moveList->clear();
     boardCursor->reset();
     moveAssist->reset();
@@ -447,6 +458,7 @@ void PlayChessScene::clearMoveList()
 void PlayChessScene::appendMoveList(const MoveInfo &move)
 {
     notatedMoves_.push_back({move.Color, notationBoard_.Vietnamese(move), CoordinateMoveText(move)});
+    moveTexts_.push_back(move.ToString());
     notationBoard_.Apply(move);
     boardCursor->announceMove(move.Color == PieceColor::Red, coordinateMoves_
                                                                  ? notatedMoves_.back().coordinates
@@ -918,8 +930,10 @@ void PlayChessScene::OnServerNotify(const net::ServerMessage &message)
         if (!elo || !controller)
             return;
         controller->User.Elo = elo->Value;
-        if (matchOver_)
+        if (matchOver_) {
             showResultChange(&ResultPanel::eloChange, eloText(elo->IncValue));
+            history::HistoryStore::instance().setChange(keptMatchId_, std::nullopt, elo->IncValue);
+        }
         toast(elo->IncValue > 0 ? QStringLiteral("+%1 ELO").arg(elo->IncValue)
                                 : QStringLiteral("%1 ELO").arg(elo->IncValue));
     } else if (code == OperationCode::NOTIFY_UPDATE_GOLD) {
@@ -927,8 +941,10 @@ void PlayChessScene::OnServerNotify(const net::ServerMessage &message)
         if (!gold || !controller)
             return;
         controller->User.Gold = gold->Value;
-        if (matchOver_)
+        if (matchOver_) {
             showResultChange(&ResultPanel::goldChange, goldText(gold->IncValue));
+            history::HistoryStore::instance().setChange(keptMatchId_, gold->IncValue, std::nullopt);
+        }
     } else if (code == OperationCode::NOTIFY_UPDATE_PROFILE) {
         std::optional<net::NotifyUpdateProfile> profile = payloadOf<net::NotifyUpdateProfile>(message);
         if (!profile || !controller)
@@ -1075,6 +1091,10 @@ void PlayChessScene::onMatchEnd(const net::ServerMessage &message)
     }
     playerTop->StopCountDown();
     playerBottom->StopCountDown();
+    keptMatchId_ = history::keepFinishedMatch(
+        history::recordOf(*m_matchInfo, *end, moveTexts_, me, GameStateManager::Instance().IsWatcher));
+    for (ResultPanel *panel : {gameOverPopup, endGameNotifyPopup})
+        panel->btnReplay->setActive(keptMatchId_ != 0);
     clockScope().start(ShowGameOverPopup());
 }
 

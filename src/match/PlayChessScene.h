@@ -56,11 +56,13 @@ class ResultPanel : public QuestionPanel
     Q_PROPERTY(pavonex::ui::TextElement *reason MEMBER reason CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *goldChange MEMBER goldChange CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *eloChange MEMBER eloChange CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnReplay MEMBER btnReplay CONSTANT)
 public:
     ResultPanel(ui::UiElement *parent, const QString &name, const QString &first, const QString &second);
     ui::TextElement *const reason;
     ui::TextElement *const goldChange;
     ui::TextElement *const eloChange;
+    ui::ButtonElement *const btnReplay; // opens the match just ended in the replay screen
 };
 
 class PlayChessScene : public scenes::IScene
@@ -267,6 +269,10 @@ private:
     bool drawOffered_ = false;
     // The leave question was asked while a game was being searched for: its yes stops the search.
     bool quitAskedWhileSearching_ = false;
+    // Every move of the match on screen in the server's move text, and the match's row in the
+    // history once it has ended (0 before).
+    std::vector<std::string> moveTexts_;
+    std::int64_t keptMatchId_ = 0;
 };
 
 } // namespace pavonex::match

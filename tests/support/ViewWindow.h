@@ -17,6 +17,8 @@
 #include <QQuickWindow>
 #include <QTest>
 
+#include <functional>
+
 namespace pavonex::testsupport {
 
 // Main.qml over the screen host, with the interface's font and the views' engine; null when it
@@ -54,6 +56,23 @@ inline void tapCentre(QQuickWindow *window, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
+
+// The first item of that objectName that is shown (it and every item above it visible), in the
+// order of the item tree; null when there is none.
+inline QQuickItem *shownItem(QQuickWindow *window, const QString &name)
+{
+    std::function<QQuickItem *(QQuickItem *)> visit = [&](QQuickItem *at) -> QQuickItem * {
+        if (!at->isVisible() || at->opacity() <= 0.01)
+            return nullptr;
+        if (at->objectName() == name)
+            return at;
+        for (QQuickItem *child : at->childItems())
+            if (QQuickItem *found = visit(child))
+                return found;
+        return nullptr;
+    };
+    return visit(window->contentItem());
 }
 
 } // namespace pavonex::testsupport

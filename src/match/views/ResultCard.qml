@@ -118,6 +118,13 @@ Item {
                         }
                     }
                     Item { width: 1; height: Theme.gap }
+                    // The match just ended, move by move.
+                    ElementButton {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        element: card.element ? card.element.btnReplay : null
+                        label: "XEM LẠI"
+                        fillColor: Theme.buttonQuiet
+                    }
                     Row {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 40

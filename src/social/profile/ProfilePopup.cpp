@@ -39,8 +39,12 @@ ProfilePopup::ProfilePopup(ui::UiElement *parent)
       coUpImage(new ui::ImageElement(coUpBtn, QStringLiteral("image"))),
       btnClose(new ui::ButtonElement(this, QStringLiteral("btnClose"))),
       btnAddFriend(new ui::ButtonElement(this, QStringLiteral("btnAddFriend"))),
-      btnChallenge(new ui::ButtonElement(this, QStringLiteral("btnChallenge")))
+      btnChallenge(new ui::ButtonElement(this, QStringLiteral("btnChallenge"))),
+      btnHistory(new ui::ButtonElement(this, QStringLiteral("btnHistory"))),
+      historyList(new history::HistoryList(this))
 {
+    btnHistory->setActive(false);
+    connect(btnHistory, &ui::ButtonElement::clicked, this, [this] { historyList->Open(User.Id); });
     btnAddFriend->setActive(false);
     btnChallenge->setActive(false);
     connect(btnAddFriend, &ui::ButtonElement::clicked, this, &ProfilePopup::OnBtnAddFriendClicked);
@@ -68,6 +72,7 @@ void ProfilePopup::SetUser(const net::DomainUser &user)
     friend_.reset();
     btnChallenge->setActive(false);
     btnAddFriend->setActive(link && link->User.Id != user.Id);
+    btnHistory->setActive(link && link->User.Id == user.Id);
     if (!btnAddFriend->isActive())
         return;
     responses_ = net::ServerMessageEvent::Subscription(

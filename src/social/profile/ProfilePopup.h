@@ -9,6 +9,7 @@
 #include "net/link/ServerMessageEvent.h"
 #include "net/records/SocialRecords.h"
 #endif
+#include "history/HistoryList.h"
 #include "net/records/UserRecords.h"
 #include "platform/ui/Elements.h"
 #include "services/popups/Extension.h"
@@ -39,6 +40,8 @@ class ProfilePopup : public ui::UiElement, public popups::IProfilePopup
     Q_PROPERTY(pavonex::ui::ButtonElement *btnClose MEMBER btnClose CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnAddFriend MEMBER btnAddFriend CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnChallenge MEMBER btnChallenge CONSTANT)
+    Q_PROPERTY(pavonex::ui::ButtonElement *btnHistory MEMBER btnHistory CONSTANT)
+    Q_PROPERTY(pavonex::history::HistoryList *historyList MEMBER historyList CONSTANT)
 public:
     static constexpr int kAvatarCount = 16;
 
@@ -84,6 +87,9 @@ public:
     ui::ButtonElement *const btnClose;
     ui::ButtonElement *const btnAddFriend;
     ui::ButtonElement *const btnChallenge;
+    // One's own profile: "LỊCH SỬ", the list of one's finished matches.
+    ui::ButtonElement *const btnHistory;
+    history::HistoryList *const historyList;
 
 private:
     ui::UiElement *friendScreen() const;

@@ -154,12 +154,17 @@ Item {
                 label: "THÁCH ĐẤU"
             }
             ElementButton {
+                element: popup.element ? popup.element.btnHistory : null
+                label: "LỊCH SỬ"
+            }
+            ElementButton {
                 element: popup.element ? popup.element.btnClose : null
                 label: "ĐÓNG"
                 fillColor: Theme.buttonQuiet
             }
         }
     }
+    HistoryPanel { element: popup.element ? popup.element.historyList : null }
     // The profile's toasts ("Gửi kết bạn thành công !").
     PopupLayer {
         element: popup.element
