@@ -44,8 +44,11 @@ std::vector<std::unique_ptr<GameModule>> featureModules(const QString &levelsFil
     levels::LevelOptions levelOptions;
     levelOptions.levelsFile = levelsFile;
     modules.push_back(std::make_unique<LevelModule>(matchFeature, std::move(levelOptions)));
-    // Daily missions count what the modules above report through GameServer::events().
-    modules.push_back(std::make_unique<MissionsModule>());
+    // Daily missions count what the modules above report through GameServer::events(), the level
+    // clears included.
+    MissionsOptions missions;
+    missions.levelMissions = true;
+    modules.push_back(std::make_unique<MissionsModule>(missions));
     return modules;
 }
 

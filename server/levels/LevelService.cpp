@@ -443,6 +443,9 @@ LevelModule::~LevelModule() = default;
 void LevelModule::install(GameServer &server)
 {
     m_service = std::make_unique<levels::LevelService>(server, m_matches, m_options);
+    // Every clear is news for the rest of the server (the daily missions count them).
+    m_service->onLevelCleared(
+        [&server](std::int64_t userId, std::int32_t, std::int32_t) { server.events().levelCleared(userId); });
     for (auto &observer : m_pendingObservers)
         m_service->onLevelCleared(std::move(observer));
     m_pendingObservers.clear();

@@ -60,6 +60,7 @@ struct LevelServer
         });
         levelModule = module.get();
         matches.server->addModule(std::move(module));
+        server().events().levelCleared.listen([this](std::int64_t user) { clearEvents.push_back(user); });
     }
     GameServer &server() { return matches.server.server(); }
     std::int64_t gold(std::int64_t userId) { return column("SELECT gold FROM users WHERE id = ?1", userId); }
@@ -89,6 +90,7 @@ struct LevelServer
     MatchFixture matches;
     LevelModule *levelModule = nullptr;
     std::vector<Cleared> cleared;
+    std::vector<std::int64_t> clearEvents; // what the rest of the server heard (the missions count them)
 };
 
 net::IntegerMessageData levelNumber(std::int64_t number)
@@ -244,6 +246,7 @@ TEST(Levels, AClearGivesStarsAndTheFirstClearAloneIsPaid)
     EXPECT_EQ(levels.cleared[0].user, player->userId);
     EXPECT_EQ(levels.cleared[0].number, 1);
     EXPECT_EQ(levels.cleared[0].stars, 3);
+    EXPECT_EQ(levels.clearEvents, (std::vector<std::int64_t>{player->userId, player->userId}));
     EXPECT_EQ(levels.server().userRecord(player->userId)->Elo, player->client.loginAnswer()->User->Elo)
         << "a level is not rated";
 }
