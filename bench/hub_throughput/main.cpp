@@ -280,7 +280,7 @@ PushResult pushToOurClient(const QUrl &url, const Settings &s)
 
 std::optional<QJsonObject> runNode(const Settings &s, const QStringList &arguments, QString &problem)
 {
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("js/bench.mjs"));
+    const QString script = QStringLiteral(PAVONEX_HUB_BENCH_JS);
     QProcess node;
     node.setProcessChannelMode(QProcess::SeparateChannels);
     node.setWorkingDirectory(QFileInfo(script).path());
