@@ -32,12 +32,13 @@
 //    "NOTIFY_RETURN_TOKEN" the link would store the token and open the lobby at every push,
 //    which happens once per login, and the benchmark would time the disk.
 // Goals: our receive rate at least 3x the JS client's; our invoke round trip within 1.3x the echo;
-// decode and dispatch at least 3x the JS client's rate at 0.3 KB and ahead of it at every size.
+// decode and dispatch at least 3x the JS client's rate at every size.
 // Anchors measured earlier on the reference machine: JS about 162 000 messages/s (136 000 when it
 // also parsed Data); raw echo p50 67 us, p99 151 us; JS invoke p50 142 us, p99 357 us; decode and
 // dispatch, JS about 90 000, 26 000 and 5 200 messages/s at 0.3, 2 and 18 KB (ours 237 000,
-// 63 000 and 9 800: each push is read four times, the hub record as a DOM, again byte by byte to
-// cut out the argument's text, the argument as a ServerMessage, and its payload).
+// 63 000 and 9 800 when each push was read four times). Now a plain ws:// link takes the frame's
+// UTF-8 bytes in place (no UTF-16 round trip), the hub record is parsed once with its argument
+// read from that parse, and the payload once from the un-escaped Data.
 
 #include "Payloads.h"
 #include "PushServer.h"
@@ -280,7 +281,7 @@ PushResult pushToOurClient(const QUrl &url, const Settings &s)
 
 std::optional<QJsonObject> runNode(const Settings &s, const QStringList &arguments, QString &problem)
 {
-    const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath(QStringLiteral("js/bench.mjs"));
+    const QString script = QStringLiteral(PAVONEX_HUB_BENCH_JS);
     QProcess node;
     node.setProcessChannelMode(QProcess::SeparateChannels);
     node.setWorkingDirectory(QFileInfo(script).path());
@@ -702,7 +703,7 @@ bool measureDispatch(const Settings &s, Servers &servers)
     bool ok = true;
     for (std::size_t i = 0; i < figures.size(); ++i) {
         const DispatchFigures &f = figures[i];
-        const char *goal = i == 0 ? ">= 3x" : "> 1x";
+        const char *goal = ">= 3x";
         const QString ours = f.ours.ok ? QString::number(f.ours.rate, 'f', 0) : QStringLiteral("FAILED");
         const QString js = !s.js     ? QStringLiteral("-")
                            : f.js.ok ? QString::number(f.js.rate, 'f', 0)

@@ -1,7 +1,8 @@
 // How the answer times of "GET_LEADERBOARD" and "SEARCH_USER" grow with the number of users: the same
 // requests against a server with 100 users and with 100 000, each as a hub round trip over loopback
 // and as the bare database query inside the server. Rankings walk an index and the search is a range
-// scan of folded names, so the large database should answer about as fast as the small one.
+// scan of folded names, so the large database should answer about as fast as the small one. Every
+// answer must be "SUCCESS": the benchmark stops at the first that is not.
 //
 //   cmake --build build --target bench_social_queries && build/bench/bench_social_queries [USERS]
 
@@ -99,24 +100,20 @@ public:
         auto q = m_server->database().query("SELECT display_name FROM users WHERE display_name LIKE '% 5'");
         oneName = q.next() ? q.text(0) : QString();
 
-        m_client = std::make_unique<hub::HubConnection>(
-            QUrl(m_server->hubUrl() + QStringLiteral("?anon=anon&code=&version=9")));
-        m_client->on("RESPONSE", [this](const hub::HubMessage &) { ++m_answers; });
-        m_client->on("NOTIFY", [this](const hub::HubMessage &message) {
-            if (auto read = net::readServerMessage(message.arguments.at(0)))
-                m_loggedIn = m_loggedIn || read->OperationCode == net::OperationCode::NOTIFY_RETURN_TOKEN;
-        });
-        m_client->start();
-        if (!spinUntil([&] { return m_loggedIn; })) {
-            std::fprintf(stderr, "no login\n");
-            std::exit(1);
-        }
+        connect();
     }
     ~Setup() { m_client->stop(); }
 
     // Microseconds from the request to its answer.
     double roundTrip(std::string_view code, const std::string &payload)
     {
+        // A connection may send a burst of 1 000 requests and 100 a second after: a fresh one before
+        // the burst is spent keeps every round trip a query's, never a refusal's.
+        if (++m_sent > kRequestsPerConnection) {
+            m_client->stop();
+            connect();
+            m_sent = 1;
+        }
         net::ClientRequest envelope = net::makeRequest(code);
         envelope.Data = payload;
         const int before = m_answers;
@@ -132,10 +129,38 @@ public:
     server::Database &database() { return m_server->database(); }
 
 private:
+    static constexpr int kRequestsPerConnection = 900;
+
+    void connect()
+    {
+        m_loggedIn = false;
+        m_client = std::make_unique<hub::HubConnection>(
+            QUrl(m_server->hubUrl() + QStringLiteral("?anon=anon&code=&version=9")));
+        m_client->on("RESPONSE", [this](const hub::HubMessage &message) {
+            const auto read = net::readServerMessage(message.arguments.at(0));
+            if (!read || read->ErrorCode != net::ResultCode::SUCCESS) {
+                std::fprintf(stderr, "an answer that is not SUCCESS: %s\n",
+                             read && read->ErrorCode ? read->ErrorCode->c_str() : "(unreadable)");
+                std::exit(1);
+            }
+            ++m_answers;
+        });
+        m_client->on("NOTIFY", [this](const hub::HubMessage &message) {
+            if (auto read = net::readServerMessage(message.arguments.at(0)))
+                m_loggedIn = m_loggedIn || read->OperationCode == net::OperationCode::NOTIFY_RETURN_TOKEN;
+        });
+        m_client->start();
+        if (!spinUntil([&] { return m_loggedIn; })) {
+            std::fprintf(stderr, "no login\n");
+            std::exit(1);
+        }
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<server::GameServer> m_server;
     std::unique_ptr<hub::HubConnection> m_client;
     int m_answers = 0;
+    int m_sent = 0;
     bool m_loggedIn = false;
 };
 

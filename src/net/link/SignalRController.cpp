@@ -349,7 +349,10 @@ void SignalRController::_hub_OnMessage(const hub::HubMessage &message)
     if (!isNotify && !isResponse)
         return;
     std::optional<ServerMessage> read;
-    if (!message.arguments.empty())
+    // The argument was parsed with the hub record: it is read from there, not parsed again.
+    if (message.argumentValues && !message.arguments.empty())
+        read = readServerMessage(*message.argumentValues);
+    else if (!message.arguments.empty())
         read = readServerMessage(message.arguments.front());
     if (!read) {
         // The reader's reason may quote a value of the message; only say that it was dropped.

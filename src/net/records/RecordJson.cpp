@@ -264,14 +264,8 @@ simdjson::dom::parser &reusableParser()
 }
 
 template <class R>
-std::optional<R> readWith(simdjson::dom::parser &parser, std::string_view json, std::string *error)
+std::optional<R> readFrom(const element &root, std::string *error)
 {
-    element root;
-    if (const auto code = parser.parse(json.data(), json.size()).get(root)) {
-        if (error)
-            *error = std::string(R::recordName) + ": not JSON: " + simdjson::error_message(code);
-        return std::nullopt;
-    }
     R record;
     Failure failure;
     if (readObject(root, record, failure))
@@ -283,6 +277,18 @@ std::optional<R> readWith(simdjson::dom::parser &parser, std::string_view json, 
         *error += ": " + failure.reason;
     }
     return std::nullopt;
+}
+
+template <class R>
+std::optional<R> readWith(simdjson::dom::parser &parser, std::string_view json, std::string *error)
+{
+    element root;
+    if (const auto code = parser.parse(json.data(), json.size()).get(root)) {
+        if (error)
+            *error = std::string(R::recordName) + ": not JSON: " + simdjson::error_message(code);
+        return std::nullopt;
+    }
+    return readFrom<R>(root, error);
 }
 
 // --- writing ---
@@ -499,6 +505,12 @@ std::optional<R> readRecord(std::string_view json, std::string *error)
 }
 
 template <class R>
+std::optional<R> readRecord(const simdjson::dom::element &value, std::string *error)
+{
+    return readFrom<R>(value, error);
+}
+
+template <class R>
 std::string writeRecord(const R &record)
 {
     std::string out;
@@ -509,6 +521,7 @@ std::string writeRecord(const R &record)
 
 #define PAVONEX_INSTANTIATE_RECORD_JSON(R)                                                                   \
     template std::optional<R> readRecord<R>(std::string_view, std::string *);                                \
+    template std::optional<R> readRecord<R>(const simdjson::dom::element &, std::string *);                  \
     template std::string writeRecord<R>(const R &);
 PAVONEX_WIRE_RECORDS(PAVONEX_INSTANTIATE_RECORD_JSON)
 #undef PAVONEX_INSTANTIATE_RECORD_JSON

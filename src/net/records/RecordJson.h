@@ -25,10 +25,17 @@
 #include <string>
 #include <string_view>
 
+namespace simdjson::dom {
+class element;
+} // namespace simdjson::dom
+
 namespace pavonex::net {
 
 template <class R>
 std::optional<R> readRecord(std::string_view json, std::string *error = nullptr);
+// The same from a value already parsed (a hub message's argument), by the same rules.
+template <class R>
+std::optional<R> readRecord(const simdjson::dom::element &value, std::string *error = nullptr);
 
 template <class R>
 std::string writeRecord(const R &record);
@@ -38,6 +45,11 @@ inline std::optional<ServerMessage> readServerMessage(std::string_view argumentJ
                                                       std::string *error = nullptr)
 {
     return readRecord<ServerMessage>(argumentJson, error);
+}
+inline std::optional<ServerMessage> readServerMessage(const simdjson::dom::element &argument,
+                                                      std::string *error = nullptr)
+{
+    return readRecord<ServerMessage>(argument, error);
 }
 
 // The payload of a received message, read from its `Data` text as the record the operation code implies.

@@ -1,5 +1,7 @@
 #include "platform/hub/HubConnection.h"
 
+#include "platform/hub/ClientSocket.h"
+
 #include "platform/log/LogCategories.h"
 
 #include <QJsonArray>
@@ -10,7 +12,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QUrlQuery>
-#include <QWebSocket>
 
 #include <algorithm>
 
@@ -336,20 +337,16 @@ void HubConnection::openWebSocket(const QUrl &base, const QString &token)
     if (!m_accessToken.isEmpty())
         request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + m_accessToken.toUtf8());
 
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    m_socket = ClientSocket::create(url, this);
     m_socketClosing = false;
     m_socketDropped = false;
     m_socketError.clear();
-    connect(m_socket, &QWebSocket::connected, this, &HubConnection::onSocketConnected);
-    connect(m_socket, &QWebSocket::disconnected, this, &HubConnection::onSocketDisconnected);
-    connect(m_socket, &QWebSocket::textMessageReceived, this, &HubConnection::onTextMessage);
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this, &HubConnection::onBinaryMessage);
-    connect(m_socket, &QWebSocket::stateChanged, this, [this](QAbstractSocket::SocketState state) {
-        if (state == QAbstractSocket::ClosingState)
-            m_socketClosing = true;
-    });
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            &HubConnection::onSocketError);
+    connect(m_socket, &ClientSocket::connected, this, &HubConnection::onSocketConnected);
+    connect(m_socket, &ClientSocket::disconnected, this, &HubConnection::onSocketDisconnected);
+    connect(m_socket, &ClientSocket::received, this,
+            [this](std::string_view bytes, bool) { onSocketMessage(bytes); });
+    connect(m_socket, &ClientSocket::closing, this, [this] { m_socketClosing = true; });
+    connect(m_socket, &ClientSocket::errorOccurred, this, &HubConnection::onSocketError);
     // The handshake timeout covers opening the socket too: no answer in time fails the start.
     m_handshakeTimer.start(m_options.handshakeTimeout);
     qCDebug(lcHub) << "opening WebSocket at" << withoutQuery(url);
@@ -359,8 +356,7 @@ void HubConnection::openWebSocket(const QUrl &base, const QString &token)
 void HubConnection::onSocketConnected()
 {
     // Calls and pings are small and must not wait for the ack of the previous segment.
-    if (auto *tcp = m_socket->findChild<QAbstractSocket *>())
-        tcp->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    m_socket->setLowDelay();
     m_phase = Phase::Handshaking;
     m_out.clear();
     appendHandshakeRequest(m_out);
@@ -400,23 +396,10 @@ void HubConnection::onSocketDisconnected()
     fail(text, !text.isEmpty());
 }
 
-void HubConnection::onTextMessage(const QString &message)
+void HubConnection::onSocketMessage(std::string_view bytes)
 {
-    // The socket hands text over as UTF-16; records are read as UTF-8 from a buffer that is
-    // reused. A message that arrives while one is being handled (a handler ran a nested event
-    // loop) waits its turn behind it.
-    std::string &into = m_receiving ? m_deferred : m_utf8;
-    const std::size_t at = m_receiving ? m_deferred.size() : 0;
-    into.resize(at + std::size_t(m_encoder.requiredSpace(message.size())));
-    char *end = m_encoder.appendToBuffer(into.data() + at, message);
-    into.resize(std::size_t(end - into.data()));
-    if (!m_receiving)
-        receiveBytes(m_utf8);
-}
-
-void HubConnection::onBinaryMessage(const QByteArray &message)
-{
-    const std::string_view bytes(message.constData(), std::size_t(message.size()));
+    // Text and binary messages alike carry records as UTF-8 bytes. A message that arrives while
+    // one is being handled (a handler ran a nested event loop) waits its turn behind it.
     if (m_receiving)
         m_deferred.append(bytes);
     else
@@ -626,7 +609,7 @@ bool HubConnection::sendRecord()
 {
     if (!m_socket)
         return false;
-    m_socket->sendTextMessage(QString::fromUtf8(m_out.data(), qsizetype(m_out.size())));
+    m_socket->sendText(m_out);
     m_out.clear();
     m_lastSendMs = m_clock.elapsed();
     return true;
@@ -748,7 +731,7 @@ void HubConnection::failPending(const QString &error)
 
 void HubConnection::releaseSocket(QWebSocketProtocol::CloseCode code, const QString &reason)
 {
-    QWebSocket *socket = m_socket;
+    ClientSocket *socket = m_socket;
     if (!socket)
         return;
     m_socket = nullptr;
@@ -757,12 +740,12 @@ void HubConnection::releaseSocket(QWebSocketProtocol::CloseCode code, const QStr
     // right after; it is aborted when the server does not answer in time.
     socket->setParent(nullptr);
     if (socket->state() == QAbstractSocket::ConnectedState) {
-        connect(socket, &QWebSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &ClientSocket::disconnected, socket, &QObject::deleteLater);
         QTimer::singleShot(kSocketCloseGrace, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });
-        socket->close(code, reason);
+        socket->close(std::uint16_t(code), reason);
     } else {
         socket->abort();
         socket->deleteLater();

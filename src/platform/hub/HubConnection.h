@@ -15,7 +15,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringEncoder>
 #include <QTimer>
 #include <QUrl>
 #include <QWebSocketProtocol>
@@ -32,9 +31,10 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QWebSocket;
 
 namespace pavonex::hub {
+
+class ClientSocket;
 
 struct HubConnectionOptions
 {
@@ -143,8 +143,7 @@ private:
     void onSocketConnected();
     void onSocketDisconnected();
     void onSocketError(QAbstractSocket::SocketError socketError);
-    void onTextMessage(const QString &message);
-    void onBinaryMessage(const QByteArray &message);
+    void onSocketMessage(std::string_view bytes);
     void receiveBytes(std::string_view bytes);
     void feedRecords(std::string_view bytes);
     bool handleHandshakeRecord(std::string_view record);
@@ -177,7 +176,7 @@ private:
     QPointer<QNetworkReply> m_negotiateReply;
     QString m_accessToken;     // from a negotiate redirect
     QString m_connectionToken; // the id= of the current socket
-    QWebSocket *m_socket = nullptr;
+    ClientSocket *m_socket = nullptr;
     bool m_socketClosing = false; // a close handshake was seen on the current socket
     bool m_socketDropped = false; // it broke before any close handshake
     QString m_socketError;
@@ -199,11 +198,9 @@ private:
     MessageParser m_parser;
     HubMessage m_message;
     std::string m_parseError;
-    std::string m_utf8;     // the current text message as UTF-8, reused
     std::string m_deferred; // messages that arrived while one was being handled
     bool m_receiving = false;
     std::string m_out; // the outgoing record, reused
-    QStringEncoder m_encoder{QStringEncoder::Utf8};
 
     struct HandlerEntry
     {

@@ -37,6 +37,7 @@ struct Scratch
 {
     dom::parser dom;
     PaddedBuffer buffer;
+    std::vector<dom::element> argumentValues; // of the last invocation read
 
     // Parses and fully validates text; the returned element lives until the next call.
     error_code parseDom(std::string_view text, dom::element &root)
@@ -321,6 +322,7 @@ bool parseFields(Scratch &scratch, std::string_view record, HubMessage &out, std
     out.error.reset();
     out.allowReconnect = false;
     out.sequenceId.reset();
+    out.argumentValues = nullptr;
 
     dom::element root;
     if (auto code = scratch.parseDom(record, root)) {
@@ -365,6 +367,10 @@ bool parseFields(Scratch &scratch, std::string_view record, HubMessage &out, std
         }
         if (!readStreamIds(object, out.streamIds, error))
             return false;
+        scratch.argumentValues.clear();
+        for (dom::element value : dom::array(arguments))
+            scratch.argumentValues.push_back(value);
+        out.argumentValues = scratch.argumentValues.data();
         wantArguments = true;
         break;
     }
@@ -592,6 +598,8 @@ Parsed<HubMessage> parseMessage(std::string_view record)
     std::string error;
     if (!parseWith(threadScratch(), record, message, error))
         return Parsed<HubMessage>::failure(std::move(error));
+    // The values belong to the thread's parser, which the next one-off reading reuses.
+    message.argumentValues = nullptr;
     return Parsed<HubMessage>{std::move(message), {}};
 }
 

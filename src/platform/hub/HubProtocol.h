@@ -14,6 +14,10 @@
 #include <string_view>
 #include <vector>
 
+namespace simdjson::dom {
+class element;
+} // namespace simdjson::dom
+
 namespace pavonex::hub {
 
 inline constexpr char kRecordSeparator = '\x1e';
@@ -38,12 +42,16 @@ struct HubMessage
     std::optional<std::string> invocationId; // types 1-5; absent on a non-blocking invocation
     std::string target;                      // types 1 and 4
     std::vector<std::string> arguments;      // types 1 and 4: each argument's exact JSON text
-    std::vector<std::string> streamIds;      // types 1 and 4, rarely present
-    std::optional<std::string> result;       // type 3: exact JSON text ("null" when null), absent = void
-    std::optional<std::string> item;         // type 2: exact JSON text
-    std::optional<std::string> error;        // types 3 and 7
-    bool allowReconnect = false;             // type 7
-    std::optional<std::int64_t> sequenceId;  // types 8 and 9
+    // Types 1 and 4 read by a MessageParser: the same arguments as values already parsed, so a
+    // reader need not parse their text again. Valid while the message is being handled (until the
+    // parser reads its next record); null otherwise, and in a message read by parseMessage.
+    const simdjson::dom::element *argumentValues = nullptr;
+    std::vector<std::string> streamIds;     // types 1 and 4, rarely present
+    std::optional<std::string> result;      // type 3: exact JSON text ("null" when null), absent = void
+    std::optional<std::string> item;        // type 2: exact JSON text
+    std::optional<std::string> error;       // types 3 and 7
+    bool allowReconnect = false;            // type 7
+    std::optional<std::int64_t> sequenceId; // types 8 and 9
 
     bool isKnownType() const { return type >= Invocation && type <= Sequence; }
 };
