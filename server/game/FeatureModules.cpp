@@ -6,6 +6,7 @@
 #include "server/lobby/LobbyModule.h"
 #include "server/match/MatchService.h"
 #include "server/profile/ProfileModule.h"
+#include "server/rematch/RematchService.h"
 #include "server/social/SocialService.h"
 #include "server/tracking/TrackingModule.h"
 
@@ -35,6 +36,8 @@ std::vector<std::unique_ptr<GameModule>> featureModules()
     // Friends and challenges seat their friendly matches through the match module installed above.
     modules.push_back(std::make_unique<SocialModule>());
     modules.push_back(std::make_unique<ProfileModule>());
+    // Rematches watch and start matches of the match module installed above.
+    modules.push_back(std::make_unique<RematchModule>());
     return modules;
 }
 

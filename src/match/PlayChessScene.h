@@ -12,6 +12,7 @@
 #include "match/notation/MoveNotation.h"
 #include "match/panels/CapturedItems.h"
 #include "match/panels/PlayerInfo.h"
+#include "match/rematch/RematchOffer.h"
 #include "net/link/ServerMessageEvent.h"
 #include "net/records/Records.h"
 #include "platform/scenes/IScene.h"
@@ -91,6 +92,7 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(pavonex::ui::ToggleElement *btnMoveList MEMBER btnMoveList CONSTANT)
     Q_PROPERTY(pavonex::ui::ListElement *moveList MEMBER moveList CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *gameTitle MEMBER gameTitle CONSTANT)
+    Q_PROPERTY(pavonex::match::RematchOffer *rematch MEMBER rematch CONSTANT)
     Q_PROPERTY(qreal boardRatio READ boardRatio CONSTANT)
     Q_PROPERTY(qreal topPanelOffset READ topPanelOffset CONSTANT)
     Q_PROPERTY(bool isWatching READ isWatching NOTIFY phaseChanged)
@@ -196,6 +198,7 @@ public:
     ui::ToggleElement *const btnMoveList;
     ui::ListElement *const moveList;
     ui::TextElement *const gameTitle;
+    RematchOffer *const rematch; // on gameOverPopup
 
     int watchBoardId = 0;
     std::int64_t competitorUserId = 0;

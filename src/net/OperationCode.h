@@ -80,6 +80,12 @@ struct OperationCode
 
     // Our own requests (each announced by a ClientConfig switch).
     static constexpr std::string_view CLAIM_RELIEF = "CLAIM_RELIEF";
+    static constexpr std::string_view REQUEST_REMATCH = "REQUEST_REMATCH";
+    static constexpr std::string_view ANSWER_REMATCH = "ANSWER_REMATCH";
+    static constexpr std::string_view CANCEL_REMATCH = "CANCEL_REMATCH";
+    // Our own notifications.
+    static constexpr std::string_view NOTIFY_REMATCH_OFFER = "NOTIFY_REMATCH_OFFER";
+    static constexpr std::string_view NOTIFY_REMATCH_END = "NOTIFY_REMATCH_END";
 };
 
 // Result codes: the `ErrorCode` of a "RESPONSE". "MAINTENANCE" may come with any operation.
@@ -110,7 +116,7 @@ struct OperationPayload
 
 // Every request: what it sends and what a successful "RESPONSE" carries. Other result codes carry nothing,
 // except "PLAY_WHEEL": "INVALID" carries PlayWheelData and "MAINTENANCE" StringMessageData.
-inline constexpr std::array<OperationPayload, 31> kRequestPayloads{{
+inline constexpr std::array<OperationPayload, 34> kRequestPayloads{{
     {OperationCode::FIND_GAME, "FindGameRequestData", ""},
     {OperationCode::STOP_FIND_GAME, "", ""},
     {OperationCode::WATCH_MATCH, "IntegerMessageData", "MatchmakingDoneData"},
@@ -142,10 +148,13 @@ inline constexpr std::array<OperationPayload, 31> kRequestPayloads{{
     {OperationCode::SELECT_BOARD_THEME, "IntegerMessageData", "IntegerMessageData"},
     {OperationCode::EXCHANGE_GEM_TO_GOLD, "IntegerMessageData", ""},
     {OperationCode::CLAIM_RELIEF, "", "ReliefData"},
+    {OperationCode::REQUEST_REMATCH, "RematchRequestData", ""},
+    {OperationCode::ANSWER_REMATCH, "AnswerRematchData", ""},
+    {OperationCode::CANCEL_REMATCH, "RematchRequestData", ""},
 }};
 
 // Every notification the client reads, with the record it carries.
-inline constexpr std::array<OperationPayload, 20> kNotificationPayloads{{
+inline constexpr std::array<OperationPayload, 22> kNotificationPayloads{{
     {OperationCode::NOTIFY_RETURN_TOKEN, "", "ReturnTokenData"},
     {OperationCode::NOTIFY_UPDATE_PROFILE, "", "NotifyUpdateProfile"},
     {OperationCode::NOTIFY_MATCHMAKING_START, "", ""},
@@ -166,6 +175,8 @@ inline constexpr std::array<OperationPayload, 20> kNotificationPayloads{{
     {OperationCode::NOTIFY_UPDATE_GOLD, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_UPDATE_GEM, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_UPDATE_ELO, "", "UpdateMoneyData"},
+    {OperationCode::NOTIFY_REMATCH_OFFER, "", "NotifyRematchData"},
+    {OperationCode::NOTIFY_REMATCH_END, "", "NotifyRematchData"},
 }};
 
 } // namespace pavonex::net

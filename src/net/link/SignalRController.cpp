@@ -527,6 +527,21 @@ void SignalRController::ClaimRelief()
     send(makeRequest(OperationCode::CLAIM_RELIEF));
 }
 
+void SignalRController::RequestRematch(const RematchRequestData &data)
+{
+    send(OperationCode::REQUEST_REMATCH, data);
+}
+
+void SignalRController::AnswerRematch(const AnswerRematchData &data)
+{
+    send(OperationCode::ANSWER_REMATCH, data);
+}
+
+void SignalRController::CancelRematch(const RematchRequestData &data)
+{
+    send(OperationCode::CANCEL_REMATCH, data);
+}
+
 void SignalRController::ListFriend()
 {
     send(makeRequest(OperationCode::LIST_FRIENDS));

@@ -159,6 +159,10 @@ public:
     void ExchangeGemToGold(const IntegerMessageData &data);
     // Our own: the daily relief, offered when ClientConfig.ReliefGold is above 0.
     void ClaimRelief();
+    // Our own: rematches, offered when ClientConfig.Rematch is set.
+    void RequestRematch(const RematchRequestData &data);
+    void AnswerRematch(const AnswerRematchData &data);
+    void CancelRematch(const RematchRequestData &data);
 
     // ---- The debug-console gesture, once per frame: pressed is whether the primary button or
     // the first touch went down in this frame, dt the frame's duration in seconds.

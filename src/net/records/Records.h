@@ -4,6 +4,7 @@
 
 #include "net/records/Envelopes.h"
 #include "net/records/MatchRecords.h"
+#include "net/records/RematchRecords.h"
 #include "net/records/SocialRecords.h"
 #include "net/records/UserRecords.h"
 #include "net/records/ValueRecords.h"
@@ -62,7 +63,10 @@
     X(XpointExchangeData)                                                                                    \
     X(RentItemData)                                                                                          \
     X(PlayWheelData)                                                                                         \
-    X(ReliefData)
+    X(ReliefData)                                                                                            \
+    X(RematchRequestData)                                                                                    \
+    X(AnswerRematchData)                                                                                     \
+    X(NotifyRematchData)
 
 namespace pavonex::net {
 

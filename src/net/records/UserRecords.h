@@ -137,10 +137,11 @@ struct ClientConfig
     std::int64_t GemToGoldRate = 0;
     // The partner points of the identity account linked to the user; -1: not linked or not told.
     std::int64_t XPoints = -1;
+    bool Rematch = false; // "REQUEST_REMATCH" and its answers are known
     PAVONEX_RECORD(ClientConfig, WheelMode, WheelPrice, CTMode00, CTMode01, CTMode02, CTMode03, CTMode04,
                    CUMode00, CUMode01, CUMode02, CUMode03, CUMode04, isMaintenance, MaintenanceMessage,
                    ShowMiniGame, ItemPrices, IapOn, ExchangePrices, WheelGemPrice, WheelFreeLeft, ReliefGold,
-                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate, XPoints)
+                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate, XPoints, Rematch)
 };
 
 // The login answer ("NOTIFY_RETURN_TOKEN").
