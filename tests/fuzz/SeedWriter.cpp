@@ -189,6 +189,13 @@ void clientRequests()
     challenge.FriendId = 3;
     writeSeed("client_request", "REQUEST_FRIENDLY_MATCH-real.json",
               withChoice(0, net::writeRecord(net::makeRequest("REQUEST_FRIENDLY_MATCH", challenge))));
+    // A rematch of the first match (once a surrender ended it) and an answer to one.
+    writeSeed(
+        "client_request", "REQUEST_REMATCH-real.json",
+        withChoice(0, net::writeRecord(net::makeRequest("REQUEST_REMATCH", net::RematchRequestData(1)))));
+    writeSeed(
+        "client_request", "ANSWER_REMATCH-real.json",
+        withChoice(0, net::writeRecord(net::makeRequest("ANSWER_REMATCH", net::AnswerRematchData(1, true)))));
     writeSeed("client_request", "unknown-code.json",
               withChoice(0, net::writeRecord(net::makeRequest("NO_SUCH_OPERATION"))));
 }

@@ -17,6 +17,7 @@
 
 #include "server/game/GameServer.h"
 #include "server/match/MatchService.h"
+#include "server/rematch/RematchService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +71,7 @@ FuzzServer &fuzzServer()
         auto module = std::make_unique<MatchModule>(matchOptions);
         MatchModule *matchModule = module.get();
         server.addModule(std::move(module));
+        server.addModule(std::make_unique<RematchModule>());
         FUZZ_CHECK(server.start());
         FuzzServer world{&server, matchModule->service(), &clock};
         // The player, and a few others for friends, profiles and challenges to name.
