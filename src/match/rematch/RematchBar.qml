@@ -48,7 +48,7 @@ Column {
             width: Math.min(implicitWidth, bar.width - (spinner.visible ? spinner.width + 20 : 0))
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: bar.offer ? bar.offer.status.text : ""
+            text: Theme.keepNames(bar.offer ? bar.offer.status.text : "")
             color: Theme.textDark
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall
