@@ -45,6 +45,7 @@ struct ServerSettings
     bool control = false;
     bool manualClock = false;
     std::chrono::milliseconds botWait{10000};
+    std::chrono::milliseconds rematchWait{20000};
     QString partnerKey;
     QString storePublicKey; // empty: the dev store's development key
     bool production = false;
@@ -120,6 +121,10 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral(
             "Milliseconds a player waits in matchmaking before a bot takes the other seat (0: never)."),
         QStringLiteral("MS"), QStringLiteral("10000"));
+    const QCommandLineOption rematchWaitOption(
+        QStringLiteral("rematch-wait"),
+        QStringLiteral("Milliseconds an offer of a rematch waits for the opponent's answer."),
+        QStringLiteral("MS"), QStringLiteral("20000"));
     const QCommandLineOption perftOption(
         QStringLiteral("perft"),
         QStringLiteral("Print the legal move counts of a Xiangqi position (arguments: FEN DEPTH) and exit."));
@@ -162,7 +167,7 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
                        manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
                        perAddressOption, startingGoldOption, levelsOption, missionZoneOption,
-                       noMissionsOption});
+                       noMissionsOption, rematchWaitOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -189,6 +194,12 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         return std::nullopt;
     }
     settings.botWait = std::chrono::milliseconds(botWait);
+    const qlonglong rematchWait = parser.value(rematchWaitOption).toLongLong(&ok);
+    if (!ok || rematchWait < 1) {
+        err << "pavonex-server: --rematch-wait wants a number of milliseconds, 1 or more\n";
+        return std::nullopt;
+    }
+    settings.rematchWait = std::chrono::milliseconds(rematchWait);
     if (parser.isSet(perAddressOption)) {
         settings.perAddress = parser.value(perAddressOption).toInt(&ok);
         if (!ok || settings.perAddress < 1) {
@@ -259,6 +270,7 @@ int main(int argc, char *argv[])
     options.port = settings->port;
     options.control = settings->control;
     options.botWait = settings->botWait;
+    options.rematchLifetime = settings->rematchWait;
     options.manualMatchClock = settings->manualClock;
     if (settings->perAddress > 0) {
         options.hub.maxConnectionsPerAddress = std::size_t(settings->perAddress);

@@ -8,6 +8,7 @@
 #include "server/match/MatchService.h"
 #include "server/missions/MissionsModule.h"
 #include "server/profile/ProfileModule.h"
+#include "server/rematch/RematchService.h"
 #include "server/social/SocialService.h"
 #include "server/tracking/TrackingModule.h"
 
@@ -49,6 +50,8 @@ std::vector<std::unique_ptr<GameModule>> featureModules(const QString &levelsFil
     MissionsOptions missions;
     missions.levelMissions = true;
     modules.push_back(std::make_unique<MissionsModule>(missions));
+    // Rematches watch and start matches of the match module installed above.
+    modules.push_back(std::make_unique<RematchModule>());
     return modules;
 }
 

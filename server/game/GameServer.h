@@ -76,6 +76,8 @@ struct GameServerOptions
     QString publicBaseUrl;
     // How long a player waits in matchmaking before a bot takes the other seat.
     std::chrono::milliseconds botWait{10000};
+    // How long an offer of a rematch waits for the opponent's answer.
+    std::chrono::milliseconds rematchLifetime{20000};
     bool control = false;       // the /control/ routes (loopback peers only)
     bool featureModules = true; // install the modules of FeatureModules.cpp at start
     QString levelsFile;         // the endgame levels' ladder file; empty: the server's own

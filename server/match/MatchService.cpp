@@ -230,6 +230,7 @@ void MatchService::onFindGame(const Request &request, const net::FindGameRequest
     request.respond(ResultCode::SUCCESS);
     m_server.notifyUser(userId, OperationCode::NOTIFY_MATCHMAKING_START);
     setStatus(userId, net::PlayerStatus::Matchmaking);
+    userBusy(userId);
     pairOrWait(Search{userId, kind, data.TimeType, 0});
 }
 
@@ -330,6 +331,7 @@ void MatchService::onWatchMatch(const Request &request, const net::IntegerMessag
     running->watchers.insert(userId);
     m_watching.insert(userId, data.Value);
     setStatus(userId, net::PlayerStatus::Watching);
+    userBusy(userId);
     m_server.notifyUser(userId, OperationCode::NOTIFY_UPDATE_CLOCK, running->match->clockInfo());
 }
 
@@ -449,6 +451,7 @@ Match *MatchService::createMatch(const MatchPlayer &player1, const MatchPlayer &
         if (player->bot)
             continue;
         setStatus(player->userId, net::PlayerStatus::Playing);
+        userBusy(player->userId);
         net::MatchmakingDoneData done;
         done.MatchInfo = match.domainMatch(rules::viewerOf(match.colorOf(player->userId)));
         m_server.notifyUser(player->userId, OperationCode::NOTIFY_MATCHMAKING_DONE, done);
@@ -786,6 +789,8 @@ void MatchService::ended(Match &match, const MatchOutcome &outcome)
 
     if (running && running->seat)
         running->seat->close();
+    for (const EndEvent &event : m_endEvents)
+        event(match, outcome);
     // The match object is still on the call stack; it goes once the current work is done. Watchers
     // keep their watch until they stop it.
     QMetaObject::invokeMethod(
@@ -805,6 +810,12 @@ void MatchService::setStatus(std::int64_t userId, net::PlayerStatus status)
     } catch (const DatabaseError &e) {
         qCWarning(lcServer) << "status of user" << userId << "not stored:" << e.what();
     }
+}
+
+void MatchService::userBusy(std::int64_t userId)
+{
+    for (const UserEvent &event : m_busyEvents)
+        event(userId);
 }
 
 void MatchService::onUserConnected(std::int64_t userId)

@@ -97,9 +97,18 @@ public:
     bool isSearching(std::int64_t userId) const;
     std::optional<std::int64_t> watchedMatch(std::int64_t userId) const;
     MatchClock &clock() { return *m_clock; }
+    // Whether the server's switches open this stake level of this game.
+    bool levelOpen(EGameKind kind, std::int32_t timeType) const;
     MatchStore &store() { return m_store; }
     // Keeps the clocks of every running match now (the server is stopping).
     void keepClocks();
+
+    // Runs when a human player starts a search, a watch or a match: what waited for him ends.
+    using UserEvent = std::function<void(std::int64_t userId)>;
+    void onUserBusy(UserEvent event) { m_busyEvents.push_back(std::move(event)); }
+    // Runs once per match that ended, after its players and watchers were told.
+    using EndEvent = std::function<void(const Match &match, const MatchOutcome &outcome)>;
+    void onMatchEnded(EndEvent event) { m_endEvents.push_back(std::move(event)); }
 
     // MatchDirectory
     std::optional<net::DomainMatch> runningMatch(std::int64_t userId) override;
@@ -130,7 +139,6 @@ private:
     void onUserConnected(std::int64_t userId);
     void onUserDisconnected(std::int64_t userId);
 
-    bool levelOpen(EGameKind kind, std::int32_t timeType) const;
     void cancelSearch(std::int64_t userId);
     void stopWatching(std::int64_t userId);
     void pairOrWait(const Search &search);
@@ -149,6 +157,7 @@ private:
     void toBot(Running &running, std::string_view operation, const std::string &payload);
     BotTurn botTurn(const Match &match, PieceColor side) const;
     void setStatus(std::int64_t userId, net::PlayerStatus status);
+    void userBusy(std::int64_t userId);
 
     GameServer &m_server;
     MatchServiceOptions m_options;
@@ -166,6 +175,8 @@ private:
     QHash<std::int64_t, MatchClock::Milliseconds> m_cooldownUntil;
     std::function<Match *(std::int64_t userId)> m_sideMatches;
     MatchClock::TimerId m_clockSave = 0;
+    std::vector<UserEvent> m_busyEvents;
+    std::vector<EndEvent> m_endEvents;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -143,7 +143,8 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
       btnMoveList(new ui::ToggleElement(this, QStringLiteral("btnMoveList"))),
       moveList(new ui::ListElement(this, QStringLiteral("moveList"))),
       gameTitle(new ui::TextElement(this, QStringLiteral("gameTitle"))), boardCursor(new BoardCursor(this)),
-      moveAssist(new MoveAssist(this))
+      moveAssist(new MoveAssist(this)),
+      rematch(new RematchOffer(gameOverPopup, [this] { return m_matchInfo; }))
 {
     setObjectName(QStringLiteral("PlayChessScene"));
     liveScene = this;
@@ -327,6 +328,11 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
         popupQuitGame->setActive(false);
     quitAskedWhileSearching_ = false;
     matchOver_ = false;
+    // A new match on the same screen (a rematch) starts without the last one's result and captures.
+    gameOverPopup->setActive(false);
+    endGameNotifyPopup->setActive(false);
+    bottomCapturedChesses->Clear();
+    topCapturedChesses->Clear();
     setDrawOffered(false);
     listMessageData.clear();
     pendingMove_.reset();

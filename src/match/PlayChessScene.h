@@ -14,6 +14,7 @@
 #include "match/notation/MoveNotation.h"
 #include "match/panels/CapturedItems.h"
 #include "match/panels/PlayerInfo.h"
+#include "match/rematch/RematchOffer.h"
 #include "net/link/ServerMessageEvent.h"
 #include "net/records/Records.h"
 #include "platform/scenes/IScene.h"
@@ -95,6 +96,7 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(pavonex::ui::ToggleElement *btnMoveList MEMBER btnMoveList CONSTANT)
     Q_PROPERTY(pavonex::ui::ListElement *moveList MEMBER moveList CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *gameTitle MEMBER gameTitle CONSTANT)
+    Q_PROPERTY(pavonex::match::RematchOffer *rematch MEMBER rematch CONSTANT)
     Q_PROPERTY(qreal boardRatio READ boardRatio NOTIFY layoutChanged)
     Q_PROPERTY(qreal topPanelOffset READ topPanelOffset NOTIFY layoutChanged)
     Q_PROPERTY(bool isWatching READ isWatching NOTIFY phaseChanged)
@@ -206,6 +208,7 @@ public:
     ui::TextElement *const gameTitle;
     BoardCursor *const boardCursor; // the keyboard's cursor and the screen reader's names
     MoveAssist *const moveAssist;   // typed moves, premoves, the second tap before a move
+    RematchOffer *const rematch;    // on gameOverPopup
 
     int watchBoardId = 0;
     std::int64_t competitorUserId = 0;

@@ -423,6 +423,7 @@ Item {
     }
     ResultCard {
         element: scene.element ? scene.element.gameOverPopup : null
+        rematch: scene.element ? scene.element.rematch : null
         firstLabel: "CHƠI TIẾP"
         secondLabel: "VỀ SẢNH"
     }

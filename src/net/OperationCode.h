@@ -90,6 +90,12 @@ struct OperationCode
     static constexpr std::string_view CLAIM_MISSION = "CLAIM_MISSION";
     // Our own notifications.
     static constexpr std::string_view NOTIFY_MISSIONS = "NOTIFY_MISSIONS";
+    static constexpr std::string_view REQUEST_REMATCH = "REQUEST_REMATCH";
+    static constexpr std::string_view ANSWER_REMATCH = "ANSWER_REMATCH";
+    static constexpr std::string_view CANCEL_REMATCH = "CANCEL_REMATCH";
+    // Our own notifications.
+    static constexpr std::string_view NOTIFY_REMATCH_OFFER = "NOTIFY_REMATCH_OFFER";
+    static constexpr std::string_view NOTIFY_REMATCH_END = "NOTIFY_REMATCH_END";
 };
 
 // Result codes: the `ErrorCode` of a "RESPONSE". "MAINTENANCE" may come with any operation.
@@ -120,7 +126,7 @@ struct OperationPayload
 
 // Every request: what it sends and what a successful "RESPONSE" carries. Other result codes carry nothing,
 // except "PLAY_WHEEL": "INVALID" carries PlayWheelData and "MAINTENANCE" StringMessageData.
-inline constexpr std::array<OperationPayload, 37> kRequestPayloads{{
+inline constexpr std::array<OperationPayload, 40> kRequestPayloads{{
     {OperationCode::FIND_GAME, "FindGameRequestData", ""},
     {OperationCode::STOP_FIND_GAME, "", ""},
     {OperationCode::WATCH_MATCH, "IntegerMessageData", "MatchmakingDoneData"},
@@ -158,10 +164,13 @@ inline constexpr std::array<OperationPayload, 37> kRequestPayloads{{
     {OperationCode::LEVEL_HINT, "IntegerMessageData", "LevelHintData"},
     {OperationCode::LIST_MISSIONS, "", "ListMissionsData"},
     {OperationCode::CLAIM_MISSION, "IntegerMessageData", "ClaimMissionData"},
+    {OperationCode::REQUEST_REMATCH, "RematchRequestData", ""},
+    {OperationCode::ANSWER_REMATCH, "AnswerRematchData", ""},
+    {OperationCode::CANCEL_REMATCH, "RematchRequestData", ""},
 }};
 
 // Every notification the client reads, with the record it carries.
-inline constexpr std::array<OperationPayload, 22> kNotificationPayloads{{
+inline constexpr std::array<OperationPayload, 24> kNotificationPayloads{{
     {OperationCode::NOTIFY_RETURN_TOKEN, "", "ReturnTokenData"},
     {OperationCode::NOTIFY_UPDATE_PROFILE, "", "NotifyUpdateProfile"},
     {OperationCode::NOTIFY_MATCHMAKING_START, "", ""},
@@ -184,6 +193,8 @@ inline constexpr std::array<OperationPayload, 22> kNotificationPayloads{{
     {OperationCode::NOTIFY_UPDATE_ELO, "", "UpdateMoneyData"},
     {OperationCode::NOTIFY_LEVEL_END, "", "LevelResultData"},
     {OperationCode::NOTIFY_MISSIONS, "", "ListMissionsData"},
+    {OperationCode::NOTIFY_REMATCH_OFFER, "", "NotifyRematchData"},
+    {OperationCode::NOTIFY_REMATCH_END, "", "NotifyRematchData"},
 }};
 
 } // namespace pavonex::net

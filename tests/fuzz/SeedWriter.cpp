@@ -200,6 +200,13 @@ void clientRequests()
               withChoice(0, net::writeRecord(net::makeRequest("CLAIM_MISSION", net::IntegerMessageData(1)))));
     writeSeed("client_request", "SURRENDER-counts.json",
               withChoice(0x40, net::writeRecord(net::makeRequest("SURRENDER"))));
+    // A rematch of the first match (once a surrender ended it) and an answer to one.
+    writeSeed(
+        "client_request", "REQUEST_REMATCH-real.json",
+        withChoice(0, net::writeRecord(net::makeRequest("REQUEST_REMATCH", net::RematchRequestData(1)))));
+    writeSeed(
+        "client_request", "ANSWER_REMATCH-real.json",
+        withChoice(0, net::writeRecord(net::makeRequest("ANSWER_REMATCH", net::AnswerRematchData(1, true)))));
     writeSeed("client_request", "unknown-code.json",
               withChoice(0, net::writeRecord(net::makeRequest("NO_SUCH_OPERATION"))));
 }

@@ -18,6 +18,7 @@
 #include "server/game/GameServer.h"
 #include "server/match/MatchService.h"
 #include "server/missions/MissionsModule.h"
+#include "server/rematch/RematchService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -73,6 +74,7 @@ FuzzServer &fuzzServer()
         server.addModule(std::move(module));
         // Match ends and emoji count for the player's daily missions, which a claim may then name.
         server.addModule(std::make_unique<MissionsModule>(MissionsOptions{true}));
+        server.addModule(std::make_unique<RematchModule>());
         FUZZ_CHECK(server.start());
         FuzzServer world{&server, matchModule->service(), &clock};
         // The player, and a few others for friends, profiles and challenges to name.

@@ -854,4 +854,72 @@ TEST_F(ScreenView, EveryShapeShowsTheWholeMatchReadably)
     }
 }
 
+// The rematch on the result panel at each window shape: the offer button, the opponent's offer
+// with a long name, the waiting line with its spinner, and a long refusal, each drawn whole beside
+// the panel's own buttons.
+TEST_F(ScreenView, TheRematchOnTheResultPanelReadsWholeAtEveryShape)
+{
+    const Shape shapes[] = {kShapes[0], kShapes[1], {"landscape", {960, 540}}};
+    const auto faultsOnThePanel = [this] {
+        QStringList faults;
+        for (const QString &fault : testsupport::textFaults(window))
+            if (fault.contains(QLatin1String("gameOverPopup")))
+                faults << fault;
+        return faults;
+    };
+    net::NotifyRematchData notice;
+    notice.MatchId = 77;
+    notice.UserId = kOpponent;
+    notice.Name = "Nguyễn Thị Thanh Hương";
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        if (!window)
+            openWindow(shape.size);
+        window->setMinimumSize(shape.size);
+        window->setMaximumSize(shape.size);
+        window->resize(shape.size);
+        QTRY_COMPARE(env.host.screenSize(), QSizeF(shape.size));
+        env.controller()->ClientConfig.Rematch = true;
+        match::PlayChessScene *s = startMatch(true);
+        ASSERT_TRUE(s);
+        advance(2);
+        net::NotifyMatchEnd end;
+        end.MatchId = 77;
+        end.Type = int(match::EEndType::Surrender);
+        end.Winner = kMe;
+        end.Loser = kOpponent;
+        notifyRecord(net::OperationCode::NOTIFY_MATCH_END, end);
+        advance(3.5);
+        settle();
+        const QString rematch = QStringLiteral("PlayChessScene/gameOverPopup/rematch/");
+        const auto checkShown = [&](const QString &state, const QStringList &items) {
+            settle();
+            shoot(QStringLiteral("match-rematch-%1-%2").arg(state, shape.name));
+            for (const QString &item : items)
+                EXPECT_TRUE(onScreen(find(rematch + item)))
+                    << state.toStdString() << " " << item.toStdString();
+            for (const char *button : {"btnPlayAgain", "btnCancel"})
+                EXPECT_TRUE(onScreen(find(QStringLiteral("PlayChessScene/gameOverPopup/") + button)));
+            EXPECT_EQ(faultsOnThePanel(), QStringList()) << state.toStdString();
+        };
+        checkShown(QStringLiteral("ready"), {QStringLiteral("btnRematch")});
+
+        notice.Reason = net::RematchReason::OFFERED;
+        notifyRecord(net::OperationCode::NOTIFY_REMATCH_OFFER, notice);
+        checkShown(QStringLiteral("offer"), {QStringLiteral("status"), QStringLiteral("btnAcceptRematch"),
+                                             QStringLiteral("btnRefuseRematch")});
+
+        tap(find(rematch + "btnRefuseRematch"));
+        ASSERT_TRUE(waitForSent(net::OperationCode::ANSWER_REMATCH, 1));
+        checkShown(QStringLiteral("waiting"), {QStringLiteral("status"), QStringLiteral("waiting")});
+
+        notice.Reason = net::RematchReason::NOT_ENOUGH_MONEY;
+        notifyRecord(net::OperationCode::NOTIFY_REMATCH_END, notice);
+        EXPECT_EQ(s->rematch->status->text(),
+                  QStringLiteral("Nguyễn Thị Thanh Hương không đủ HUY CHƯƠNG để tái đấu"));
+        checkShown(QStringLiteral("refused"), {QStringLiteral("status")});
+        hub.requests.clear();
+    }
+}
+
 } // namespace

@@ -82,7 +82,7 @@ TEST(RecordsWrite, PayloadsInDeclaredOrder)
          R"("CTMode04":true,"CUMode00":true,"CUMode01":true,"CUMode02":true,"CUMode03":true,"CUMode04":true,)"
          R"("isMaintenance":false,"MaintenanceMessage":"","ShowMiniGame":true,"ItemPrices":null,"IapOn":true,)"
          R"("ExchangePrices":null,"WheelGemPrice":0,"WheelFreeLeft":-1,"ReliefGold":0,"ReliefBelow":0,)"
-         R"("ReliefLeft":0,"IsGuest":true,"GemToGoldRate":0,"XPoints":-1,"Levels":false,"Missions":false})"},
+         R"("ReliefLeft":0,"IsGuest":true,"GemToGoldRate":0,"XPoints":-1,"Levels":false,"Missions":false,"Rematch":false})"},
         {"match", writeRecord(match),
          R"({"Id":77,"Player1Id":0,"Player2Id":0,"Player1Name":"A","Player2Name":null,"Player1Avatar":0,)"
          R"("Player2Avatar":0,"Player1Board":0,"Player2Board":0,"CreateDate":"2024-05-01T12:30:45.25Z",)"

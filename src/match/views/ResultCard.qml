@@ -12,6 +12,8 @@ Item {
     property string secondLabel: ""
     property color firstColor: Theme.buttonPrimary
     property color secondColor: Theme.buttonQuiet
+    // The rematch offered on this panel (a RematchOffer element), if any.
+    property var rematch: null
 
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
@@ -118,6 +120,10 @@ Item {
                         }
                     }
                     Item { width: 1; height: Theme.gap }
+                    RematchBar {
+                        width: parent.width
+                        offer: card.rematch
+                    }
                     // The match just ended, move by move.
                     ElementButton {
                         anchors.horizontalCenter: parent.horizontalCenter

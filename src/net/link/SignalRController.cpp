@@ -540,6 +540,21 @@ void SignalRController::ClaimMission(const IntegerMessageData &missionId)
     send(OperationCode::CLAIM_MISSION, missionId);
 }
 
+void SignalRController::RequestRematch(const RematchRequestData &data)
+{
+    send(OperationCode::REQUEST_REMATCH, data);
+}
+
+void SignalRController::AnswerRematch(const AnswerRematchData &data)
+{
+    send(OperationCode::ANSWER_REMATCH, data);
+}
+
+void SignalRController::CancelRematch(const RematchRequestData &data)
+{
+    send(OperationCode::CANCEL_REMATCH, data);
+}
+
 void SignalRController::ListFriend()
 {
     send(makeRequest(OperationCode::LIST_FRIENDS));

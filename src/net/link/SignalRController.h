@@ -162,6 +162,10 @@ public:
     // Our own: the daily missions, offered when ClientConfig.Missions is true.
     void ListMissions();
     void ClaimMission(const IntegerMessageData &missionId);
+    // Our own: rematches, offered when ClientConfig.Rematch is set.
+    void RequestRematch(const RematchRequestData &data);
+    void AnswerRematch(const AnswerRematchData &data);
+    void CancelRematch(const RematchRequestData &data);
 
     // ---- The debug-console gesture, once per frame: pressed is whether the primary button or
     // the first touch went down in this frame, dt the frame's duration in seconds.

@@ -6,6 +6,7 @@
 #include "net/records/LevelRecords.h"
 #include "net/records/MatchRecords.h"
 #include "net/records/MissionRecords.h"
+#include "net/records/RematchRecords.h"
 #include "net/records/SocialRecords.h"
 #include "net/records/UserRecords.h"
 #include "net/records/ValueRecords.h"
@@ -72,7 +73,10 @@
     X(LevelResultData)                                                                                       \
     X(DomainMission)                                                                                         \
     X(ListMissionsData)                                                                                      \
-    X(ClaimMissionData)
+    X(ClaimMissionData)                                                                                      \
+    X(RematchRequestData)                                                                                    \
+    X(AnswerRematchData)                                                                                     \
+    X(NotifyRematchData)
 
 namespace pavonex::net {
 

@@ -139,10 +139,11 @@ struct ClientConfig
     std::int64_t XPoints = -1;
     bool Levels = false;   // the endgame levels ("LEVEL_LIST", "LEVEL_START", ...)
     bool Missions = false; // the daily missions ("LIST_MISSIONS", "CLAIM_MISSION") offered
+    bool Rematch = false;  // "REQUEST_REMATCH" and its answers are known
     PAVONEX_RECORD(ClientConfig, WheelMode, WheelPrice, CTMode00, CTMode01, CTMode02, CTMode03, CTMode04,
                    CUMode00, CUMode01, CUMode02, CUMode03, CUMode04, isMaintenance, MaintenanceMessage,
                    ShowMiniGame, ItemPrices, IapOn, ExchangePrices, WheelGemPrice, WheelFreeLeft, ReliefGold,
-                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate, XPoints, Levels, Missions)
+                   ReliefBelow, ReliefLeft, IsGuest, GemToGoldRate, XPoints, Levels, Missions, Rematch)
 };
 
 // The login answer ("NOTIFY_RETURN_TOKEN").
