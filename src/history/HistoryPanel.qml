@@ -149,7 +149,7 @@ Item {
                     spacing: 10
                     ElementButton {
                         element: row.element ? row.element.btnCopy : null
-                        implicitWidth: 150
+                        implicitWidth: Math.max(150, labelWidth + 48)
                         implicitHeight: 72
                         label: "CHÉP"
                         labelSize: Theme.fontCaption
@@ -157,7 +157,7 @@ Item {
                     }
                     ElementButton {
                         element: row.element ? row.element.btnSave : null
-                        implicitWidth: 150
+                        implicitWidth: Math.max(150, labelWidth + 48)
                         implicitHeight: 72
                         label: "LƯU"
                         labelSize: Theme.fontCaption

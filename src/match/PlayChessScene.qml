@@ -251,7 +251,19 @@ Item {
                 boundsBehavior: Flickable.StopAtBounds
                 contentWidth: row.width
                 contentHeight: height
-                function showNewest() { contentX = Math.max(0, contentWidth - width) }
+                // The newest move at the right end, and the strip starting on a whole move, so
+                // none is cut at the left edge.
+                function showNewest() {
+                    var target = Math.max(0, contentWidth - width)
+                    for (var i = 0; i < row.children.length; ++i) {
+                        var move = row.children[i]
+                        if (move.width > 0 && move.x >= target - 0.5) {
+                            target = move.x
+                            break
+                        }
+                    }
+                    contentX = target
+                }
                 onContentWidthChanged: showNewest()
                 onWidthChanged: showNewest()
 

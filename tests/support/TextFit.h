@@ -124,9 +124,20 @@ inline QStringList textFaults(QQuickWindow *window, int leastPixelSize = 30, qre
                                : 0;
         const QRectF box = at->mapRectToScene(QRectF(left, 0, std::max<qreal>(drawn, 1), at->height()));
         QRectF bounds(QPointF(0, 0), QSizeF(window->size()));
+        bool clipped = false;
+        QRectF clipBounds;
         for (const QQuickItem *up = at->parentItem(); up; up = up->parentItem())
-            if (up->clip())
-                bounds &= up->mapRectToScene(up->boundingRect());
+            if (up->clip()) {
+                const QRectF rect = up->mapRectToScene(up->boundingRect());
+                clipBounds = clipped ? clipBounds & rect : rect;
+                clipped = true;
+            }
+        if (clipped)
+            bounds &= clipBounds;
+        // A text that a clipping box (a list, a strip) has scrolled wholly out of sight is not
+        // shown at all: it is read when scrolled to, not cut.
+        if (clipped && !box.intersects(clipBounds))
+            return;
         if (box.left() < bounds.left() - 1 || box.right() > bounds.right() + 1) {
             faults << where + ": drawn past its box's edge";
             return;

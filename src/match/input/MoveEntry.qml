@@ -10,7 +10,8 @@ Rectangle {
     property var scene: null
 
     objectName: "moveEntry"
-    implicitWidth: 300
+    // Wide enough for its hint at any type size.
+    implicitWidth: Math.max(300, hint.implicitWidth + 56)
     radius: height / 2
     color: input.activeFocus ? Theme.paper : Theme.paperDeep
     border.color: input.activeFocus ? Theme.focusRing : Theme.paperLine
@@ -42,6 +43,7 @@ Rectangle {
     }
 
     Text {
+        id: hint
         anchors.fill: input
         verticalAlignment: Text.AlignVCenter
         visible: input.text.length === 0

@@ -2,20 +2,22 @@ import QtQuick
 import Pavonex
 
 // The rematch on the result panel: the offer button, the opponent's question with its two
-// answers, and the line that says what became of an offer, with a spinner while one waits.
+// answers, and the line that says what became of an offer, with a spinner while one waits. Items
+// given to the bar stand in the buttons' row beside them (the card's own buttons), so the row is
+// there even where the server offers no rematch.
 Column {
     id: bar
 
     property var offer: null
+    default property alias besideOffer: offerButtons.data
 
     objectName: offer ? offer.objectName : ""
-    visible: offer ? offer.active : false
     spacing: Theme.gap
 
     Row {
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 20
-        visible: line.text !== ""
+        visible: line.text !== "" && (bar.offer ? bar.offer.active : false)
 
         // Turns while an offer or an answer waits.
         Item {
@@ -56,6 +58,7 @@ Column {
         }
     }
     Row {
+        id: offerButtons
         anchors.horizontalCenter: parent.horizontalCenter
         spacing: 40
         ElementButton {

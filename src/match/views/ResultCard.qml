@@ -123,13 +123,15 @@ Item {
                     RematchBar {
                         width: parent.width
                         offer: card.rematch
-                    }
-                    // The match just ended, move by move.
-                    ElementButton {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        element: card.element ? card.element.btnReplay : null
-                        label: "XEM LẠI"
-                        fillColor: Theme.buttonQuiet
+                        // The match just ended, move by move; it makes room while the opponent's
+                        // rematch offer waits for its two answers.
+                        ElementButton {
+                            element: card.element ? card.element.btnReplay : null
+                            visible: element !== null && element.active &&
+                                     !(card.rematch && card.rematch.btnAcceptRematch.active)
+                            label: "XEM LẠI"
+                            fillColor: Theme.buttonQuiet
+                        }
                     }
                     Row {
                         anchors.horizontalCenter: parent.horizontalCenter

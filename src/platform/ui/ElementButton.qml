@@ -13,6 +13,8 @@ Rectangle {
     property alias label: caption.text
     property alias labelSize: caption.font.pixelSize
     property color labelColor: Theme.buttonText
+    // The caption's own width, for buttons sized tighter than the usual.
+    readonly property real labelWidth: caption.implicitWidth
     property color fillColor: Theme.buttonPrimary
     readonly property bool pressed: tap.pressed
     // How a screen reader names the button: "nút Cầu hoà" for the label "CẦU HOÀ".
