@@ -84,6 +84,8 @@ void Grid::build()
     for (int r = 0; r < numRows; ++r)
         GenerateRow(r);
     GenerateChessItems();
+    // The view makes the cells' items in one pass, each with its piece already set.
+    cells_.append(QList<QObject *>(gridPieces.cbegin(), gridPieces.cend()));
     emit built();
 }
 
@@ -112,7 +114,6 @@ void Grid::GenerateRow(int rowsIndex)
         cell->setBoardPosition(net::BoardPosition(x, y));
         rows[std::size_t(y)].gridPieces[std::size_t(x)] = cell;
         columns[std::size_t(x)].gridPieces[std::size_t(y)] = cell;
-        cells_.append(cell);
     }
 }
 
@@ -175,6 +176,20 @@ void Grid::GenerateKing()
 void Grid::GenerateCannon()
 {
     generate(PieceRole::Cannon, {{1, 7}, {7, 7}}, ResourceLoader::CannonRed(), ResourceLoader::CannonBlack());
+}
+
+QStringList Grid::pieceArt() const
+{
+    QStringList paths;
+    for (const Sprite &sprite :
+         {ResourceLoader::PawnRed(), ResourceLoader::PawnBlack(), ResourceLoader::RookRed(),
+          ResourceLoader::RookBlack(), ResourceLoader::KnightRed(), ResourceLoader::KnightBlack(),
+          ResourceLoader::BishopRed(), ResourceLoader::BishopBlack(), ResourceLoader::GuardRed(),
+          ResourceLoader::GuardBlack(), ResourceLoader::KingRed(), ResourceLoader::KingBlack(),
+          ResourceLoader::CannonRed(), ResourceLoader::CannonBlack(), ResourceLoader::QuanUpDo(),
+          ResourceLoader::QuanUpDen()})
+        paths.append(sprite.path());
+    return paths;
 }
 
 void Grid::Clear()

@@ -83,6 +83,11 @@ public:
 
     ui::ObjectListModel *cellsModel() { return &cells_; }
 
+    // Every piece picture of the current piece set ("quanco/1/kingRed", the face-down two), for
+    // the view to make them ahead, and the edge the pieces are drawn at, in design units.
+    Q_INVOKABLE QStringList pieceArt() const;
+    Q_INVOKABLE qreal pieceEdge() const { return itemSize * ChessItem::kArtShare; }
+
 signals:
     void built();
 

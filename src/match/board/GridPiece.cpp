@@ -22,7 +22,7 @@ void ChessItem::SetChessItem(const Sprite &sprite, QSizeF chessIconRect)
 {
     // The size before the picture: the view draws the SVG at the size its image has, again at
     // every change, so a picture set last is drawn once, at its final size.
-    chess->setSize(chessIconRect * 0.9);
+    chess->setSize(chessIconRect * kArtShare);
     chess->setSource(sprite.path());
     setActive(true);
 }

@@ -25,6 +25,9 @@ class ChessItem : public ui::UiElement
     Q_OBJECT
     Q_PROPERTY(pavonex::ui::ImageElement *chess MEMBER chess CONSTANT)
 public:
+    // The share of the cell's edge the art is drawn at.
+    static constexpr double kArtShare = 0.9;
+
     explicit ChessItem(ui::UiElement *parent);
 
     // Shows the art at 0.9 times the cell's size.

@@ -49,7 +49,7 @@ Item {
         onVisibleChanged: if (visible) used = true
         sourceSize: Qt.size(cell.pixels, cell.pixels)
         smooth: false
-        source: (used || visible) && cell.pixels > 0 ? "qrc:/assets/marks/" + picture + ".svg" : ""
+        source: (used || visible) && cell.pixels > 0 ? "image://art/marks/" + picture + ".svg" : ""
     }
 
     // The origin of the last move.

@@ -30,8 +30,24 @@ Item {
 
     // Not once the screen's elements are going (the delayed call can come after them).
     function settleScale() {
-        if (wantedScale > 0 && boardView.grid)
+        if (wantedScale > 0 && boardView.grid) {
+            prepareArt(wantedScale)
             pixelScale = wantedScale
+        }
+    }
+
+    // The board picture and every piece of the set at the sizes this scale draws them, made side
+    // by side before the first picture asks for them. Kept for the run, so a later match in the
+    // same window makes none.
+    function prepareArt(scale) {
+        const wanted = []
+        if (boardView.scene)
+            wanted.push({name: boardView.scene.board.source + ".svg",
+                         size: Qt.size(Math.round(gridItem.gw * scale), Math.round(gridItem.gh * scale))})
+        const piece = Math.round(boardView.grid.pieceEdge() * scale)
+        for (const path of boardView.grid.pieceArt())
+            wanted.push({name: path + ".svg", size: Qt.size(piece, piece)})
+        VectorArt.prepare(wanted)
     }
 
     Rectangle {
@@ -62,7 +78,7 @@ Item {
             // size by the screen's device pixel ratio itself, so it stays sharp there too.
             sourceSize: Qt.size(Math.round(gridItem.gw * boardView.pixelScale), Math.round(gridItem.gh * boardView.pixelScale))
             source: boardView.scene && boardView.pixelScale > 0
-                    ? "qrc:/assets/" + boardView.scene.board.source + ".svg" : ""
+                    ? "image://art/" + boardView.scene.board.source + ".svg" : ""
             fillMode: Image.Stretch
             smooth: false
         }

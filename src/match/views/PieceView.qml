@@ -2,7 +2,8 @@ import QtQuick
 import Pavonex
 
 // One piece picture by its art name ("quanco/1/kingRed", "quanco/do-8"). Drawn from the piece
-// set's SVG; while a picture is missing, a plain disc with the piece's character stands in.
+// set's SVG, rasterised once per size for the run (VectorArt); while a picture is missing, a plain
+// disc with the piece's character stands in.
 Image {
     id: piece
 
@@ -25,7 +26,7 @@ Image {
     }
 
     sourceSize: Qt.size(pixels, pixels)
-    source: path !== "" && pixels > 0 ? "qrc:/assets/" + path + ".svg" : ""
+    source: path !== "" && pixels > 0 ? "image://art/" + path + ".svg" : ""
     smooth: true
 
     // The stand-in, made only for a picture that failed to load (a Loader would be one more

@@ -106,8 +106,9 @@ std::optional<double> clipDuration(const QUrl &clip)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    // clips are small; a longer file is read up to 4 MiB, which can only shorten its length
-    return wavDuration(file.read(4 << 20));
+    // clips are small; a longer file is read up to 4 MiB, which can only shorten its length. The
+    // read asks for no more than the file holds: a read of the cap would reserve all of it.
+    return wavDuration(file.read(std::min<qint64>(file.size(), 4 << 20)));
 }
 
 } // namespace pavonex::platform

@@ -31,6 +31,23 @@ void ObjectListModel::append(QObject *object)
     emit countChanged();
 }
 
+void ObjectListModel::append(const QList<QObject *> &objects)
+{
+    QList<QObject *> fresh;
+    for (QObject *object : objects) {
+        if (object && !objects_.contains(object) && !fresh.contains(object))
+            fresh.append(object);
+    }
+    if (fresh.isEmpty())
+        return;
+    beginInsertRows({}, count(), count() + int(fresh.size()) - 1);
+    objects_.append(fresh);
+    endInsertRows();
+    for (QObject *object : std::as_const(fresh))
+        connect(object, &QObject::destroyed, this, [this, object] { remove(object); });
+    emit countChanged();
+}
+
 void ObjectListModel::remove(QObject *object)
 {
     const int row = indexOf(object);

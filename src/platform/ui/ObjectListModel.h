@@ -23,6 +23,8 @@ public:
     QList<QObject *> objects() const;
 
     void append(QObject *object);
+    // All of them as one insertion: a view makes its items for them in one pass.
+    void append(const QList<QObject *> &objects);
     void remove(QObject *object);
     void clear();
 
