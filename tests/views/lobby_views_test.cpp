@@ -358,6 +358,51 @@ TEST_P(LobbyViews, NoPartOfTheLobbyCoversAnother)
     }
 }
 
+// Each label of the bottom bar is drawn whole inside its own button, in the wheel state and in the
+// back state, so no two labels run into each other where the type floor makes them large.
+TEST_P(LobbyViews, EveryBottomBarLabelStaysInsideItsButton)
+{
+    const QStringList buttons{"btnBack", "btnGift",      "btnFriend", "btnMessage",
+                              "btnShop", "btnTopPlayer", "btnSetting"};
+    const auto check = [&](const char *state) {
+        SCOPED_TRACE(state);
+        QStringList paths;
+        int shown = 0;
+        for (const QString &name : buttons) {
+            QQuickItem *button = testsupport::findShown(window->contentItem(), "bottomBar/" + name);
+            if (!button)
+                continue;
+            ++shown;
+            paths << "bottomBar/" + name;
+            // The label is the button's own text (the picture's and the badge's lie deeper).
+            QQuickItem *label = nullptr;
+            for (QQuickItem *child : button->childItems())
+                if (child->inherits("QQuickText"))
+                    label = child;
+            ASSERT_TRUE(label) << name.toStdString();
+            const qreal drawn = label->property("contentWidth").toReal();
+            const QRectF ink = label->mapRectToScene(
+                QRectF((label->width() - drawn) / 2, 0, drawn, label->property("contentHeight").toReal()));
+            const QRectF own = testsupport::windowRect(button);
+            EXPECT_GE(ink.left(), own.left() - 0.5) << name.toStdString();
+            EXPECT_LE(ink.right(), own.right() + 0.5) << name.toStdString();
+            EXPECT_LE(ink.bottom(), testsupport::windowRect(item("bottomBar")).bottom() + 0.5)
+                << name.toStdString();
+        }
+        EXPECT_EQ(shown, 6);
+        for (const QString &fault : testsupport::overlapFaults(window, paths))
+            ADD_FAILURE() << fault.toStdString();
+        for (const QString &fault : testsupport::textFaults(window))
+            if (fault.startsWith("bottomBar"))
+                ADD_FAILURE() << fault.toStdString();
+    };
+    check("wheel");
+    ASSERT_TRUE(tap("btnCoTuong"));
+    ASSERT_TRUE(lobby->bottomBar->btnBack->isActive());
+    check("back");
+    screenshot("bar-back");
+}
+
 // The open shop hides the bottom bar; closing it shows the bar again.
 TEST_P(LobbyViews, TheOpenShopHidesTheBottomBar)
 {

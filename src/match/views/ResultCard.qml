@@ -14,6 +14,10 @@ Item {
     property color secondColor: Theme.buttonQuiet
     // The rematch offered on this panel (a RematchOffer element), if any.
     property var rematch: null
+    // Where the card stands across: the whole screen, or in a landscape window the column beside
+    // the board, so the final position stays in sight.
+    property real columnX: 0
+    property real columnWidth: width
 
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
@@ -31,10 +35,11 @@ Item {
             Rectangle { anchors.fill: parent; color: "#40000000" }
 
             Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "card"
+                x: card.columnX + (card.columnWidth - width) / 2
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: Theme.margin
-                width: Math.min(parent.width - 2 * Theme.margin, 1000)
+                width: Math.min(card.columnWidth - 2 * Theme.margin, 1000)
                 height: content.implicitHeight + 96
                 radius: Theme.panelRadius
                 color: Theme.paper
