@@ -129,16 +129,16 @@ Item {
                         width: parent.width
                         offer: card.rematch
                     }
-                    // The match just ended, move by move.
-                    ElementButton {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        element: card.element ? card.element.btnReplay : null
-                        label: "XEM LẠI"
-                        fillColor: Theme.buttonQuiet
-                    }
+                    // The match just ended, move by move, beside the two ways on: one row keeps the
+                    // card low enough for the opponent's half of the board to stay in sight.
                     Row {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: 40
+                        spacing: 24
+                        ElementButton {
+                            element: card.element ? card.element.btnReplay : null
+                            label: "XEM LẠI"
+                            fillColor: Theme.buttonQuiet
+                        }
                         ElementButton {
                             element: card.element ? card.element.btnFirst : null
                             label: card.firstLabel
