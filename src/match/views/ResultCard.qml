@@ -135,16 +135,19 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 24
                         ElementButton {
+                            implicitWidth: (content.width - 48) / 3
                             element: card.element ? card.element.btnReplay : null
                             label: "XEM LẠI"
                             fillColor: Theme.buttonQuiet
                         }
                         ElementButton {
+                            implicitWidth: (content.width - 48) / 3
                             element: card.element ? card.element.btnFirst : null
                             label: card.firstLabel
                             fillColor: card.firstColor
                         }
                         ElementButton {
+                            implicitWidth: (content.width - 48) / 3
                             element: card.element ? card.element.btnSecond : null
                             label: card.secondLabel
                             fillColor: card.secondColor
