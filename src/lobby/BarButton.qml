@@ -17,14 +17,18 @@ Item {
     // buttons.
     readonly property real room: parent && parent.parent
         ? (parent.parent.width - 40) / Math.max(1, parent.visibleChildren.length) : 148
+    // A label wider than its share of a narrow bar (the type floor makes it large there) goes over
+    // two lines, broken at its blank, rather than into its neighbours.
+    readonly property bool twoLines: oneLine.advanceWidth + 16 > room && label.indexOf(" ") > 0
+    readonly property real iconSize: twoLines ? 96 : 112
     width: Math.max(148, Math.min(labelText.implicitWidth + 16, room))
-    height: 180
+    height: labelText.y + labelText.height + 4
     scale: barTap.pressed ? Theme.pressScale : 1
 
     Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         y: 6
-        width: 112; height: 112; radius: 32
+        width: barButton.iconSize; height: barButton.iconSize; radius: 32
         color: barButton.highlight ? Theme.cinnabar : Theme.buttonQuiet
         border.color: Theme.panelBorder
         border.width: 3
@@ -32,14 +36,22 @@ Item {
             anchors.centerIn: parent
             text: barButton.glyph
             color: Theme.gold
-            font.pixelSize: 60
+            font.pixelSize: barButton.iconSize * 0.54
         }
+    }
+    TextMetrics {
+        id: oneLine
+        text: barButton.label
+        font: labelText.font
     }
     Text {
         id: labelText
+        objectName: "label"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 128
-        text: barButton.label
+        y: barButton.iconSize + 16
+        text: barButton.twoLines ? barButton.label.replace(" ", "\n") : barButton.label
+        horizontalAlignment: Text.AlignHCenter
+        lineHeight: 0.95
         color: Theme.textLight
         font.family: Theme.fontFamily
         font.pixelSize: Theme.fontCaption

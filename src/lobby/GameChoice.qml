@@ -34,9 +34,10 @@ Item {
     }
     Rectangle {
         id: card
+        objectName: "card"
         anchors.horizontalCenter: parent.horizontalCenter
         y: choice.topEdge + 50
-        width: parent.width - 2 * Theme.margin
+        width: Math.min(parent.width - 2 * Theme.margin, Theme.readableWidth)
         height: choice.bottomEdge - y - 30
         radius: Theme.panelRadius
         color: Theme.panel

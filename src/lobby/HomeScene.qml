@@ -478,7 +478,8 @@ Item {
         visible: element ? element.active : true
         anchors.bottom: parent.bottom
         width: parent.width
-        height: 210
+        // Taller where a narrow bar puts labels over two lines.
+        height: Math.max(210, barRow.height + 24)
         gradient: Gradient {
             GradientStop { position: 0; color: "#4a2a16" }
             GradientStop { position: 1; color: "#24150b" }
@@ -486,6 +487,7 @@ Item {
         Rectangle { width: parent.width; height: 5; color: Theme.panelBorder }
 
         Row {
+            id: barRow
             anchors.centerIn: parent
             spacing: 4
             BarButton { element: scene.bar ? scene.bar.btnBack : null; label: "Quay lại"; glyph: "◀"; highlight: true }

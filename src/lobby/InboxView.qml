@@ -17,9 +17,10 @@ Item {
     Rectangle { anchors.fill: parent; color: Theme.scrim }
     Rectangle {
         id: inboxCard
+        objectName: "card"
         anchors.horizontalCenter: parent.horizontalCenter
         y: inbox.topEdge + 50
-        width: parent.width - 2 * Theme.margin
+        width: Math.min(parent.width - 2 * Theme.margin, Theme.readableWidth)
         height: inbox.bottomEdge - y - 30
         radius: Theme.panelRadius
         color: Theme.paper

@@ -222,7 +222,7 @@ Item {
             border.width: Theme.panelBorderWidth
 
             Text {
-                anchors.centerIn: moves
+                anchors.centerIn: scene.landscape ? tallMoves : moves
                 visible: moves.count === 0
                 text: "Chưa có nước đi"
                 color: Theme.textMuted
@@ -240,8 +240,21 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 height: parent.height - 24
             }
+            // Landscape: the column between the two panels holds the whole game, one row per
+            // full move, the newest marked and kept in view.
+            Loader {
+                id: tallMoves
+                active: scene.landscape && moveStrip.shown
+                anchors.fill: parent
+                anchors.topMargin: 20
+                anchors.bottomMargin: moveEntry.height + 36
+                anchors.leftMargin: 24
+                anchors.rightMargin: 24
+                sourceComponent: MoveColumn { moves: scene.element ? scene.element.moveList : null }
+            }
             Flickable {
                 id: moves
+                visible: !scene.landscape
                 readonly property int count: fullMoves.count
                 anchors.fill: parent
                 anchors.leftMargin: 36
@@ -413,7 +426,7 @@ Item {
         id: chatPanel
         element: scene.element ? scene.element.chat : null
         anchors.horizontalCenterOffset: side.x + side.width / 2 - scene.width / 2
-        width: Math.min(side.width, 1080)
+        width: scene.landscape ? side.width : Math.min(side.width, 1080)
     }
 
     QuestionCard {
@@ -437,12 +450,16 @@ Item {
         element: scene.element ? scene.element.gameOverPopup : null
         rematch: scene.element ? scene.element.rematch : null
         firstLabel: "CHƠI TIẾP"
+        columnX: scene.landscape ? side.x : 0
+        columnWidth: scene.landscape ? side.width : scene.width
         secondLabel: "VỀ SẢNH"
     }
     // The same for a watcher or a challenger, who only goes back.
     ResultCard {
         element: scene.element ? scene.element.endGameNotifyPopup : null
         firstLabel: "VỀ SẢNH"
+        columnX: scene.landscape ? side.x : 0
+        columnWidth: scene.landscape ? side.width : scene.width
     }
 
     // Landscape: the board moves to its own place at the window's full height; the two panels go
@@ -484,10 +501,29 @@ Item {
             target: topPanel
             anchors.topMargin: 60
         }
+        // The moves fill the column between the two panels (children of the middle, so placed
+        // by number rather than anchored).
         AnchorChanges {
             target: moveStrip
             anchors.bottom: undefined
-            anchors.verticalCenter: middle.verticalCenter
+        }
+        PropertyChanges {
+            target: moveStrip
+            y: middle.y + topPanel.y + topPanel.height + 30
+            height: Math.max(0, bottomPanel.y - topPanel.y - topPanel.height - 60)
+            radius: Theme.panelRadius
+        }
+        AnchorChanges {
+            target: moveEntry
+            anchors.verticalCenter: undefined
+            anchors.bottom: moveStrip.bottom
+        }
+        PropertyChanges {
+            target: moveEntry
+            anchors.bottomMargin: 18
+            anchors.rightMargin: 18
+            height: 84
+            width: moveStrip.width - 36
         }
     }
 }

@@ -158,16 +158,22 @@ void playOpening(ScreenView &t, bool coUp)
     }
 }
 
+// Both chariots up and down their files, a full move each time, the player (Red) moving last.
+void playChariots(ScreenView &t, int fullMoves)
+{
+    for (int i = 0; i < fullMoves; ++i) {
+        t.move(i % 2 ? "B0100RNFFFF" : "B0001RNFFFF");
+        ownMove(t, i % 2 ? "R0809RNFFFF" : "R0908RNFFFF");
+    }
+    t.advance(0.5);
+}
+
 // A longer game for the move strip: the opening, then the two chariots up and down their files
 // until the strip must scroll. Red (the player) has just moved when it ends.
 void playLongGame(ScreenView &t)
 {
     playOpening(t, false);
-    for (int i = 0; i < 8; ++i) {
-        t.move(i % 2 ? "B0100RNFFFF" : "B0001RNFFFF");
-        ownMove(t, i % 2 ? "R0809RNFFFF" : "R0908RNFFFF");
-    }
-    t.advance(0.5);
+    playChariots(t, 8);
 }
 
 QRectF sceneRect(QQuickItem *item)
@@ -587,7 +593,13 @@ TEST_F(ScreenView, TheMoveStripNeverCoversTheBoardAndShowsTheNewestMove)
         ASSERT_EQ(s->moveList->count(), 11);
         EXPECT_EQ(qobject_cast<ui::TextElement *>(s->moveList->itemAt(0))->text(), "1. P8-5 M2.3");
         EXPECT_EQ(qobject_cast<ui::TextElement *>(s->moveList->itemAt(10))->text(), "11. X9/1");
-        QQuickItem *newest = find("PlayChessScene/moveList/move 11");
+        // A landscape window lists the moves in a tall column: a longer game makes it scroll.
+        if (shape.size.width() > shape.size.height()) {
+            playChariots(*this, 20);
+            settle();
+        }
+        const QString last = QStringLiteral("PlayChessScene/moveList/move %1").arg(s->moveList->count());
+        QQuickItem *newest = find(last);
         ASSERT_TRUE(newest);
         EXPECT_TRUE(stripBox.contains(sceneRect(newest))) << "the newest move is scrolled out of view";
         QQuickItem *first = find("PlayChessScene/moveList/move 1");
@@ -919,6 +931,85 @@ TEST_F(ScreenView, TheRematchOnTheResultPanelReadsWholeAtEveryShape)
                   QStringLiteral("Nguyễn Thị Thanh Hương không đủ HUY CHƯƠNG để tái đấu"));
         checkShown(QStringLiteral("refused"), {QStringLiteral("status")});
         hub.requests.clear();
+    }
+}
+
+// A landscape window's side column: the moves fill the room between the two panels, one row per
+// full move stacked downwards with the newest marked and in view; the open chat pushes the panels
+// up and the column shrinks with them, never under the sheet. The result card then stands over
+// the column, and every point of the final board stays in sight.
+TEST_F(ScreenView, TheLandscapeColumnHoldsTheMovesAndTheResultLeavesTheBoardInSight)
+{
+    const Shape landscapes[] = {kEveryShape[3], kEveryShape[4], kEveryShape[5]};
+    for (const Shape &shape : landscapes) {
+        SCOPED_TRACE(shape.name);
+        useShape(shape.size);
+        match::PlayChessScene *s = startMatch(true);
+        ASSERT_TRUE(s);
+        advance(2.5);
+        if (!s->btnMoveList->isOn())
+            tap(find("PlayChessScene/btnMoveList"));
+        playLongGame(*this);
+        settle();
+
+        const QRectF list = sceneRect(find("PlayChessScene/moveList"));
+        const QRectF top = sceneRect(find("PlayChessScene/playerTop"));
+        const QRectF bottom = sceneRect(find("PlayChessScene/playerBottom"));
+        const qreal room = bottom.top() - top.bottom();
+        EXPECT_GT(list.height(), 0.8 * room) << "list " << describe(list) << " between panels " << room;
+        EXPECT_FALSE(list.intersects(top) || list.intersects(bottom));
+        // The last five full moves one under another, all in the list, the newest drawn apart.
+        QList<QRectF> rows;
+        for (int n = 7; n <= 11; ++n) {
+            QQuickItem *row = find(QStringLiteral("PlayChessScene/moveList/move %1").arg(n));
+            ASSERT_TRUE(row && row->isVisible()) << n;
+            rows << sceneRect(row);
+            EXPECT_TRUE(list.contains(rows.last())) << n << describe(rows.last());
+        }
+        for (int i = 1; i < rows.size(); ++i)
+            EXPECT_GE(rows[i].top(), rows[i - 1].bottom() - 0.5);
+        QQuickItem *newest = find("PlayChessScene/moveList/move 11");
+        QQuickItem *before = find("PlayChessScene/moveList/move 10");
+        EXPECT_NE(newest->property("color").value<QColor>(), before->property("color").value<QColor>())
+            << "the newest move is not marked";
+        for (const QString &fault : testsupport::textFaults(window))
+            if (fault.contains(QLatin1String("moveList")))
+                ADD_FAILURE() << fault.toStdString();
+        shoot(QStringLiteral("landscape-moves-%1").arg(shape.name));
+
+        tap(find("PlayChessScene/btnChat"));
+        ASSERT_TRUE(s->chat->chatPanel->isActive());
+        settle();
+        const QRectF sheet = sceneRect(find("PlayChessScene/chat/chatPanel"));
+        for (const char *part : {"moveList", "playerTop", "playerBottom"})
+            EXPECT_FALSE(sceneRect(find(QStringLiteral("PlayChessScene/") + part)).intersects(sheet)) << part;
+        EXPECT_TRUE(sceneRect(find("PlayChessScene/moveList"))
+                        .contains(sceneRect(find("PlayChessScene/moveList/move 11"))))
+            << "the newest move left the shrunk list";
+        shoot(QStringLiteral("landscape-moves-chat-%1").arg(shape.name));
+        tap(find("PlayChessScene/chat/btnClose"));
+        settle();
+
+        net::NotifyMatchEnd end;
+        end.MatchId = 77;
+        end.Type = 0;
+        end.Winner = kMe;
+        end.Loser = kOpponent;
+        notifyRecord(net::OperationCode::NOTIFY_MATCH_END, end);
+        advance(3.5);
+        settle();
+        ASSERT_TRUE(onScreen(find("PlayChessScene/gameOverPopup/btnPlayAgain")));
+        // The card: the paper round the result's lines.
+        QQuickItem *title = find("PlayChessScene/gameOverPopup/title");
+        ASSERT_TRUE(title && title->parentItem() && title->parentItem()->parentItem());
+        const QRectF card = sceneRect(title->parentItem()->parentItem());
+        const QRectF grid = sceneRect(find("PlayChessScene/grid"));
+        EXPECT_FALSE(card.intersects(grid)) << "card " << describe(card) << " over board " << describe(grid);
+        EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->size())).contains(card));
+        for (const QString &fault : testsupport::textFaults(window))
+            if (fault.contains(QLatin1String("gameOverPopup")))
+                ADD_FAILURE() << fault.toStdString();
+        shoot(QStringLiteral("landscape-result-%1").arg(shape.name));
     }
 }
 

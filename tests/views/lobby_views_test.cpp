@@ -4,6 +4,7 @@
 // inbox are saved for a look (PAVONEX_SCREENSHOT_DIR, else <temp>/pavonex-views).
 
 #include "account/login/ClientScenes.h"
+#include "account/settings/SettingPanel.h"
 #include "economy/EconomyResources.h"
 #include "lobby/HomeScene.h"
 #include "net/link/SignalRController.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/ViewEngine.h"
 #include "services/imagecache/ImageManager.h"
 #include "services/popups/Extension.h"
+#include "social/SocialResources.h"
 #include "support/ViewWindow.h"
 
 #include <QCoreApplication>
@@ -83,6 +85,7 @@ protected:
         imagecache::ImageManager::setInstance(&images);
         account::registerClientScenes();
         economy::registerEconomyResources();
+        social::registerSocialResources();
         popups::Extension::RegisterResources();
         net::SignalRController::Options options;
         options.preferences = store.get();
@@ -355,6 +358,94 @@ TEST_P(LobbyViews, NoPartOfTheLobbyCoversAnother)
             EXPECT_LE(testsupport::windowRect(testsupport::findShown(window->contentItem(), left)).right(),
                       matches.left())
                 << left;
+    }
+}
+
+// Each label of the bottom bar is drawn whole inside its own button, in the wheel state and in the
+// back state, so no two labels run into each other where the type floor makes them large.
+TEST_P(LobbyViews, EveryBottomBarLabelStaysInsideItsButton)
+{
+    const QStringList buttons{"btnBack", "btnGift",      "btnFriend", "btnMessage",
+                              "btnShop", "btnTopPlayer", "btnSetting"};
+    const auto check = [&](const char *state) {
+        SCOPED_TRACE(state);
+        QStringList paths;
+        int shown = 0;
+        for (const QString &name : buttons) {
+            QQuickItem *button = testsupport::findShown(window->contentItem(), "bottomBar/" + name);
+            if (!button)
+                continue;
+            ++shown;
+            paths << "bottomBar/" + name;
+            // The label is the button's own text (the picture's and the badge's lie deeper).
+            QQuickItem *label = nullptr;
+            for (QQuickItem *child : button->childItems())
+                if (child->inherits("QQuickText"))
+                    label = child;
+            ASSERT_TRUE(label) << name.toStdString();
+            const qreal drawn = label->property("contentWidth").toReal();
+            const QRectF ink = label->mapRectToScene(
+                QRectF((label->width() - drawn) / 2, 0, drawn, label->property("contentHeight").toReal()));
+            const QRectF own = testsupport::windowRect(button);
+            EXPECT_GE(ink.left(), own.left() - 0.5) << name.toStdString();
+            EXPECT_LE(ink.right(), own.right() + 0.5) << name.toStdString();
+            EXPECT_LE(ink.bottom(), testsupport::windowRect(item("bottomBar")).bottom() + 0.5)
+                << name.toStdString();
+        }
+        EXPECT_EQ(shown, 6);
+        for (const QString &fault : testsupport::overlapFaults(window, paths))
+            ADD_FAILURE() << fault.toStdString();
+        for (const QString &fault : testsupport::textFaults(window))
+            if (fault.startsWith("bottomBar"))
+                ADD_FAILURE() << fault.toStdString();
+    };
+    check("wheel");
+    ASSERT_TRUE(tap("btnCoTuong"));
+    ASSERT_TRUE(lobby->bottomBar->btnBack->isActive());
+    check("back");
+    screenshot("bar-back");
+}
+
+// Every panel over the lobby keeps a readable measure in a wide window: its card no wider than
+// forty body-sized characters, centred, inside the window, and its texts whole.
+TEST_P(LobbyViews, EveryPanelOverTheLobbyKeepsAReadableWidth)
+{
+    struct Panel
+    {
+        const char *button;
+        std::function<void()> close;
+    };
+    const Panel panels[] = {
+        {"btnCoTuong", [this] { tap("btnBack"); }},
+        {"btnMessage", [this] { lobby->messagePopup->setActive(false); }},
+        {"btnFriend", [this] { lobby->friendPopup->setActive(false); }},
+        {"btnTopPlayer", [this] { lobby->topPlayerPopup->setActive(false); }},
+        {"btnShop", [this] { lobby->shopPopup->setActive(false); }},
+        {"btnSetting",
+         [this] {
+             for (auto *panel : lobby->findChildren<account::SettingPanel *>())
+                 panel->Close();
+             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+         }},
+    };
+    const QRectF inside = QRectF(QPointF(0, 0), QSizeF(window->size())).adjusted(-0.5, -0.5, 0.5, 0.5);
+    // The type scale's body size, in canvas units.
+    const qreal body = 44;
+    for (const Panel &panel : panels) {
+        SCOPED_TRACE(panel.button);
+        ASSERT_TRUE(tap(panel.button));
+        advance(0.3);
+        QQuickItem *card = testsupport::findShown(window->contentItem(), "card");
+        ASSERT_TRUE(card);
+        const QRectF box = testsupport::windowRect(card);
+        const qreal pixelsPerUnit = testsupport::windowPixelsPerUnit(card);
+        EXPECT_LE(box.width(), 40 * body * pixelsPerUnit + 0.5)
+            << box.width() << " px wide, " << box.width() / pixelsPerUnit << " units";
+        EXPECT_TRUE(inside.contains(box));
+        EXPECT_NEAR(box.center().x(), window->width() / 2.0, 1.0) << "the card is not centred";
+        screenshot(QStringLiteral("panel-%1").arg(panel.button));
+        panel.close();
+        advance(0.3);
     }
 }
 

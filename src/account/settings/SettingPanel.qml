@@ -21,6 +21,7 @@ Item {
 
     Rectangle {
         id: card
+        objectName: "card"
         anchors.centerIn: parent
         width: Math.min(parent.width - 2 * Theme.margin, 960)
         height: content.implicitHeight + 2 * Theme.margin + 40

@@ -15,8 +15,11 @@ Item {
 
     Rectangle {
         id: card
+        objectName: "card"
         anchors.fill: parent
         anchors.margins: Theme.margin
+        anchors.leftMargin: Math.max(Theme.margin, (parent.width - Theme.readableWidth) / 2)
+        anchors.rightMargin: Math.max(Theme.margin, (parent.width - Theme.readableWidth) / 2)
         anchors.topMargin: Theme.margin * 3
         anchors.bottomMargin: Theme.margin * 3
         radius: Theme.panelRadius

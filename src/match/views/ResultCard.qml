@@ -14,6 +14,10 @@ Item {
     property color secondColor: Theme.buttonQuiet
     // The rematch offered on this panel (a RematchOffer element), if any.
     property var rematch: null
+    // Where the card stands across: the whole screen, or in a landscape window the column beside
+    // the board, so the final position stays in sight.
+    property real columnX: 0
+    property real columnWidth: width
 
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
@@ -31,10 +35,11 @@ Item {
             Rectangle { anchors.fill: parent; color: "#40000000" }
 
             Rectangle {
-                anchors.horizontalCenter: parent.horizontalCenter
+                objectName: "card"
+                x: card.columnX + (card.columnWidth - width) / 2
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: Theme.margin
-                width: Math.min(parent.width - 2 * Theme.margin, 1000)
+                width: Math.min(card.columnWidth - 2 * Theme.margin, 1000)
                 height: content.implicitHeight + 96
                 radius: Theme.panelRadius
                 color: Theme.paper
@@ -123,25 +128,26 @@ Item {
                     RematchBar {
                         width: parent.width
                         offer: card.rematch
-                        // The match just ended, move by move; it makes room while the opponent's
-                        // rematch offer waits for its two answers.
+                    }
+                    // The match just ended, move by move, beside the two ways on: one row keeps the
+                    // card low enough for the opponent's half of the board to stay in sight.
+                    Row {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        spacing: 24
                         ElementButton {
+                            implicitWidth: (content.width - 48) / 3
                             element: card.element ? card.element.btnReplay : null
-                            visible: element !== null && element.active &&
-                                     !(card.rematch && card.rematch.btnAcceptRematch.active)
                             label: "XEM LẠI"
                             fillColor: Theme.buttonQuiet
                         }
-                    }
-                    Row {
-                        anchors.horizontalCenter: parent.horizontalCenter
-                        spacing: 40
                         ElementButton {
+                            implicitWidth: (content.width - 48) / 3
                             element: card.element ? card.element.btnFirst : null
                             label: card.firstLabel
                             fillColor: card.firstColor
                         }
                         ElementButton {
+                            implicitWidth: (content.width - 48) / 3
                             element: card.element ? card.element.btnSecond : null
                             label: card.secondLabel
                             fillColor: card.secondColor

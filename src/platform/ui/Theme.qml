@@ -88,6 +88,8 @@ QtObject {
     readonly property real margin: 40
     readonly property real panelRadius: 36
     readonly property real panelBorderWidth: 4
+    // The widest a panel over a screen grows in a wide window: lines stay short enough to read.
+    readonly property real readableWidth: 1600
 
     // Cosmetic motion, in milliseconds.
     readonly property int quick: 120

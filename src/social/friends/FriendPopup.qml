@@ -21,9 +21,10 @@ Item {
 
     Rectangle {
         id: card
+        objectName: "card"
         anchors.fill: parent
-        anchors.leftMargin: Theme.margin
-        anchors.rightMargin: Theme.margin
+        anchors.leftMargin: Math.max(Theme.margin, (parent.width - Theme.readableWidth) / 2)
+        anchors.rightMargin: Math.max(Theme.margin, (parent.width - Theme.readableWidth) / 2)
         anchors.topMargin: Math.max(Theme.margin, parent.height * 0.06)
         anchors.bottomMargin: Math.max(Theme.margin, parent.height * 0.06)
         radius: Theme.panelRadius
