@@ -16,6 +16,7 @@
 #include "platform/scenes/SceneHost.h"
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/ViewEngine.h"
+#include "review/ReplayPanel.h"
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
 #include "social/SocialResources.h"
@@ -44,6 +45,7 @@ void registerResources()
     pavonex::social::registerSocialResources();
     pavonex::economy::registerEconomyResources();
     pavonex::social::registerProfileResources();
+    pavonex::review::registerReviewResources();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)

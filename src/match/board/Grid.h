@@ -13,6 +13,7 @@
 #include <QList>
 
 #include <array>
+#include <optional>
 
 namespace pavonex::match {
 
@@ -39,7 +40,8 @@ public:
     static constexpr double kWideAspectRatio = 1.0925;
     static constexpr double kWideScreen = 0.7; // width / height above which rows are squeezed
 
-    explicit Grid(ui::UiElement *parent);
+    // A grid that is not the match screen's (the replay's) does not make itself Instance().
+    explicit Grid(ui::UiElement *parent, bool isInstance = true);
     ~Grid() override;
 
     static Grid *Instance();
@@ -52,6 +54,10 @@ public:
     double height = 1100;
     double itemSize = 110;
     double aspectRatio = 1;
+    // Set before the grid is built to show another match than the client state's: the viewer's
+    // side and whether the game starts face down.
+    std::optional<bool> viewerIsRed;
+    std::optional<bool> faceDownStart;
     QList<GridPiece *> gridPieces;
     std::array<GridPiecesSet, 10> rows;
     std::array<GridPiecesSet, 9> columns;
@@ -88,6 +94,7 @@ private:
 
     ui::ObjectListModel cells_;
     double fitterRatio_ = 0.9;
+    bool isInstance_ = true;
 };
 
 } // namespace pavonex::match
