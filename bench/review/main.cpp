@@ -3,8 +3,8 @@
 //      client's ReviewEngine and GameReviewer, against driving the same engine program directly
 //      over the same positions with the same move time (one process, blocking reads): our
 //      overhead, goal ratio <= 1.1;
-//   2. opening a reviewed match (stored review, no engine) until its first frame is drawn, against
-//      opening the profile popup (the lobby's details panel of a player) until its first frame,
+//   2. opening a reviewed match (stored review, no engine) until it is drawn (its events handled and
+//      one frame rendered), against the same for the profile popup (a player's details panel),
 //      medians of RUNS openings each, offscreen with the software scene graph: goal ratio <= 1.5.
 // The game is fairy-stockfish playing itself at a small depth from the usual start.
 // Usage: bench_review [MOVETIME_MS=50] [PLIES=80] [RUNS=15]
@@ -87,25 +87,22 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
-// Until the window has drawn a frame after now.
+// Opening something until the window has drawn it: the events it posts handled, then one frame
+// rendered (grabWindow renders the scene as it stands, synchronously).
 double msToFrame(QQuickWindow *window, const std::function<void()> &open)
 {
-    int frames = 0;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, [&] { ++frames; });
     QElapsedTimer timer;
     timer.start();
     open();
-    while (frames == 0 && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double ms = timer.nsecsElapsed() / 1e6;
-    QObject::disconnect(connection);
-    return ms;
+    QCoreApplication::processEvents();
+    window->grabWindow();
+    return timer.nsecsElapsed() / 1e6;
 }
 
 void settle(QQuickWindow *window)
 {
     for (int i = 0; i < 3; ++i)
-        msToFrame(window, [window] { window->requestUpdate(); });
+        msToFrame(window, [] {});
 }
 
 } // namespace
@@ -115,6 +112,7 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QGuiApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const int moveTime = argc > 1 ? std::atoi(argv[1]) : 50;
     const int plies = argc > 2 ? std::atoi(argv[2]) : 80;
     const int runs = argc > 3 ? std::atoi(argv[3]) : 15;

@@ -77,6 +77,8 @@ ReplayPanel::ReplayPanel(ui::UiElement *parent)
       txtBlackCounts(new ui::TextElement(review, QStringLiteral("txtBlackCounts"))),
       arrow(new ui::UiElement(this, QStringLiteral("arrow")))
 {
+    // The board's size is known before its first build: its view is laid out from the start.
+    grid->setSize({grid->width, grid->width / grid->layoutRatio});
     moves->setTemplate<ReplayMove>();
     redCaptured->setTemplate<ui::ImageElement>();
     blackCaptured->setTemplate<ui::ImageElement>();

@@ -12,8 +12,9 @@ Item {
 
     property var element: null
     readonly property bool wide: width > height
-    // Window pixels per canvas unit: pictures are decoded at the size they are drawn.
-    readonly property real windowScale: width > 0 && Window.width > 0 ? Window.width / width : 0
+    // Window pixels per canvas unit: pictures are decoded at the size they are drawn. Not while
+    // the panel is still being laid out (a width of a few units would decode the board huge).
+    readonly property real windowScale: width >= 270 && Window.width > 0 ? Window.width / width : 0
 
     focus: true
     Component.onCompleted: forceActiveFocus()
@@ -114,7 +115,7 @@ Item {
             anchors.top: topTray.bottom
             anchors.horizontalCenter: parent.horizontalCenter
             readonly property real room: parent.height - 2 * topTray.height
-            width: Math.min(parent.width - 40, room * ratio)
+            width: Math.max(0, Math.min(parent.width - 40, room * ratio))
             height: width / ratio
             scene: panel.element
             windowScale: panel.windowScale
