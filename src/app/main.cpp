@@ -20,6 +20,7 @@
 #include "platform/settings/AppSettings.h"
 #include "platform/ui/ViewEngine.h"
 #include "platform/ui/WindowPlacement.h"
+#include "review/ReplayPanel.h"
 #include "services/popups/Extension.h"
 #include "services/sound/SoundsManager.h"
 #include "social/SocialResources.h"
@@ -51,6 +52,7 @@ void registerResources()
     pavonex::social::registerProfileResources();
     // A finished review is kept with its match in the history.
     pavonex::history::HistoryStore::installReviewKeeper();
+    pavonex::review::registerReviewResources();
 }
 
 void screenshotAndQuit(QQuickWindow *window, const QString &path)

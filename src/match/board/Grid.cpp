@@ -20,9 +20,11 @@ void GridPiecesSet::Clear()
     }
 }
 
-Grid::Grid(ui::UiElement *parent) : ui::UiElement(parent, QStringLiteral("grid"))
+Grid::Grid(ui::UiElement *parent, bool isInstance)
+    : ui::UiElement(parent, QStringLiteral("grid")), isInstance_(isInstance)
 {
-    liveGrid = this;
+    if (isInstance_)
+        liveGrid = this;
     setActive(false);
     connect(this, &ui::UiElement::becameActive, this, &Grid::build);
     connect(this, &ui::UiElement::becameInactive, this, &Grid::tearDown);
@@ -73,7 +75,8 @@ Grid *Grid::Instance()
 
 void Grid::build()
 {
-    liveGrid = this;
+    if (isInstance_)
+        liveGrid = this;
     tearDown();
     takeScreenShape();
     itemSize = width / numCols;
@@ -103,7 +106,7 @@ void Grid::tearDown()
 
 void Grid::GenerateRow(int rowsIndex)
 {
-    const bool red = net::GameStateManager::Instance().IsRedPlayer;
+    const bool red = viewerIsRed.value_or(net::GameStateManager::Instance().IsRedPlayer);
     for (int c = 0; c < numCols; ++c) {
         auto *cell = new GridPiece(this);
         cell->setScale(1);
@@ -121,7 +124,8 @@ void Grid::generate(PieceRole role, const std::vector<std::pair<int, int>> &redC
                     Sprite black)
 {
     // Face-down game: every piece but the generals starts face down.
-    const bool faceDown = net::GameStateManager::Instance().GameType == std::uint8_t(net::GameTypes::CO_UP) &&
+    const bool faceDown = faceDownStart.value_or(net::GameStateManager::Instance().GameType ==
+                                                 std::uint8_t(net::GameTypes::CO_UP)) &&
                           role != PieceRole::General;
     if (faceDown) {
         red = ResourceLoader::QuanUpDo();

@@ -15,6 +15,7 @@
 #include <QList>
 
 #include <array>
+#include <optional>
 
 namespace pavonex::match {
 
@@ -45,7 +46,8 @@ public:
     // wider than kWideScreen, else 1 (a narrow portrait window, or a landscape one).
     static double aspectRatioFor(QSizeF screen);
 
-    explicit Grid(ui::UiElement *parent);
+    // A grid that is not the match screen's (the replay's) does not make itself Instance().
+    explicit Grid(ui::UiElement *parent, bool isInstance = true);
     ~Grid() override;
 
     static Grid *Instance();
@@ -58,6 +60,10 @@ public:
     double height = 1100;
     double itemSize = 110;
     double aspectRatio = 1;
+    // Set before the grid is built to show another match than the client state's: the viewer's
+    // side and whether the game starts face down.
+    std::optional<bool> viewerIsRed;
+    std::optional<bool> faceDownStart;
     QList<GridPiece *> gridPieces;
     std::array<GridPiecesSet, 10> rows;
     std::array<GridPiecesSet, 9> columns;
@@ -104,6 +110,7 @@ private:
 
     ui::ObjectListModel cells_;
     double fitterRatio_ = 0.9;
+    bool isInstance_ = true;
 };
 
 } // namespace pavonex::match

@@ -24,7 +24,14 @@ Item {
         if (pixelScale === 0)
             settleScale()
         else
-            Qt.callLater(settleScale)
+            settleLater.restart()
+    }
+    // The delayed settling, owned by the board: it never comes after the board is gone (a
+    // Qt.callLater would, when the screen's elements go before its view).
+    Timer {
+        id: settleLater
+        interval: 0
+        onTriggered: boardView.settleScale()
     }
     Component.onCompleted: settleScale()
 

@@ -1,0 +1,320 @@
+#include "review/ReplayPanel.h"
+
+#include "match/board/ResourceLoader.h"
+#include "platform/scenes/SceneHost.h"
+#include "platform/ui/UiResources.h"
+
+#include <QLoggingCategory>
+
+namespace pavonex::review {
+
+Q_DECLARE_LOGGING_CATEGORY(lcReview)
+
+using match::MoveInfo;
+using match::NotationBoard;
+using match::PieceColor;
+using match::PieceRole;
+
+namespace {
+ReplayPanel::EngineFactory &engineFactory()
+{
+    static ReplayPanel::EngineFactory factory;
+    return factory;
+}
+
+// The desktop engine at a fixed time per position: about half a minute for a long game.
+constexpr int kMoveTimeMs = 300;
+
+QString countsText(const std::array<int, 3> &counts)
+{
+    return QStringLiteral("?! %1   ? %2   ?? %3").arg(counts[0]).arg(counts[1]).arg(counts[2]);
+}
+} // namespace
+
+void ReplayMove::set(const QString &text, bool red)
+{
+    text_ = text;
+    red_ = red;
+    emit changed();
+}
+
+void ReplayMove::setMark(const QString &mark)
+{
+    if (mark_ != mark) {
+        mark_ = mark;
+        emit changed();
+    }
+}
+
+void ReplayMove::setCurrent(bool current)
+{
+    if (current_ != current) {
+        current_ = current;
+        emit changed();
+    }
+}
+
+ReplayPanel::ReplayPanel(ui::UiElement *parent)
+    : ui::UiElement(parent, QStringLiteral("ReplayPanel")), grid(new match::Grid(this, false)),
+      board(new ui::ImageElement(this, QStringLiteral("board"))),
+      txtTitle(new ui::TextElement(this, QStringLiteral("txtTitle"))),
+      txtPly(new ui::TextElement(this, QStringLiteral("txtPly"))),
+      moves(new ui::ListElement(this, QStringLiteral("moves"))),
+      redCaptured(new ui::ListElement(this, QStringLiteral("redCaptured"))),
+      blackCaptured(new ui::ListElement(this, QStringLiteral("blackCaptured"))),
+      btnFirst(new ui::ButtonElement(this, QStringLiteral("btnFirst"))),
+      btnBack(new ui::ButtonElement(this, QStringLiteral("btnBack"))),
+      btnForward(new ui::ButtonElement(this, QStringLiteral("btnForward"))),
+      btnLast(new ui::ButtonElement(this, QStringLiteral("btnLast"))),
+      btnClose(new ui::ButtonElement(this, QStringLiteral("btnClose"))),
+      review(new ui::UiElement(this, QStringLiteral("review"))),
+      txtReviewStatus(new ui::TextElement(review, QStringLiteral("txtReviewStatus"))),
+      progress(new ui::ImageElement(review, QStringLiteral("progress"))),
+      evalBar(new ui::ImageElement(review, QStringLiteral("evalBar"))),
+      txtEval(new ui::TextElement(review, QStringLiteral("txtEval"))),
+      txtLine(new ui::TextElement(review, QStringLiteral("txtLine"))),
+      txtRedCounts(new ui::TextElement(review, QStringLiteral("txtRedCounts"))),
+      txtBlackCounts(new ui::TextElement(review, QStringLiteral("txtBlackCounts"))),
+      arrow(new ui::UiElement(this, QStringLiteral("arrow")))
+{
+    // The board's size is known before its first build: its view is laid out from the start.
+    grid->setSize({grid->width, grid->width / grid->layoutRatio});
+    moves->setTemplate<ReplayMove>();
+    redCaptured->setTemplate<ui::ImageElement>();
+    blackCaptured->setTemplate<ui::ImageElement>();
+    board->setSource(QStringLiteral("boards/1"));
+    connect(btnFirst, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnFirstClicked);
+    connect(btnBack, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnBackClicked);
+    connect(btnForward, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnForwardClicked);
+    connect(btnLast, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnLastClicked);
+    connect(btnClose, &ui::ButtonElement::clicked, this, &ReplayPanel::Close);
+    progress->setActive(false);
+    progress->setFillAmount(0);
+    evalBar->setActive(false);
+    txtEval->setActive(false);
+    txtLine->setActive(false);
+    txtRedCounts->setActive(false);
+    txtBlackCounts->setActive(false);
+    arrow->setActive(false);
+}
+
+ReplayPanel::~ReplayPanel()
+{
+    // The reviewer listens to the engine: it goes first.
+    delete reviewer_;
+    reviewer_ = nullptr;
+    engine_.reset();
+}
+
+void ReplayPanel::setEngineFactory(EngineFactory factory)
+{
+    engineFactory() = std::move(factory);
+}
+
+void ReplayPanel::SetRecord(const history::GameRecord &record)
+{
+    record_ = record;
+    moves_ = RecordMoves(record);
+    const bool coUp = record.gameType == int(match::EGameKind::CoUp);
+    boards_.clear();
+    boards_.push_back(NotationBoard::Start(coUp));
+    moves->clear();
+    for (std::size_t i = 0; i < moves_.size(); ++i) {
+        const MoveInfo &move = moves_[i];
+        auto *entry = moves->addItem<ReplayMove>();
+        entry->setObjectName(QStringLiteral("move%1").arg(i + 1));
+        entry->set(QStringLiteral("%1. %2").arg(i + 1).arg(boards_.back().Vietnamese(move)),
+                   move.Color == PieceColor::Red);
+        NotationBoard next = boards_.back();
+        next.Apply(move);
+        boards_.push_back(next);
+    }
+    txtTitle->setText(record.redName + QStringLiteral("  –  ") + record.blackName);
+
+    // The viewer's own side at the bottom, as in play; a watcher sees Red at the bottom.
+    grid->setActive(false);
+    grid->viewerIsRed = record.watched || record.viewerId != record.blackId || record.blackId == 0;
+    grid->faceDownStart = coUp;
+    grid->setActive(true);
+
+    ply_ = plyCount();
+    showPosition();
+    if (coUp) {
+        txtReviewStatus->setText(kCoUpNoReview);
+        return;
+    }
+    if (!record.review.isEmpty()) {
+        if (std::optional<ReviewResult> stored = ReviewResult::fromJson(record.review, moves_.size())) {
+            showReview(*stored);
+            return;
+        }
+    }
+    startReview();
+}
+
+void ReplayPanel::startReview()
+{
+    engine_ = engineFactory() ? engineFactory()() : engine::makeUciReviewEngine({.moveTimeMs = kMoveTimeMs});
+    if (!engine_) {
+        txtReviewStatus->setText(engine::ReviewEngine::describe(engine::ReviewEngine::Failure::Missing) +
+                                 kReviewOff);
+        return;
+    }
+    reviewer_ = new GameReviewer(engine_.get(), record_.startFen, moves_, this);
+    connect(reviewer_, &GameReviewer::progress, this, [this](int done, int total) {
+        progress->setActive(true);
+        progress->setFillAmount(total > 0 ? qreal(done) / total : 0);
+        txtReviewStatus->setText(kReviewRunning + QStringLiteral(" %1/%2").arg(done).arg(total));
+    });
+    connect(reviewer_, &GameReviewer::failed, this, [this](const QString &why) {
+        progress->setActive(false);
+        txtReviewStatus->setText(why + kReviewOff);
+        engine_.release()->deleteLater();
+    });
+    connect(reviewer_, &GameReviewer::finished, this, [this](const ReviewResult &result) {
+        record_.review = result.toJson();
+        history::GameRecordHooks::keepReview(record_.id, record_.review);
+        showReview(result);
+        // The engine's work is done: its process goes now rather than with the panel.
+        engine_.release()->deleteLater();
+    });
+    reviewer_->start();
+}
+
+void ReplayPanel::showReview(const ReviewResult &result)
+{
+    review_ = result;
+    progress->setActive(false);
+    txtReviewStatus->setText(QString());
+    evalBar->setActive(true);
+    txtEval->setActive(true);
+    txtLine->setActive(true);
+    txtRedCounts->setActive(true);
+    txtBlackCounts->setActive(true);
+    txtRedCounts->setText(countsText(result.counts[0]));
+    txtBlackCounts->setText(countsText(result.counts[1]));
+    for (int i = 0; i < moves->count() && std::size_t(i) < result.marks.size(); ++i)
+        static_cast<ReplayMove *>(moves->itemAt(i))->setMark(MarkText(result.marks[std::size_t(i)]));
+    showEvaluation();
+    emit plyChanged();
+}
+
+void ReplayPanel::GoTo(int ply)
+{
+    ply = std::clamp(ply, 0, plyCount());
+    if (ply == ply_)
+        return;
+    ply_ = ply;
+    showPosition();
+}
+
+void ReplayPanel::showPosition()
+{
+    const NotationBoard &position = boards_[std::size_t(ply_)];
+    for (match::GridPiece *cell : grid->gridPieces) {
+        const NotationBoard::Piece piece = position.at(cell->boardPosition.X, cell->boardPosition.Y);
+        if (piece.empty()) {
+            cell->HidePiece();
+            continue;
+        }
+        const match::Sprite art =
+            match::ResourceLoader::LoadChessItem(piece.faceDown ? PieceRole::None : piece.role, piece.color);
+        if (!cell->hasPiece() || cell->chessItem->chess->source() != art.path())
+            cell->SetChessItem(art);
+    }
+    grid->Clear();
+    if (ply_ > 0) {
+        const MoveInfo &last = moves_[std::size_t(ply_ - 1)];
+        if (match::GridPiece *from = grid->GetGridPiece(last.FromCoord))
+            from->SetLastPos();
+        if (match::GridPiece *to = grid->GetGridPiece(last.ToCoord))
+            to->SetHighlight();
+    }
+
+    redCaptured->clear();
+    blackCaptured->clear();
+    for (int i = 0; i < ply_; ++i) {
+        const MoveInfo &move = moves_[std::size_t(i)];
+        if (move.CapturedRole == PieceRole::None && !move.IsCapturedHidden)
+            continue;
+        ui::ListElement *tray = move.Color == PieceColor::Red ? redCaptured : blackCaptured;
+        auto *entry = tray->addItem<ui::ImageElement>();
+        const PieceColor taken = match::opposite(move.Color);
+        // A face-down piece whose role the viewer learnt shows its face, half transparent.
+        entry->setSource(match::ResourceLoader::LoadChessItem(move.CapturedRole, taken).path());
+        if (move.IsCapturedHidden && move.CapturedRole != PieceRole::None)
+            entry->setOpacity(120.0 / 255.0);
+    }
+
+    for (int i = 0; i < moves->count(); ++i)
+        static_cast<ReplayMove *>(moves->itemAt(i))->setCurrent(i == ply_ - 1);
+    txtPly->setText(ply_ == 0 ? QStringLiteral("Thế cờ ban đầu")
+                              : QStringLiteral("Nước %1/%2").arg(ply_).arg(plyCount()));
+    btnFirst->setInteractable(ply_ > 0);
+    btnBack->setInteractable(ply_ > 0);
+    btnForward->setInteractable(ply_ < plyCount());
+    btnLast->setInteractable(ply_ < plyCount());
+    showEvaluation();
+    emit plyChanged();
+}
+
+void ReplayPanel::showEvaluation()
+{
+    if (!review_ || std::size_t(ply_) >= review_->positions.size()) {
+        arrow->setActive(false);
+        return;
+    }
+    const PositionReview &position = review_->positions[std::size_t(ply_)];
+    evalBar->setFillAmount(RedShare(position.score, position.redToMove));
+    txtEval->setText(FormatEvaluation(position.score, position.redToMove));
+    // The engine's line in our notation, read on the boards it passes through.
+    NotationBoard board = boards_[std::size_t(ply_)];
+    QStringList words;
+    for (const QString &uci : position.line) {
+        const std::optional<MoveInfo> move = MoveFromUci(board, uci);
+        if (!move)
+            break;
+        words.append(board.Vietnamese(*move));
+        board.Apply(*move);
+        if (words.size() == 6)
+            break;
+    }
+    txtLine->setText(words.isEmpty() ? QStringLiteral("Hết nước đi.")
+                                     : QStringLiteral("Máy: ") + words.join(u' '));
+    const std::optional<MoveInfo> best = MoveFromUci(boards_[std::size_t(ply_)], position.bestMove);
+    match::GridPiece *from = best ? grid->GetGridPiece(best->FromCoord) : nullptr;
+    match::GridPiece *to = best ? grid->GetGridPiece(best->ToCoord) : nullptr;
+    arrow->setActive(from && to);
+    if (from && to) {
+        arrowFrom_ = from->anchoredPosition();
+        arrowTo_ = to->anchoredPosition();
+    }
+}
+
+void ReplayPanel::Close()
+{
+    destroy();
+}
+
+void registerReviewResources()
+{
+    ui::UiResources::add<ReplayPanel>(
+        QStringLiteral("ReplayPanel"),
+        ui::UiResources::viewIn(QStringLiteral("review"), QStringLiteral("ReplayPanel")));
+    history::GameRecordHooks::setReplayOpener([](const history::GameRecord &record) {
+        scenes::SceneHost *host = scenes::SceneHost::instance();
+        scenes::IScene *scene = host ? host->activeScene() : nullptr;
+        if (!scene) {
+            qCWarning(lcReview) << "no screen to open the replay of match" << record.matchId << "over";
+            return;
+        }
+        auto *panel =
+            ui::UiResources::instantiate<ReplayPanel>(QStringLiteral("ReplayPanel"), scene->popupParent());
+        if (!panel)
+            return;
+        panel->fillParent();
+        panel->SetRecord(record);
+    });
+}
+
+} // namespace pavonex::review

@@ -1,0 +1,407 @@
+// The replay in the real window, offscreen, opened over a screen through the hook the history and
+// the result panel use: stepped by its buttons, by the arrow keys and by a drag along the move
+// strip, with the board's cells, the last-move marks, the trays and the strip's mark checked at
+// every step; a face-down game as the player saw it; the review from a stored result (no engine
+// run), from the real engine (kept with the match when done), and without an engine. Screenshots
+// at the phone shape, a tall one and a wide one go to PAVONEX_SCREENSHOT_DIR (else
+// <temp>/pavonex-views).
+
+#include "platform/clock/FrameClock.h"
+#include "platform/scenes/SceneHost.h"
+#include "review/ReplayPanel.h"
+#include "support/ViewWindow.h"
+
+#include <QPointer>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(PavonexPlugin)
+
+using namespace pavonex;
+using namespace pavonex::review;
+
+namespace {
+
+// 1. Cannon h3 takes the horse on h10; the rook takes it back. 2. The other cannon to the centre;
+// the other horse out.
+history::GameRecord shortGame()
+{
+    history::GameRecord record;
+    record.id = 42;
+    record.matchId = 9001;
+    record.gameType = 1;
+    record.redId = 1;
+    record.blackId = 2;
+    record.viewerId = 1;
+    record.redName = QStringLiteral("Khách 4711");
+    record.blackName = QStringLiteral("Đối thủ");
+    record.moves = {"R7770CHFFFF", "B8070RCFFFF", "R1747CNFFFF", "B1022HNFFFF"};
+    return record;
+}
+
+// A review of shortGame as the engine might give it: Red's first move a blunder, Black's
+// recapture the engine's own, the last move an inaccuracy.
+QByteArray storedReview()
+{
+    ReviewResult result;
+    result.engine = QStringLiteral("Fairy-Stockfish");
+    result.moves = {"h3h10", "i10h10", "b3e3", "b10c8"};
+    result.positions = {
+        {{false, 20}, true, QStringLiteral("h3e3"), {QStringLiteral("h3e3")}},
+        {{false, 450}, false, QStringLiteral("i10h10"), {QStringLiteral("i10h10")}},
+        {{false, -450}, true, QStringLiteral("b3e3"), {QStringLiteral("b3e3"), QStringLiteral("b10c8")}},
+        {{false, 450}, false, QStringLiteral("h10h4"), {QStringLiteral("h10h4")}},
+        {{false, -300}, true, QStringLiteral("b1c3"), {QStringLiteral("b1c3")}}};
+    return result.toJson();
+}
+
+class ReplayView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerReviewResources();
+        scenes::SceneHost::registerScene<scenes::IScene>("ReplayTestScene", {});
+        scene = host.load("ReplayTestScene");
+        ASSERT_TRUE(scene);
+        window = testsupport::openRootWindow(engine, host);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        useShape({405, 720});
+        // No engine unless a test brings one.
+        ReplayPanel::setEngineFactory([this] {
+            ++enginesMade;
+            return engine::makeUciReviewEngine({.program = QStringLiteral("/nonexistent/engine")});
+        });
+        history::GameRecordHooks::setReviewKeeper([this](std::int64_t id, const QByteArray &json) {
+            keptId = id;
+            kept = json;
+        });
+    }
+    void TearDown() override
+    {
+        if (panel)
+            panel->destroy();
+        ReplayPanel::setEngineFactory({});
+        history::GameRecordHooks::setReviewKeeper({});
+        ui::UiResources::remove("ReplayTestScene");
+    }
+
+    void useShape(QSize shape)
+    {
+        window->setMinimumSize(shape);
+        window->setMaximumSize(shape);
+        window->resize(shape);
+        QTRY_COMPARE(host.screenSize(), QSizeF(shape));
+    }
+
+    ReplayPanel *open(const history::GameRecord &record)
+    {
+        EXPECT_TRUE(history::GameRecordHooks::openReplay(record));
+        const QList<ui::UiElement *> popups = scene->popupParent()->popups();
+        panel = popups.isEmpty() ? nullptr : qobject_cast<ReplayPanel *>(popups.constLast());
+        EXPECT_TRUE(panel);
+        settle();
+        return panel;
+    }
+    void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            platform::FrameClock::main().tick(0.02);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    QQuickItem *item(const QString &name, QQuickItem *under = nullptr) const
+    {
+        QQuickItem *found = nullptr;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
+            if (found)
+                return;
+            if (at->objectName() == name && at->isVisible())
+                found = at;
+            for (QQuickItem *child : at->childItems())
+                visit(child);
+        };
+        visit(under ? under : window->contentItem());
+        return found;
+    }
+    void tap(const QString &name)
+    {
+        QQuickItem *target = item(name, item("ReplayPanel"));
+        ASSERT_TRUE(target) << name.toStdString();
+        testsupport::tapCentre(window, target);
+        settle();
+    }
+    void key(Qt::Key which)
+    {
+        QTest::keyClick(window, which);
+        settle();
+    }
+    // Whether the item lies within the window and is not covered by its own elision.
+    bool onScreen(QQuickItem *target) const
+    {
+        if (!target)
+            return false;
+        const QRectF box = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
+        return QRectF(QPointF(0, 0), window->size()).adjusted(-1, -1, 1, 1).contains(box);
+    }
+    void screenshot(const QString &name)
+    {
+        const QImage image = testsupport::grabNow(window);
+        ASSERT_FALSE(image.isNull());
+        EXPECT_TRUE(image.save(testsupport::screenshotPath(name)));
+    }
+
+    // What the board shows at a cell: the piece's picture name, empty for none.
+    QString pieceAt(int x, int y) const
+    {
+        match::GridPiece *cell = panel->grid->GetGridPiece(x, y);
+        if (!cell || !cell->hasPiece())
+            return {};
+        const QString path = cell->chessItem->chess->source();
+        return path.mid(path.lastIndexOf('/') + 1);
+    }
+    // The cells marked as where the last move came from and went to.
+    std::pair<QString, QString> lastMoveMarks() const
+    {
+        QString from, to;
+        for (match::GridPiece *cell : panel->grid->gridPieces) {
+            if (cell->isLastMoved())
+                from += cell->objectName();
+            if (cell->isHighlighted())
+                to += cell->objectName();
+        }
+        return {from, to};
+    }
+    int currentMove() const
+    {
+        int current = 0;
+        for (int i = 0; i < panel->moves->count(); ++i) {
+            if (static_cast<ReplayMove *>(panel->moves->itemAt(i))->current())
+                current = current ? -1 : i + 1;
+        }
+        return current;
+    }
+
+    scenes::SceneHost host;
+    QPointer<scenes::IScene> scene;
+    QQmlApplicationEngine engine;
+    QQuickWindow *window = nullptr;
+    QPointer<ReplayPanel> panel;
+    int enginesMade = 0;
+    std::int64_t keptId = 0;
+    QByteArray kept;
+};
+
+TEST_F(ReplayView, SteppingByButtonsKeysAndTheStrip)
+{
+    history::GameRecord record = shortGame();
+    record.review = storedReview();
+    open(record);
+    ASSERT_TRUE(panel);
+    // A stored review opens with the replay: no engine is started.
+    EXPECT_EQ(enginesMade, 0);
+
+    struct Step
+    {
+        int ply;
+        QString text;
+        std::pair<QString, QString> marks;
+        std::vector<std::tuple<int, int, QString>> cells;
+        int redTook, blackTook;
+    };
+    const Step steps[] = {
+        {0,
+         QStringLiteral("Thế cờ ban đầu"),
+         {},
+         {{7, 0, "knightBlack"}, {7, 7, "cannonRed"}, {1, 7, "cannonRed"}},
+         0,
+         0},
+        {1,
+         QStringLiteral("Nước 1/4"),
+         {"7 - 7", "7 - 0"},
+         {{7, 0, "cannonRed"}, {7, 7, ""}, {8, 0, "rookBlack"}},
+         1,
+         0},
+        {2, QStringLiteral("Nước 2/4"), {"8 - 0", "7 - 0"}, {{7, 0, "rookBlack"}, {8, 0, ""}}, 1, 1},
+        {3, QStringLiteral("Nước 3/4"), {"1 - 7", "4 - 7"}, {{4, 7, "cannonRed"}, {1, 7, ""}}, 1, 1},
+        {4, QStringLiteral("Nước 4/4"), {"1 - 0", "2 - 2"}, {{2, 2, "knightBlack"}, {1, 0, ""}}, 1, 1},
+    };
+    auto check = [&](int ply, const char *how) {
+        SCOPED_TRACE(how);
+        const Step &step = steps[ply];
+        ASSERT_EQ(panel->ply(), step.ply);
+        EXPECT_EQ(panel->txtPly->text(), step.text);
+        EXPECT_EQ(lastMoveMarks(), step.marks);
+        for (const auto &[x, y, piece] : step.cells)
+            EXPECT_EQ(pieceAt(x, y), piece) << x << "," << y;
+        EXPECT_EQ(panel->redCaptured->count(), step.redTook);
+        EXPECT_EQ(panel->blackCaptured->count(), step.blackTook);
+        EXPECT_EQ(currentMove(), step.ply) << "the strip marks the move shown, alone";
+        EXPECT_EQ(panel->btnBack->isInteractable(), step.ply > 0);
+        EXPECT_EQ(panel->btnForward->isInteractable(), step.ply < 4);
+    };
+
+    check(4, "opens at the end");
+    EXPECT_EQ(static_cast<ReplayMove *>(panel->moves->itemAt(0))->mark(), QStringLiteral("??"));
+    EXPECT_EQ(static_cast<ReplayMove *>(panel->moves->itemAt(3))->mark(), QStringLiteral("?!"));
+    EXPECT_EQ(panel->txtRedCounts->text(), QStringLiteral("?! 0   ? 0   ?? 1"));
+    EXPECT_EQ(panel->txtBlackCounts->text(), QStringLiteral("?! 1   ? 0   ?? 0"));
+    EXPECT_EQ(panel->txtEval->text(), QStringLiteral("-3.0"));
+    screenshot("replay-end-405x720");
+
+    tap("btnFirst");
+    check(0, "first");
+    EXPECT_EQ(panel->txtEval->text(), QStringLiteral("+0.2"));
+    EXPECT_TRUE(panel->arrow->isActive());
+    tap("btnForward");
+    check(1, "forward");
+    EXPECT_EQ(panel->redCaptured->itemAt(0)->property("source").toString().section('/', -1),
+              QStringLiteral("knightBlack"));
+    tap("btnForward");
+    check(2, "forward again");
+    tap("btnBack");
+    check(1, "back");
+    tap("btnLast");
+    check(4, "last");
+    tap("btnForward");
+    check(4, "nothing beyond the end");
+
+    key(Qt::Key_Left);
+    check(3, "left key");
+    key(Qt::Key_Home);
+    check(0, "home key");
+    key(Qt::Key_Left);
+    check(0, "nothing before the start");
+    key(Qt::Key_Right);
+    check(1, "right key");
+    key(Qt::Key_End);
+    check(4, "end key");
+
+    // A drag along the strip: pressed on the first move, drawn to the third.
+    QQuickItem *first = item("move1", item("ReplayPanel"));
+    QQuickItem *third = item("move3", item("ReplayPanel"));
+    ASSERT_TRUE(first && third);
+    const QPoint a = first->mapToScene({first->width() / 2, first->height() / 2}).toPoint();
+    const QPoint b = third->mapToScene({third->width() / 2, third->height() / 2}).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, a);
+    settle();
+    check(1, "press on the strip");
+    QTest::mouseMove(window, (a + b) / 2);
+    QTest::mouseMove(window, b);
+    settle();
+    check(3, "dragged along");
+    QTest::mouseRelease(window, Qt::LeftButton, {}, b);
+    settle();
+    check(3, "released");
+    screenshot("replay-move3-405x720");
+
+    for (const QSize shape : {QSize(360, 800), QSize(960, 540)}) {
+        useShape(shape);
+        settle();
+        const QString suffix = QStringLiteral("-%1x%2").arg(shape.width()).arg(shape.height());
+        for (const char *name : {"btnFirst", "btnBack", "btnForward", "btnLast", "btnClose", "txtEval",
+                                 "evalBar", "txtRedCounts", "txtBlackCounts", "moves", "grid"})
+            EXPECT_TRUE(onScreen(item(QString::fromLatin1(name), item("ReplayPanel"))))
+                << name << " at " << suffix.toStdString();
+        screenshot("replay-move3" + suffix);
+    }
+    useShape({405, 720});
+
+    // Back where it was opened from: the panel goes, the screen stays.
+    tap("btnClose");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(panel);
+    EXPECT_TRUE(scene);
+    EXPECT_EQ(host.activeScene(), scene.data());
+}
+
+TEST_F(ReplayView, FaceDownGameAsThePlayerSawIt)
+{
+    history::GameRecord record = shortGame();
+    record.gameType = 0;
+    // A face-down piece from a soldier's place turns out a chariot; Black's from (1, 2) stays face down
+    // as it moves (the server did not name it).
+    record.moves = {"R0605RNFFFF", "B1252NNFFFF"};
+    open(record);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(enginesMade, 0);
+    EXPECT_EQ(panel->txtReviewStatus->text(), ReplayPanel::kCoUpNoReview);
+    EXPECT_FALSE(panel->evalBar->isActive());
+
+    EXPECT_EQ(pieceAt(0, 5), QStringLiteral("rookRed"));
+    EXPECT_EQ(pieceAt(5, 2), QStringLiteral("xanh-8"));
+    EXPECT_EQ(pieceAt(1, 9), QStringLiteral("do-8"));
+    EXPECT_EQ(pieceAt(4, 9), QStringLiteral("kingRed"));
+    screenshot("replay-coup-405x720");
+    tap("btnFirst");
+    EXPECT_EQ(pieceAt(0, 6), QStringLiteral("do-8"));
+    EXPECT_EQ(pieceAt(0, 5), QString());
+    EXPECT_EQ(pieceAt(1, 2), QStringLiteral("xanh-8"));
+}
+
+TEST_F(ReplayView, WithoutAnEngineTheReplayGoesOn)
+{
+    open(shortGame());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(enginesMade, 1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !panel->txtReviewStatus->text().startsWith(ReplayPanel::kReviewRunning); }));
+    EXPECT_EQ(panel->txtReviewStatus->text(),
+              engine::ReviewEngine::describe(engine::ReviewEngine::Failure::Missing) +
+                  ReplayPanel::kReviewOff);
+    EXPECT_FALSE(panel->evalBar->isActive());
+    EXPECT_FALSE(panel->progress->isActive());
+    settle();
+    screenshot("replay-no-engine-405x720");
+    tap("btnBack");
+    EXPECT_EQ(panel->ply(), 3);
+    EXPECT_EQ(keptId, 0);
+}
+
+TEST_F(ReplayView, TheRealEngineReviewsAndTheReviewIsKept)
+{
+    if (engine::findReviewProgram().isEmpty())
+        GTEST_SKIP() << "fairy-stockfish is not installed";
+    ReplayPanel::setEngineFactory([this] {
+        ++enginesMade;
+        return engine::makeUciReviewEngine({.moveTimeMs = 30});
+    });
+    open(shortGame());
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->progress->isActive());
+    EXPECT_TRUE(panel->txtReviewStatus->text().startsWith(ReplayPanel::kReviewRunning));
+    // The replay steps while the engine works.
+    tap("btnBack");
+    EXPECT_EQ(panel->ply(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->reviewResult().has_value(); }, 20000));
+    settle();
+    EXPECT_FALSE(panel->progress->isActive());
+    EXPECT_TRUE(panel->evalBar->isActive());
+    EXPECT_EQ(keptId, 42);
+    const auto back = ReviewResult::fromJson(kept, 4);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->positions.size(), 5u);
+    screenshot("replay-reviewed-405x720");
+
+    // Opened again with what was kept: at once, no engine.
+    panel->destroy();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    history::GameRecord again = shortGame();
+    again.review = kept;
+    open(again);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(enginesMade, 1);
+    ASSERT_TRUE(panel->reviewResult());
+    EXPECT_EQ(panel->reviewResult()->marks, back->marks);
+}
+
+} // namespace
