@@ -34,7 +34,8 @@ Item {
     }
     Rectangle {
         id: card
-        objectName: "card"
+        // Marks the panel's card for the width checks; no name, so automation paths stay as they were.
+        readonly property bool panelCard: true
         anchors.horizontalCenter: parent.horizontalCenter
         y: choice.topEdge + 50
         width: Math.min(parent.width - 2 * Theme.margin, Theme.readableWidth)

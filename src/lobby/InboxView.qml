@@ -17,7 +17,8 @@ Item {
     Rectangle { anchors.fill: parent; color: Theme.scrim }
     Rectangle {
         id: inboxCard
-        objectName: "card"
+        // Marks the panel's card for the width checks; no name, so automation paths stay as they were.
+        readonly property bool panelCard: true
         anchors.horizontalCenter: parent.horizontalCenter
         y: inbox.topEdge + 50
         width: Math.min(parent.width - 2 * Theme.margin, Theme.readableWidth)

@@ -49,6 +49,19 @@ using namespace pavonex;
 
 namespace {
 
+// The card of the panel on show: the visible item that says it is one (panelCard).
+QQuickItem *shownPanelCard(QQuickItem *item)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property("panelCard").toBool())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *card = shownPanelCard(child))
+            return card;
+    return nullptr;
+}
+
 const QString kBanner = QStringLiteral("http://127.0.0.1:9/banners/tet.png");
 
 // A banner picture of our own, put in the image cache as if downloaded before.
@@ -435,7 +448,7 @@ TEST_P(LobbyViews, EveryPanelOverTheLobbyKeepsAReadableWidth)
         SCOPED_TRACE(panel.button);
         ASSERT_TRUE(tap(panel.button));
         advance(0.3);
-        QQuickItem *card = testsupport::findShown(window->contentItem(), "card");
+        QQuickItem *card = shownPanelCard(window->contentItem());
         ASSERT_TRUE(card);
         const QRectF box = testsupport::windowRect(card);
         const qreal pixelsPerUnit = testsupport::windowPixelsPerUnit(card);

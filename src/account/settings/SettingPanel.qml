@@ -21,7 +21,8 @@ Item {
 
     Rectangle {
         id: card
-        objectName: "card"
+        // Marks the panel's card for the width checks; no name, so automation paths stay as they were.
+        readonly property bool panelCard: true
         anchors.centerIn: parent
         width: Math.min(parent.width - 2 * Theme.margin, 960)
         height: content.implicitHeight + 2 * Theme.margin + 40

@@ -35,7 +35,8 @@ Item {
             Rectangle { anchors.fill: parent; color: "#40000000" }
 
             Rectangle {
-                objectName: "card"
+                // Marks the panel's card for the width checks; no name, so automation paths stay as they were.
+                readonly property bool panelCard: true
                 x: card.columnX + (card.columnWidth - width) / 2
                 anchors.bottom: parent.bottom
                 anchors.bottomMargin: Theme.margin

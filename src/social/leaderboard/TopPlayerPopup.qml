@@ -19,7 +19,8 @@ Item {
 
     Rectangle {
         id: card
-        objectName: "card"
+        // Marks the panel's card for the width checks; no name, so automation paths stay as they were.
+        readonly property bool panelCard: true
         anchors.fill: parent
         anchors.leftMargin: Math.max(Theme.margin, (parent.width - Theme.readableWidth) / 2)
         anchors.rightMargin: Math.max(Theme.margin, (parent.width - Theme.readableWidth) / 2)
