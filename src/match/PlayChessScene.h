@@ -6,6 +6,7 @@
 // All rules, clocks and results belong to the server; the screen only draws.
 
 #include "lobby/FindGame.h"
+#include "match/MatchMode.h"
 #include "match/board/Grid.h"
 #include "match/effects/EffectController.h"
 #include "match/notation/MoveInfo.h"
@@ -95,6 +96,8 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(qreal topPanelOffset READ topPanelOffset NOTIFY layoutChanged)
     Q_PROPERTY(bool isWatching READ isWatching NOTIFY phaseChanged)
     Q_PROPERTY(QObject *vibration READ vibrationObject CONSTANT)
+    // The way of playing other than a match from the lobby (an endgame level), or null.
+    Q_PROPERTY(QObject *mode READ modeObject CONSTANT)
 public:
     static constexpr double moveSpeed = 0.3;
     static constexpr int kBoardCount = 9;
@@ -168,6 +171,14 @@ public:
     const std::optional<net::DomainMatch> &matchInfo() const { return m_matchInfo; }
     // Whether the screen was opened to resume a running match.
     bool resumed() const { return resumed_; }
+    MatchMode *mode() const { return mode_; }
+    QObject *modeObject() const { return mode_; }
+    // The game began from this position rather than the game's usual start: the board and the
+    // move list's own board show it.
+    void SetStartPosition(const NotationBoard &position);
+    // The ended (or dropped) game leaves the screen: result panel, board, panels, trays and move
+    // list, until the next game's StartGame.
+    void ClearForNextGame();
 
     Grid *const grid;
     ui::ImageElement *const board;
@@ -259,6 +270,7 @@ private:
     bool drawOffered_ = false;
     // The leave question was asked while a game was being searched for: its yes stops the search.
     bool quitAskedWhileSearching_ = false;
+    MatchMode *mode_ = nullptr;
 };
 
 } // namespace pavonex::match

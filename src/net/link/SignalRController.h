@@ -159,6 +159,11 @@ public:
     void ExchangeGemToGold(const IntegerMessageData &data);
     // Our own: the daily relief, offered when ClientConfig.ReliefGold is above 0.
     void ClaimRelief();
+    // Our own: the endgame levels, offered when ClientConfig.Levels is true.
+    void ListLevels();
+    void StartLevel(const IntegerMessageData &number);
+    void RetryLevel();
+    void LevelHint(const IntegerMessageData &number);
 
     // ---- The debug-console gesture, once per frame: pressed is whether the primary button or
     // the first touch went down in this frame, dt the frame's duration in seconds.
