@@ -109,14 +109,25 @@ Item {
                     font.pixelSize: scene.mode ? Theme.fontSmall : Theme.fontHeading
                     font.bold: true
                 }
-                Text {
-                    objectName: "movesLeftText"
+                // A level's moves left and the stars a clear would give now.
+                Row {
                     visible: scene.mode !== null
                     anchors.horizontalCenter: parent.horizontalCenter
-                    text: scene.mode ? scene.mode.movesLeftText.text : ""
-                    color: Theme.textLight
-                    font.family: Theme.fontFamily
-                    font.pixelSize: Theme.fontCaption
+                    spacing: 14
+                    Text {
+                        objectName: "movesLeftText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: scene.mode ? scene.mode.movesLeftText.text : ""
+                        color: Theme.textLight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontCaption
+                    }
+                    LevelStars {
+                        objectName: "levelStars"
+                        anchors.verticalCenter: parent.verticalCenter
+                        stars: scene.mode ? scene.mode.stars : 0
+                        size: 38
+                    }
                 }
             }
             ElementButton {
