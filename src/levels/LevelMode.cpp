@@ -126,6 +126,10 @@ void LevelMode::Start()
     qCInfo(lcLevels) << "level" << play_.Number << "on the match screen";
     scene_.loading->setActive(false);
     scene_.gameTitle->setText(levelTitle->text());
+    // Back after a reconnect: the level's match goes on from its recorded moves.
+    const net::GameStateManager &state = net::GameStateManager::Instance();
+    if (state.IsResume && state.MatchInfo)
+        scene_.StartGame(*state.MatchInfo);
 }
 
 void LevelMode::showPlay()
@@ -147,6 +151,12 @@ void LevelMode::OnGameStarted()
     levelResult->setActive(false);
     hintQuestion->setActive(false);
     clearHint();
+    if (const auto &match = scene_.matchInfo()) {
+        LevelSession::inPlay() = LevelSession::InPlay{play_, match->Id};
+        // Red moves first: of the recorded moves (a resumed attempt's), every other one is Red's.
+        const std::size_t recorded = match->MoveRecord ? match->MoveRecord->size() : 0;
+        play_.MovesLeft = play_.Moves - std::int32_t((recorded + 1) / 2);
+    }
     showPlay();
     scene_.gameTitle->setText(levelTitle->text());
     // The defender is the engine: nobody to chat with; retry and hint take the chat's place.
@@ -166,6 +176,7 @@ void LevelMode::OnBack()
     if (inPlay_ && link)
         link->Surrender();
     inPlay_ = false;
+    LevelSession::inPlay().reset();
     loadScene(QStringLiteral("LevelScene"));
 }
 
@@ -344,6 +355,7 @@ void LevelMode::OnServerNotify(const net::ServerMessage &message)
         if (!result || result->Number != play_.Number)
             return;
         inPlay_ = false;
+        LevelSession::inPlay().reset();
         clockScope().start(ShowResult(*result));
     }
 }

@@ -24,7 +24,8 @@ public:
     virtual void Start() = 0;
     // Instead of the leave question.
     virtual void OnBack() = 0;
-    // After the screen built a fresh board for the game that began.
+    // The screen built a fresh board for the game that began (a resumed one's recorded moves are
+    // replayed on it next).
     virtual void OnGameStarted() {}
 
     using Factory = std::function<MatchMode *(PlayChessScene &scene)>;

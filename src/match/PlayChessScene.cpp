@@ -365,6 +365,9 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
     grid->setActive(false);
     grid->setActive(true);
     clearMoveList();
+    // A mode's own start position goes on the board before any recorded move is replayed on it.
+    if (mode_)
+        mode_->OnGameStarted();
 
     if (state.IsResume || watching) {
         for (const std::string &text : match.MoveRecord.value_or(std::vector<std::string>{})) {
@@ -389,8 +392,6 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
         BatDau();
         playSound(sound::SoundsManager::Clip::BatDau);
     }
-    if (mode_)
-        mode_->OnGameStarted();
     emit phaseChanged();
 }
 

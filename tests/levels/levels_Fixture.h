@@ -7,6 +7,7 @@
 
 #include "levels/LevelMode.h"
 #include "levels/LevelScene.h"
+#include "levels/LevelSession.h"
 
 namespace pavonex::testing {
 
@@ -52,6 +53,9 @@ public:
     {
         MatchFixture::SetUp();
         env.controller()->ClientConfig.Levels = true;
+        // The level state of the run, as a fresh start of the app has it.
+        levels::LevelSession::pending().reset();
+        levels::LevelSession::inPlay().reset();
     }
 
     levels::LevelScene *ladder() const { return qobject_cast<levels::LevelScene *>(env.host.activeScene()); }

@@ -302,6 +302,37 @@ TEST_F(Levels, RetryAndNextStartAFreshBoardAndBackGoesToTheLadder)
     EXPECT_FALSE(scene()) << "no match screen left behind";
 }
 
+TEST_F(Levels, AReconnectInTheMiddleOfALevelResumesItOnItsOwnPosition)
+{
+    ASSERT_NO_FATAL_FAILURE(playLevelFour());
+    move("R0848RNFFFF");
+    move("B4030GNFFFF");
+
+    // The hub came back: the login answer says the level's match runs, with its moves so far.
+    net::DomainMatch running = levelMatch();
+    running.MoveRecord = std::vector<std::string>{"R0848RNFFFF", "B4030GNFFFF"};
+    state_().IsResume = true;
+    state_().MatchInfo = running;
+    ASSERT_TRUE(env.host.load("PlayChessScene"));
+    ASSERT_TRUE(mode()) << "the level goes on, not an ordinary match";
+    EXPECT_EQ(scene()->gameTitle->text(), "Ải 4: Chiếu bí 2 nước");
+    EXPECT_EQ(mode()->movesLeftText->text(), "Còn 1 nước");
+    EXPECT_EQ(pieceAt(4, 8), "quanco/rookRed") << "the recorded moves replayed on the level's position";
+    EXPECT_EQ(pieceAt(3, 0), "quanco/kingBlack");
+    EXPECT_EQ(pieceAt(0, 9), QString());
+    EXPECT_TRUE(state_().IsYourTurn);
+    EXPECT_TRUE(sent(OperationCode::FIND_GAME).empty());
+
+    // Once the attempt is over, a resumed match is an ordinary one again.
+    endLevel(false, 0);
+    scene()->OnBtnBackClicked();
+    ASSERT_TRUE(env.waitForScreen("LevelScene"));
+    state_().IsResume = true;
+    state_().MatchInfo = running;
+    ASSERT_TRUE(env.host.load("PlayChessScene"));
+    EXPECT_FALSE(scene()->mode());
+}
+
 TEST_F(Levels, AMatchScreenOpenedWithoutALevelPlaysAnOrdinaryMatch)
 {
     ASSERT_NO_FATAL_FAILURE(playLevelFour());
