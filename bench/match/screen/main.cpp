@@ -23,7 +23,8 @@
 //   4. A tap on an open level of the ladder ("Vượt ải") to the first frame that shows the level's
 //      board in full (its own pieces, with their art, and the board picture), against a tap on the
 //      lowest CỜ TƯỚNG stake in the lobby to the first frame of the full board of a match with a
-//      server bot seated (the server seats one at once). Taken in turns, --runs of each after one
+//      server bot seated (due a millisecond after the search began: the bench moves the server's
+//      hand-driven clock on as soon as the search is answered). Taken in turns, --runs of each after one
 //      of each not counted (the first loads); medians. Goal: at most 1.2x.
 // Each figure is followed by where its time goes.
 //
