@@ -148,6 +148,7 @@ void LevelMode::setMovesLeft(int moves)
 void LevelMode::OnGameStarted()
 {
     inPlay_ = true;
+    btnHint->setInteractable(true);
     levelResult->setActive(false);
     hintQuestion->setActive(false);
     clearHint();
@@ -348,6 +349,8 @@ void LevelMode::OnServerNotify(const net::ServerMessage &message)
             setMovesLeft(movesLeft_ - 1);
     } else if (code == OperationCode::NOTIFY_MATCH_END) {
         inPlay_ = false;
+        btnHint->setInteractable(false); // nothing left to hint
+
         hintQuestion->setActive(false);
         clearHint();
     } else if (code == OperationCode::NOTIFY_LEVEL_END) {

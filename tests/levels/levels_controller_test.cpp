@@ -245,6 +245,7 @@ TEST_F(Levels, TheLevelsOwnResultShowsAfterTheEndInsteadOfTheMatchResult)
     for (const Case &c : cases) {
         ASSERT_NO_FATAL_FAILURE(playLevelFour());
         endLevel(c.cleared, c.reward);
+        EXPECT_FALSE(mode()->btnHint->isInteractable()) << "nothing to hint once the attempt is over";
         levels::LevelResultPanel *result = mode()->levelResult;
         EXPECT_FALSE(result->isActive()) << "the end's effect plays first";
         advance(3.1);
@@ -282,6 +283,7 @@ TEST_F(Levels, RetryAndNextStartAFreshBoardAndBackGoesToTheLadder)
     EXPECT_EQ(pieceAt(0, 8), "quanco/rookRed") << "the level's start again";
     EXPECT_EQ(pieceAt(4, 8), QString());
     EXPECT_EQ(scene()->moveList->count(), 0);
+    EXPECT_TRUE(mode()->btnHint->isInteractable());
 
     // The next level after a clear; the last level has none.
     hub.requests.clear();
