@@ -296,9 +296,38 @@ def effects():
     return {"effects/%s.svg" % name: banner(*look) for name, look in EFFECTS.items()}
 
 
+# ---------------------------------------------------------------- endgame levels (100 x 100)
+
+
+def star_points(cx, cy, outer, inner):
+    pts = []
+    for i in range(10):
+        r = outer if i % 2 == 0 else inner
+        pts.append(polar(cx, cy, r, -90 + 36 * i))
+    return "M" + "L".join("%s %s" % (num(x), num(y)) for x, y in pts) + "Z"
+
+
+def level_icons():
+    shine = linear("gilt", [("0", "#fff1a8", 1), ("0.55", "#f5c542", 1), ("1", "#c98a12", 1)])
+    star = document(100, 100, path(star_points(50, 53, 46, 19), fill="url(#gilt)", stroke="#7a4b00",
+                                   stroke_width=4, stroke_linejoin="round"), shine)
+    # A star not won yet: the same outline, hollow, readable on the dark wood and on the paper.
+    empty = document(100, 100, path(star_points(50, 53, 46, 19), fill="#000000", fill_opacity=0.25,
+                                    stroke="#b89a72", stroke_width=5, stroke_linejoin="round"))
+    body = linear("brass", [("0", "#e8cfa0", 1), ("1", "#a8783c", 1)])
+    lock = document(100, 100,
+                    path("M30 46V32a20 20 0 0 1 40 0V46", fill="none", stroke="#6b5236", stroke_width=10,
+                         stroke_linecap="round")
+                    + rect(18, 44, 64, 48, rx=10, fill="url(#brass)", stroke="#4a331c", stroke_width=4)
+                    + circle(50, 63, 7, fill="#3b2414")
+                    + rect(46.5, 64, 7, 16, rx=3, fill="#3b2414"), body)
+    return {"levels/star.svg": star, "levels/star-empty.svg": empty, "levels/lock.svg": lock}
+
+
 def write(out):
     files = {}
     files.update(marks())
+    files.update(level_icons())
     files.update({"avatars/%d.svg" % i: avatar(i) for i in range(len(AVATARS))})
     files["avatars/default.svg"] = default_avatar()
     files.update(emoji())

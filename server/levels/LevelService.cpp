@@ -230,6 +230,7 @@ net::LevelPlayData LevelService::playData(const Attempt &attempt) const
     play.MovesLeft = attempt.level->moves - (attempt.match ? redMovesOf(*attempt.match) : 0);
     play.Stars = starsOf(*attempt.level, 0, attempt.hints);
     play.Reward = attempt.rewardDue ? m_options.reward : 0;
+    play.Fen = attempt.level->fen;
     return play;
 }
 

@@ -146,9 +146,16 @@ CoTuongPopup::CoTuongPopup(ui::UiElement *parent)
     connect(btnVuotAi, &ui::ButtonElement::clicked, this, &CoTuongPopup::OnBtnVuotAiClicked);
 }
 
+// The endgame levels' ladder, where the server offers them.
 void CoTuongPopup::OnBtnVuotAiClicked()
 {
-    popups::Extension::ShowToast(this, LobbyTexts::NotYetAvailable);
+    const net::SignalRController *link = net::SignalRController::Instance();
+    if (!link || !link->ClientConfig.Levels) {
+        popups::Extension::ShowToast(this, LobbyTexts::NotYetAvailable);
+        return;
+    }
+    if (scenes::SceneHost *host = scenes::SceneHost::instance())
+        host->load(QStringLiteral("LevelScene"));
 }
 
 bool CoTuongPopup::levelOffered(int level) const

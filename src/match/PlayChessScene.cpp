@@ -212,6 +212,7 @@ PlayChessScene::PlayChessScene(ui::UiElement *parent)
         connect(host, &scenes::SceneHost::screenSizeChanged, this, &PlayChessScene::layOut);
     if (net::SignalRController *controller = link())
         showBoardTheme(controller->User.BoardThemeId);
+    mode_ = MatchMode::Make(*this);
 }
 
 // The subscriptions leave with the screen; the display may sleep again once no match is shown.
@@ -272,6 +273,10 @@ void PlayChessScene::Start()
     watchConnection();
     gameTitle->setText(state.GameType == std::uint8_t(net::GameTypes::CO_UP) ? QStringLiteral("CỜ ÚP")
                                                                              : QStringLiteral("CỜ TƯỚNG"));
+    if (mode_) {
+        mode_->Start();
+        return;
+    }
     if (state.IsResume) {
         qCWarning(lcMatch) << "IsResume";
         resumed_ = true;
@@ -371,12 +376,15 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
 
     // A watcher neither surrenders nor offers a draw.
     btnSurrender->setActive(!watching);
-    btnDraw->setActive(!watching);
+    btnDraw->setActive(!watching && !mode_);
     state.IsYourTurn = state.IsRedPlayer;
     // A fresh board in the viewer's orientation.
     grid->setActive(false);
     grid->setActive(true);
     clearMoveList();
+    // A mode's own start position goes on the board before any recorded move is replayed on it.
+    if (mode_)
+        mode_->OnGameStarted();
 
     if (state.IsResume || watching) {
         for (const std::string &text : match.MoveRecord.value_or(std::vector<std::string>{})) {
@@ -402,6 +410,21 @@ void PlayChessScene::StartGame(const net::DomainMatch &match)
         playSound(sound::SoundsManager::Clip::BatDau);
     }
     emit phaseChanged();
+}
+
+void PlayChessScene::SetStartPosition(const NotationBoard &position)
+{
+    notationBoard_ = position;
+    for (GridPiece *cell : grid->gridPieces) {
+        const NotationBoard::Piece piece = position.at(cell->boardPosition.X, cell->boardPosition.Y);
+        if (piece.empty()) {
+            cell->HidePiece();
+            cell->pieceRole = PieceRole::None;
+            cell->pieceColor = PieceColor::None;
+        } else {
+            cell->SetChessItem(ResourceLoader::LoadChessItem(piece.role, piece.color));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -558,6 +581,10 @@ void PlayChessScene::undoPendingMove()
 
 void PlayChessScene::OnBtnBackClicked()
 {
+    if (mode_) {
+        mode_->OnBack();
+        return;
+    }
     // Asked from the waiting panel (its cancel comes here too), the question is about the search.
     quitAskedWhileSearching_ = loading->isActive() && !GameStateManager::Instance().IsWatcher;
     popupQuitGame->title->setText(quitAskedWhileSearching_
@@ -627,16 +654,21 @@ void PlayChessScene::OnBtnAnswerDrawClicked(int index)
 
 void PlayChessScene::OnBtnContinueClicked()
 {
-    gameOverPopup->setActive(false);
-    grid->setActive(false);
-    HideUserInfo();
+    ClearForNextGame();
     const GameStateManager &state = GameStateManager::Instance();
     if (net::SignalRController *controller = link())
         controller->StartMatchmaking(net::FindGameRequestData(state.GameType, state.TimeType));
+    loading->setActive(true);
+}
+
+void PlayChessScene::ClearForNextGame()
+{
+    gameOverPopup->setActive(false);
+    grid->setActive(false);
+    HideUserInfo();
     bottomCapturedChesses->Clear();
     topCapturedChesses->Clear();
     moveList->clear();
-    loading->setActive(true);
 }
 
 void PlayChessScene::OnBtnCancelClicked()
@@ -747,6 +779,9 @@ void PlayChessScene::loadScene(const QString &name)
 platform::Routine PlayChessScene::ShowGameOverPopup()
 {
     co_await clockScope().clock().wait(3);
+    // A mode shows its own result.
+    if (mode_)
+        co_return;
     const GameStateManager &state = GameStateManager::Instance();
     if (state.IsWatcher || state.IsChallenger)
         endGameNotifyPopup->setActive(true);
@@ -775,7 +810,8 @@ platform::Routine PlayChessScene::SurrenderToResult()
     playerBottom->StopCountDown();
     showResult(QStringLiteral("THUA CUỘC"), EndReasonText(EEndType::Surrender, 0, Side::Lost));
     const GameStateManager &state = GameStateManager::Instance();
-    (state.IsChallenger ? endGameNotifyPopup : gameOverPopup)->setActive(true);
+    if (!mode_) // a mode shows its own result
+        (state.IsChallenger ? endGameNotifyPopup : gameOverPopup)->setActive(true);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // All rules, clocks and results belong to the server; the screen only draws.
 
 #include "lobby/FindGame.h"
+#include "match/MatchMode.h"
 #include "match/board/Grid.h"
 #include "match/effects/EffectController.h"
 #include "match/input/BoardCursor.h"
@@ -103,6 +104,8 @@ class PlayChessScene : public scenes::IScene
     Q_PROPERTY(QObject *vibration READ vibrationObject CONSTANT)
     Q_PROPERTY(pavonex::match::BoardCursor *boardCursor MEMBER boardCursor CONSTANT)
     Q_PROPERTY(pavonex::match::MoveAssist *moveAssist MEMBER moveAssist CONSTANT)
+    // The way of playing other than a match from the lobby (an endgame level), or null.
+    Q_PROPERTY(QObject *mode READ modeObject CONSTANT)
 public:
     static constexpr double moveSpeed = 0.3;
     static constexpr int kBoardCount = 9;
@@ -178,6 +181,14 @@ public:
     const NotationBoard &notationBoard() const { return notationBoard_; }
     // Whether the screen was opened to resume a running match.
     bool resumed() const { return resumed_; }
+    MatchMode *mode() const { return mode_; }
+    QObject *modeObject() const { return mode_; }
+    // The game began from this position rather than the game's usual start: the board and the
+    // move list's own board show it.
+    void SetStartPosition(const NotationBoard &position);
+    // The ended (or dropped) game leaves the screen: result panel, board, panels, trays and move
+    // list, until the next game's StartGame.
+    void ClearForNextGame();
 
     Grid *const grid;
     ui::ImageElement *const board;
@@ -276,6 +287,7 @@ private:
     // history once it has ended (0 before).
     std::vector<std::string> moveTexts_;
     std::int64_t keptMatchId_ = 0;
+    MatchMode *mode_ = nullptr;
 };
 
 } // namespace pavonex::match

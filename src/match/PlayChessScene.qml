@@ -10,6 +10,8 @@ Item {
     id: scene
 
     property var element: null
+    // A level played here (or null): its title, moves left, retry and hint, and its result.
+    readonly property var mode: element ? element.mode : null
     readonly property real w: width
     readonly property bool landscape: width > height
     readonly property real boardWidth: landscape ? side.width : Math.min(width - 40, 1040)
@@ -95,14 +97,38 @@ Item {
                 labelSize: Theme.fontCaption
                 fillColor: Theme.buttonQuiet
             }
-            Text {
-                objectName: "gameTitle"
+            Column {
                 anchors.centerIn: parent
-                text: scene.element ? scene.element.gameTitle.text : ""
-                color: Theme.gold
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontHeading
-                font.bold: true
+                Text {
+                    objectName: "gameTitle"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    text: scene.element ? scene.element.gameTitle.text : ""
+                    color: Theme.gold
+                    font.family: Theme.fontFamily
+                    // A level's title is longer than a game's name, and has its moves under it.
+                    font.pixelSize: scene.mode ? Theme.fontSmall : Theme.fontHeading
+                    font.bold: true
+                }
+                // A level's moves left and the stars a clear would give now.
+                Row {
+                    visible: scene.mode !== null
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 14
+                    Text {
+                        objectName: "movesLeftText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: scene.mode ? scene.mode.movesLeftText.text : ""
+                        color: Theme.textLight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontCaption
+                    }
+                    LevelStars {
+                        objectName: "levelStars"
+                        anchors.verticalCenter: parent.verticalCenter
+                        stars: scene.mode ? scene.mode.stars : 0
+                        size: 38
+                    }
+                }
             }
             ElementButton {
                 anchors.right: parent.right
@@ -186,6 +212,20 @@ Item {
                 label: scene.element && !scene.element.btnDraw.interactable ? "ĐANG CHỜ…" : "CẦU HOÀ"
                 labelSize: Theme.fontCaption
                 fillColor: Theme.buttonSecondary
+            }
+            ElementButton {
+                implicitWidth: scene.controlWidth
+                element: scene.mode ? scene.mode.btnRetry : null
+                label: "CHƠI LẠI"
+                labelSize: Theme.fontCaption
+                fillColor: Theme.buttonSecondary
+            }
+            ElementButton {
+                implicitWidth: scene.controlWidth
+                element: scene.mode ? scene.mode.btnHint : null
+                label: "GỢI Ý"
+                labelSize: Theme.fontCaption
+                fillColor: Theme.jadeLight
             }
             ElementButton {
                 implicitWidth: scene.controlWidth
@@ -460,6 +500,11 @@ Item {
         firstLabel: "VỀ SẢNH"
         columnX: scene.landscape ? side.x : 0
         columnWidth: scene.landscape ? side.width : scene.width
+    }
+
+    LevelOverlay {
+        visible: scene.mode !== null
+        mode: scene.mode
     }
 
     // Landscape: the board moves to its own place at the window's full height; the two panels go

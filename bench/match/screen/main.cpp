@@ -1,9 +1,10 @@
 // The match screen's response figures, each beside its anchor measured in the same run. The real
 // client runs in this process as the app builds it (root window, screens, views, art, hub link,
 // frame clock), offscreen with the software scene graph, in a home folder of this run. A
-// pavonex-server child (fresh database, no bots, match clock moved only by hand, so no turn runs
-// out) answers over loopback, and a second child of this program logs in as the opponent and only
-// listens. The client is seated as Red through the control surface, so the first turn is its own.
+// pavonex-server child (fresh database, a bot only for the search of figure 4, match clock moved only by
+// hand, so no turn runs out) answers over loopback, and a second child of this program logs in as the
+// opponent and only listens. The client is seated as Red through the control surface, so the first turn is
+// its own.
 //
 //   1. A tap on a piece to the first frame that shows its marks (the piece raised, every legal
 //      destination marked), against the raw round trip of GET_VALID_MOVES for the same piece
@@ -19,6 +20,12 @@
 //      of this process, from the start of its load to its first frame, once before each match.
 //      Medians of --runs matches; the first of each, the first load in the process, is also
 //      given. Goal: at most 1.5x.
+//   4. A tap on an open level of the ladder ("Vượt ải") to the first frame that shows the level's
+//      board in full (its own pieces, with their art, and the board picture), against a tap on the
+//      lowest CỜ TƯỚNG stake in the lobby to the first frame of the full board of a match with a
+//      server bot seated (due a millisecond after the search began: the bench moves the server's
+//      hand-driven clock on as soon as the search is answered). Taken in turns, --runs of each after one
+//      of each not counted (the first loads); medians. Goal: at most 1.2x.
 // Each figure is followed by where its time goes.
 //
 // How to run (from the repository root):
@@ -36,10 +43,13 @@
 #include "bench/support/SpinUntil.h"
 #include "bench/support/StopProcess.h"
 #include "economy/EconomyResources.h"
+#include "levels/LevelMode.h"
+#include "lobby/HomeScene.h"
 #include "net/OperationCode.h"
 #include "net/link/HubAddress.h"
 #include "net/link/SignalRController.h"
 #include "net/records/RecordJson.h"
+#include "net/state/Constant.h"
 #include "net/state/GameStateManager.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/hub/HubConnection.h"
@@ -405,7 +415,9 @@ private:
 
 // The full board on screen: the match screen's 90 cells, 32 pieces shown with their art, and the
 // board picture.
-bool fullBoardShown(QQuickWindow *window, scenes::SceneHost &host)
+// The board of the match screen drawn whole: its 90 cells, `expectedPieces` pieces with their art,
+// and the board picture.
+bool fullBoardShown(QQuickWindow *window, scenes::SceneHost &host, int expectedPieces = 32)
 {
     if (host.activeSceneName() != QLatin1String("PlayChessScene"))
         return false;
@@ -427,7 +439,20 @@ bool fullBoardShown(QQuickWindow *window, scenes::SceneHost &host)
             ++pieces;
         }
     }
-    return cells == 90 && pieces == 32;
+    return cells == 90 && pieces == expectedPieces;
+}
+
+// A level's board drawn whole: the match screen in its level mode, every piece of the level's
+// position with its art.
+bool levelBoardShown(QQuickWindow *window, scenes::SceneHost &host)
+{
+    auto *scene = qobject_cast<match::PlayChessScene *>(host.activeScene());
+    if (!scene || !qobject_cast<levels::LevelMode *>(scene->mode()) || !scene->matchInfo())
+        return false;
+    const auto &cells = scene->grid->gridPieces;
+    const int pieces =
+        int(std::count_if(cells.begin(), cells.end(), [](match::GridPiece *c) { return c->hasPiece(); }));
+    return pieces > 0 && pieces < 32 && fullBoardShown(window, host, pieces);
 }
 
 // A finger's tap with no rest between press and release, so that only the client's own handling
@@ -591,6 +616,8 @@ struct Figures
     };
     std::vector<Start> starts;
     std::vector<BareLoad> bareLoads;
+    // A tap to the frame of its board: a level's from the ladder, a match's with a bot from the lobby.
+    std::vector<double> levelStarts, botStarts;
 };
 
 class MatchBench
@@ -608,6 +635,8 @@ public:
             if (!playMatch(run, taps))
                 return false;
         }
+        if (!compareStarts(runs))
+            return false;
         print();
         return true;
     }
@@ -635,7 +664,9 @@ private:
         if (!server_.start(settings_.server,
                            {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
                             work_ + QStringLiteral("/server"), QStringLiteral("--control"),
-                            QStringLiteral("--bot-wait"), QStringLiteral("0"),
+                            QStringLiteral("--bot-wait"), QStringLiteral("1"),
+                            // Enough for the stake of every match with a bot that figure 4 loses.
+                            QStringLiteral("--starting-gold"), QStringLiteral("1000000"),
                             QStringLiteral("--manual-clock")},
                            work_ + QStringLiteral("/server.log")))
             return false;
@@ -761,6 +792,13 @@ private:
 
     void onResponse(const net::ServerMessage &message)
     {
+        // The match clock moves only by hand: the bot's seat, due a millisecond after the search
+        // began, is taken as soon as the search is on.
+        if (message.OperationCode == net::OperationCode::FIND_GAME && botWanted_) {
+            QTimer::singleShot(
+                0, [this] { control_->call("POST", QStringLiteral("/control-match/clock?advance=1")); });
+            return;
+        }
         if (message.OperationCode != net::OperationCode::GET_VALID_MOVES || !marks_)
             return;
         marks_->answer = nowMs();
@@ -961,6 +999,108 @@ private:
         return slid;
     }
 
+    // Figure 4: a level's start and a bot match's start, each from its tap, in turns.
+    bool compareStarts(int runs)
+    {
+        for (int run = 0; run <= runs; ++run) {
+            const std::optional<double> bot = botMatchStart();
+            if (!bot)
+                return false;
+            const std::optional<double> level = levelStart();
+            if (!level)
+                return false;
+            if (run > 0) {
+                figures_.botStarts.push_back(*bot);
+                figures_.levelStarts.push_back(*level);
+            }
+        }
+        return true;
+    }
+
+    bool tap(const QString &path)
+    {
+        bool refused = false;
+        app::automation::Finger::tapElement(window_, &host_, path, [&](const app::automation::Touch &touch) {
+            refused = touch.refusal;
+            if (touch.refusal)
+                fail(qPrintable(touch.message));
+        });
+        return !refused;
+    }
+
+    // From the tap to the first frame for which shown() holds; nothing after 15 s.
+    std::optional<double> tapToFrame(const QString &path, std::function<bool()> shown)
+    {
+        double done = 0;
+        probe_->onFrame = [&](const Frame &frame) {
+            if (!done && shown())
+                done = frame.swap;
+        };
+        const double tapped = nowMs();
+        const bool ok = tap(path) && bench::spinUntil([&] { return done > 0; }, 15s, 1ms);
+        probe_->onFrame = nullptr;
+        if (!ok)
+            return std::nullopt;
+        return done - tapped;
+    }
+
+    std::optional<double> botMatchStart()
+    {
+        const QString stake = QStringLiteral("HomeScene/cotuongPopup/buttonParent/level 0");
+        if (!waitForScreen("HomeScene"))
+            return fail("no lobby for a match with a bot"), std::nullopt;
+        bench::spinUntil([] { return false; }, 800ms); // the lobby settles
+        botWanted_ = true;
+        // The lobby reopens the game's choice when it comes back from a match or a level.
+        auto *home = qobject_cast<lobby::HomeScene *>(host_.activeScene());
+        if (home && !home->cotuongPopup->isActive()) {
+            if (!tap(QStringLiteral("HomeScene/btnCoTuong")))
+                return std::nullopt;
+            bench::spinUntil([] { return false; }, 500ms);
+        }
+        // The stake's explanation, once remembered, is not shown again.
+        link_->preferences().SetInt(net::Constant::TutorialKey(0), 1);
+        const std::optional<double> took =
+            tapToFrame(stake, [this] { return fullBoardShown(window_, host_); });
+        if (!took)
+            return fail("the board of a match with a bot was never drawn"), std::nullopt;
+        // Leave the match: surrender, and from its end back to the lobby.
+        bench::spinUntil([] { return false; }, 300ms);
+        const int ends = endsSeen_;
+        link_->Surrender();
+        if (!bench::spinUntil([&] { return endsSeen_ > ends; }, 15s))
+            return fail("the match with a bot did not end on the surrender"), std::nullopt;
+        host_.load(QStringLiteral("HomeScene"));
+        return took;
+    }
+
+    std::optional<double> levelStart()
+    {
+        if (!waitForScreen("HomeScene"))
+            return fail("no lobby after the match with a bot"), std::nullopt;
+        host_.load(QStringLiteral("LevelScene"));
+        const QString row = QStringLiteral("LevelScene/levelList/level 1");
+        if (!bench::spinUntil(
+                [&] {
+                    QQuickItem *item = findNamed(window_->contentItem(), QStringLiteral("level 1"));
+                    return item && item->isVisible();
+                },
+                15s))
+            return fail("the ladder never showed level 1"), std::nullopt;
+        bench::spinUntil([] { return false; }, 300ms);
+        const std::optional<double> took =
+            tapToFrame(row, [this] { return levelBoardShown(window_, host_); });
+        if (!took)
+            return fail("the board of a level was never drawn"), std::nullopt;
+        bench::spinUntil([] { return false; }, 300ms);
+        if (auto *scene = qobject_cast<match::PlayChessScene *>(host_.activeScene()))
+            scene->OnBtnBackClicked(); // gives the level up, back on the ladder
+        if (!waitForScreen("LevelScene"))
+            return fail("the level did not go back to the ladder"), std::nullopt;
+        host_.load(QStringLiteral("HomeScene"));
+        return took;
+    }
+
     void print() const
     {
         auto ms = [](const std::vector<Marks> &all, auto of) {
@@ -999,6 +1139,8 @@ private:
         row("tap on a piece to its marks frame, p99 / GET_VALID_MOVES + frame", tap99, anchor99, "<= 1.2x");
         row("sync + render while a piece slides, p99 / 60 Hz frame", slide99, kScreenFrameMs, "p99 <= 8 ms");
         row("matchmaking done to full board, median / bare 90-rectangle board", board, bareBoard, "<= 1.5x");
+        row("tap on a level to its board, median / tap on a stake, bot seated", median(figures_.levelStarts),
+            median(figures_.botStarts), "<= 1.2x");
 
         std::fprintf(report, "\n  where the time goes (medians, ms; %zu taps and %zu requests)\n",
                      figures_.taps.size(), figures_.requests.size());
@@ -1064,6 +1206,15 @@ private:
             report,
             "    bare board: made and placed %.2f, its frame begins %.2f, swapped %.2f; first load %.2f\n",
             median(bareMade), median(bareBegun), bareBoard, bareMs.empty() ? 0.0 : bareMs.front());
+        auto spread = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return values.empty() ? std::pair{0.0, 0.0} : std::pair{values.front(), values.back()};
+        };
+        const auto [levelLeast, levelMost] = spread(figures_.levelStarts);
+        const auto [botLeast, botMost] = spread(figures_.botStarts);
+        std::fprintf(report,
+                     "    starts from a tap: level %.2f..%.2f, match with a bot %.2f..%.2f (%zu of each)\n",
+                     levelLeast, levelMost, botLeast, botMost, figures_.levelStarts.size());
     }
 
     const Settings settings_;
@@ -1098,6 +1249,7 @@ private:
     int movesSeen_ = 0;
     double *slideFrom_ = nullptr; // the start of the opponent's slide, stamped by its notice
     int endsSeen_ = 0;
+    bool botWanted_ = false; // a search for a game is on, for a bot to take the other seat
     Figures figures_;
 };
 

@@ -1,11 +1,12 @@
 #pragma once
 
-// Registers the three screens under their names, each with its view next to its code. Inline
-// here, in the one header that knows all three, so that the app and the tests that call it link
+// Registers the screens under their names, each with its view next to its code. Inline
+// here, in the one header that knows them all, so that the app and the tests that call it link
 // every screen whatever the order of the libraries.
 
 #include "account/login/LoginScene.h"
 #include "account/settings/SettingPanel.h"
+#include "levels/LevelMode.h"
 #include "lobby/HomeScene.h"
 #include "match/PlayChessScene.h"
 #include "platform/scenes/SceneHost.h"
@@ -26,6 +27,7 @@ inline void registerClientScenes()
         QStringLiteral("PlayChessScene"),
         UiResources::viewIn(QStringLiteral("match"), QStringLiteral("PlayChessScene")));
     registerSettingResources();
+    levels::registerLevelScreens();
 }
 
 } // namespace pavonex::account

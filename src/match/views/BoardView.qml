@@ -160,6 +160,14 @@ Item {
             return top
         }
 
+        // The marks of a level's hint, under the cells (which keep their taps) and over the board:
+        // a ring shows round a piece and on an empty point alike.
+        LevelHintMarks {
+            mode: boardView.scene ? boardView.scene.mode : null
+            gridWidth: gridItem.gw
+            gridHeight: gridItem.gh
+        }
+
         Repeater {
             id: cells
             model: boardView.grid ? boardView.grid.cells : null

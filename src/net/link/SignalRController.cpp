@@ -555,6 +555,26 @@ void SignalRController::CancelRematch(const RematchRequestData &data)
     send(OperationCode::CANCEL_REMATCH, data);
 }
 
+void SignalRController::ListLevels()
+{
+    send(makeRequest(OperationCode::LEVEL_LIST));
+}
+
+void SignalRController::StartLevel(const IntegerMessageData &number)
+{
+    send(OperationCode::LEVEL_START, number);
+}
+
+void SignalRController::RetryLevel()
+{
+    send(makeRequest(OperationCode::LEVEL_RETRY));
+}
+
+void SignalRController::LevelHint(const IntegerMessageData &number)
+{
+    send(OperationCode::LEVEL_HINT, number);
+}
+
 void SignalRController::ListFriend()
 {
     send(makeRequest(OperationCode::LIST_FRIENDS));

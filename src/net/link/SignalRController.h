@@ -166,6 +166,11 @@ public:
     void RequestRematch(const RematchRequestData &data);
     void AnswerRematch(const AnswerRematchData &data);
     void CancelRematch(const RematchRequestData &data);
+    // Our own: the endgame levels, offered when ClientConfig.Levels is true.
+    void ListLevels();
+    void StartLevel(const IntegerMessageData &number);
+    void RetryLevel();
+    void LevelHint(const IntegerMessageData &number);
 
     // ---- The debug-console gesture, once per frame: pressed is whether the primary button or
     // the first touch went down in this frame, dt the frame's duration in seconds.

@@ -40,7 +40,8 @@ struct LevelPlayData
     std::int32_t MovesLeft = 0; // Red moves still allowed
     std::int32_t Stars = 0;     // stars a clear would give now (hints taken off)
     std::int64_t Reward = 0;    // gold a clear pays now (0 when paid before)
-    PAVONEX_RECORD(LevelPlayData, Number, Title, Kind, Moves, MovesLeft, Stars, Reward)
+    Text Fen;                   // the level's position, which the board shows at the start
+    PAVONEX_RECORD(LevelPlayData, Number, Title, Kind, Moves, MovesLeft, Stars, Reward, Fen)
 };
 
 // The answer to "LEVEL_HINT": the engine's move for the player, to be marked on the board.
