@@ -34,6 +34,11 @@ Item {
     }
     Rectangle {
         id: card
+        // The keyboard comes to the stakes when the choice opens; the lobby's bars stay in reach.
+        FocusTrap {
+            active: choice.visible && !tutorial.visible
+            holdsTab: false
+        }
         anchors.horizontalCenter: parent.horizontalCenter
         y: choice.topEdge + 50
         width: parent.width - 2 * Theme.margin
@@ -122,6 +127,12 @@ Item {
                         anchors.fill: parent
                         onClicked: level.element.click()
                     }
+                    PressKeys {
+                        name: "nút " + Theme.spokenLabel(choice.levelTitles[level.index]) + ", cược "
+                              + choice.stakes[level.index]
+                        cornerRadius: level.radius
+                        onPressed: level.element.click()
+                    }
                 }
             }
         }
@@ -156,6 +167,10 @@ Item {
 
         MouseArea { anchors.fill: parent }
         Rectangle { anchors.fill: parent; color: Theme.scrim }
+        FocusTrap {
+            active: tutorial.visible
+            first: playButton
+        }
         Rectangle {
             anchors.centerIn: parent
             width: parent.width - 120
@@ -239,6 +254,7 @@ Item {
                         fillColor: Theme.buttonQuiet
                     }
                     ElementButton {
+                        id: playButton
                         element: choice.element ? choice.element.btnDone : null
                         width: 340
                         label: "CHƠI"

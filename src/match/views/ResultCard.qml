@@ -29,6 +29,8 @@ Item {
         sourceComponent: Item {
             MouseArea { anchors.fill: parent }
             Rectangle { anchors.fill: parent; color: "#40000000" }
+            // The keyboard comes to the panel's buttons when the match ends, and stays with them.
+            FocusTrap { active: card.visible }
 
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter

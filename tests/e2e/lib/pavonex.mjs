@@ -177,6 +177,12 @@ export async function startClient(server, { args = [], home, env = {}, automatio
     scroll: (target, { dx = 0, dy = 0 }) =>
       expectOk('POST', '/scroll', { ...(typeof target === 'string' ? { path: target } : target), dx, dy }),
     wait: (request) => expectOk('POST', '/wait', { timeout: 20, ...request }),
+    // A named key ("Tab", "Enter", "Left", ...) or a text typed key by key, then the key if both;
+    // answers what has the keyboard then: { path, role, name }.
+    async key(key, { text, modifiers } = {}) {
+      const request = { ...(key ? { key } : {}), ...(text !== undefined ? { text } : {}), ...(modifiers ? { modifiers } : {}) };
+      return (await expectOk('POST', '/key', request)).focus ?? {};
+    },
     async screenshot(file) {
       const png = await expectOk('GET', '/screenshot');
       if (file) writeFileSync(file, png);
