@@ -5,7 +5,7 @@
 // with the keyboard is read back after every key and checked.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startServer, startClient, eventually } from './lib/pavonex.mjs';
+import { startServer, startClient, eventually, pieceAt, turnAfter } from './lib/pavonex.mjs';
 
 // Presses `key` until the control named `name` has the keyboard; answers every focus passed on
 // the way, that one last.
@@ -23,25 +23,6 @@ async function keyTo(client, key, name, most = 40) {
 // in a field's empty text, and its answer names the focus again.
 async function reads(client, name) {
   await eventually(async () => (await client.key('Home')).name === name, `the focus read as "${name}"`);
-}
-
-async function pieceAt(client, cell) {
-  const element = await client.element(`PlayChessScene/grid/${cell}/chessItem`);
-  return element && element.visible ? (element.picture ?? '') : null;
-}
-
-// The half-moves in the move strip, one row per full move ("12. P2-5 M8.7").
-async function halfMoves(client) {
-  return (await client.tree('PlayChessScene/moveList'))
-    .filter((e) => /^PlayChessScene\/moveList\/move \d+$/.test(e.path))
-    .reduce((n, row) => n + (row.text ?? '').split(' ').slice(1).filter((m) => m && m !== '…').length, 0);
-}
-
-// The player's turn once `played` half-moves are on the board (the turn flag alone may still
-// be that of the move just sent).
-async function myTurn(client, played) {
-  await eventually(async () => (await client.state()).match.turn && (await halfMoves(client)) === played,
-    `the player's turn after ${played} half-moves`, 60000, 200);
 }
 
 // The piece that stood on `from` stands on `to` and `from` is empty.
@@ -106,7 +87,7 @@ test('a CỜ TƯỚNG match against a bot played and left with the keyboard alon
   const next = () => { const before = played; played += 2; return before; };
 
   // The board's cursor: it starts on the player's own general and is read as it moves.
-  await myTurn(client, next());
+  await turnAfter(client, next());
   const board = (await keyTo(client, 'Tab', `Bàn cờ, Tướng ${colour} ở cột 5 hàng 1`)).at(-1);
   assert.equal(board.role, 'Table');
   const walk = [];
@@ -128,7 +109,7 @@ test('a CỜ TƯỚNG match against a bot played and left with the keyboard alon
   await client.key('Enter');
   await moved(client, line.cannon.from, line.cannon.to, cannon);
   // Escape lets go of a chosen piece.
-  await myTurn(client, played);
+  await turnAfter(client, played);
   await client.key('Enter');
   await reads(client, `Bàn cờ, Pháo ${colour} ở cột 5 hàng 3, đang chọn`);
   await client.key('Escape');
@@ -138,7 +119,7 @@ test('a CỜ TƯỚNG match against a bot played and left with the keyboard alon
   const field = (await keyTo(client, 'Tab', 'ô nhập nước đi')).at(-1);
   assert.equal(field.role, 'EditableText');
   for (const { typed, from, to } of [line.soldier, line.coordinates]) {
-    await myTurn(client, next());
+    await turnAfter(client, next());
     const soldier = await pieceAt(client, from);
     assert.ok(soldier, `a soldier on ${from}`);
     assert.equal((await client.key('Enter', { text: typed })).name, 'ô nhập nước đi');
