@@ -1,5 +1,6 @@
 #include "FocusTrap.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
 #include <QTimer>
@@ -18,11 +19,56 @@ std::vector<FocusTrap *> &engagedTraps()
     return traps;
 }
 
+// Whether the player's last press was a key (not a finger or a mouse): a popup opened by a tap
+// leaves the keyboard where it was, so no focus ring shows to a player who does not use one;
+// Tab still enters the popup.
+class LastInput : public QObject
+{
+public:
+    static bool wasKey()
+    {
+        static LastInput *watch = [] {
+            auto *made = new LastInput(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(made);
+            return made;
+        }();
+        return watch->key_;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            key_ = true;
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::TouchBegin:
+            key_ = false;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+    bool key_ = false;
+};
+
 // The focus chain of a whole window is a few hundred items at most; a walk that long has gone
 // wrong somewhere and stops.
 constexpr int kLongestChain = 4000;
 
 } // namespace
+
+// Watching from the application's start, so the press that opens the first popup counts.
+static void watchLastInput()
+{
+    LastInput::wasKey();
+}
+Q_COREAPP_STARTUP_FUNCTION(watchLastInput)
 
 FocusTrap::FocusTrap(QQuickItem *parent) : QQuickItem(parent) {}
 
@@ -102,6 +148,8 @@ void FocusTrap::engage()
     engagedTraps().push_back(this);
     // The popup's controls may show a moment after the popup (made on its first show, or shown
     // by their own elements): try once more when those have settled.
+    if (!LastInput::wasKey())
+        return;
     if (!takeKeyboard())
         QTimer::singleShot(0, this, [this] {
             if (engaged_)

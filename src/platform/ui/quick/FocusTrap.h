@@ -1,7 +1,8 @@
 #pragma once
 
 // Keeps the keyboard inside a popup while it shows. Put one inside the popup's item: while
-// `active`, the first control of that item (the trap's parent) takes the keyboard, and Tab and
+// `active`, the first control of that item (the trap's parent) takes the keyboard when the player
+// is using one (the last press was a key), and Tab and
 // Shift+Tab go round that item's controls only instead of reaching the screen behind the dim.
 // When the popup closes the keyboard goes back to where it was, if that control still shows.
 // Popups over popups nest: the one opened last holds the keyboard. A panel that leaves the
