@@ -82,4 +82,9 @@ Item {
         anchors.fill: parent
         onClicked: barButton.element.click()
     }
+    PressKeys {
+        name: "nút " + barButton.label
+        cornerRadius: 32
+        onPressed: barButton.element.click()
+    }
 }

@@ -69,4 +69,9 @@ Rectangle {
         anchors.fill: parent
         onClicked: game.element.click()
     }
+    PressKeys {
+        name: "nút " + Theme.spokenLabel(game.title)
+        cornerRadius: game.radius
+        onPressed: game.element.click()
+    }
 }

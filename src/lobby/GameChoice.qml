@@ -36,6 +36,11 @@ Item {
         id: card
         // Marks the panel's card for the width checks; no name, so automation paths stay as they were.
         readonly property bool panelCard: true
+        // The keyboard comes to the stakes when the choice opens; the lobby's bars stay in reach.
+        FocusTrap {
+            active: choice.visible && !tutorial.visible
+            holdsTab: false
+        }
         anchors.horizontalCenter: parent.horizontalCenter
         y: choice.topEdge + 50
         width: Math.min(parent.width - 2 * Theme.margin, Theme.readableWidth)
@@ -124,6 +129,12 @@ Item {
                         anchors.fill: parent
                         onClicked: level.element.click()
                     }
+                    PressKeys {
+                        name: "nút " + Theme.spokenLabel(choice.levelTitles[level.index]) + ", cược "
+                              + choice.stakes[level.index]
+                        cornerRadius: level.radius
+                        onPressed: level.element.click()
+                    }
                 }
             }
         }
@@ -158,6 +169,10 @@ Item {
 
         MouseArea { anchors.fill: parent }
         Rectangle { anchors.fill: parent; color: Theme.scrim }
+        FocusTrap {
+            active: tutorial.visible
+            first: playButton
+        }
         Rectangle {
             anchors.centerIn: parent
             width: parent.width - 120
@@ -241,6 +256,7 @@ Item {
                         fillColor: Theme.buttonQuiet
                     }
                     ElementButton {
+                        id: playButton
                         element: choice.element ? choice.element.btnDone : null
                         width: 340
                         label: "CHƠI"

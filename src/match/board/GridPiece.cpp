@@ -84,8 +84,10 @@ void GridPiece::Clear()
 
 void GridPiece::SetChessItem(const Sprite &sprite)
 {
-    chessItem->SetChessItem(sprite, size());
+    // The role and colour first: the new picture has the point named again for a screen reader,
+    // from these.
     SetRoleAndColorBySpriteName(sprite.name);
+    chessItem->SetChessItem(sprite, size());
 }
 
 void GridPiece::SetRoleAndColorBySpriteName(const QString &spriteName)

@@ -98,12 +98,23 @@ Item {
             event.accepted = true
         }
 
+        // Ink round cream, not the focus ring's gold: the chosen piece and the last move are
+        // marked in gold, and the cursor stays plain over them.
         Frame {
+            id: cursorFrame
             objectName: "boardCursor"
             visible: focusPoint.activeFocus && cell !== null
             cell: focusPoint.cursorCell
-            border.color: Theme.focusRing
-            border.width: Theme.focusRingWidth * 1.5
+            border.color: Theme.textDark
+            border.width: Theme.focusRingWidth
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: cursorFrame.border.width
+                radius: Math.max(0, cursorFrame.radius - cursorFrame.border.width)
+                color: "transparent"
+                border.color: Theme.buttonText
+                border.width: Theme.focusRingWidth * 0.75
+            }
         }
     }
 

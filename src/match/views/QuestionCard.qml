@@ -27,6 +27,8 @@ Item {
         sourceComponent: Item {
             MouseArea { anchors.fill: parent }
             Rectangle { anchors.fill: parent; color: Theme.scrim }
+            // The keyboard goes to the answers when the question is asked, and stays with them.
+            FocusTrap { active: card.visible }
 
             Rectangle {
                 anchors.centerIn: parent
@@ -66,13 +68,6 @@ Item {
                         anchors.horizontalCenter: parent.horizontalCenter
                         spacing: 40
                         ElementButton {
-                            id: firstAnswer
-                            // The keyboard goes to the answers when the question is asked.
-                            Component.onCompleted: if (card.visible) forceActiveFocus()
-                            Connections {
-                                target: card
-                                function onVisibleChanged() { if (card.visible) firstAnswer.forceActiveFocus() }
-                            }
                             element: card.element ? card.element.btnFirst : null
                             label: card.firstLabel
                             fillColor: card.firstColor

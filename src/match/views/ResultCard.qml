@@ -33,6 +33,8 @@ Item {
         sourceComponent: Item {
             MouseArea { anchors.fill: parent }
             Rectangle { anchors.fill: parent; color: "#40000000" }
+            // The keyboard comes to the panel's buttons when the match ends, and stays with them.
+            FocusTrap { active: card.visible }
 
             Rectangle {
                 // Marks the panel's card for the width checks; no name, so automation paths stay as they were.

@@ -44,15 +44,9 @@ Rectangle {
     Keys.onEnterPressed: press()
     Keys.onSpacePressed: press()
 
-    Rectangle {
-        objectName: "focusRing"
+    FocusRing {
         visible: button.activeFocus
-        anchors.fill: parent
-        anchors.margins: -(Theme.focusRingGap + Theme.focusRingWidth)
-        radius: button.radius + Theme.focusRingGap + Theme.focusRingWidth
-        color: "transparent"
-        border.color: Theme.focusRing
-        border.width: Theme.focusRingWidth
+        cornerRadius: button.radius
     }
 
     Behavior on scale {

@@ -177,6 +177,12 @@ export async function startClient(server, { args = [], home, env = {}, automatio
     scroll: (target, { dx = 0, dy = 0 }) =>
       expectOk('POST', '/scroll', { ...(typeof target === 'string' ? { path: target } : target), dx, dy }),
     wait: (request) => expectOk('POST', '/wait', { timeout: 20, ...request }),
+    // A named key ("Tab", "Enter", "Left", ...) or a text typed key by key, then the key if both;
+    // answers what has the keyboard then: { path, role, name }.
+    async key(key, { text, modifiers } = {}) {
+      const request = { ...(key ? { key } : {}), ...(text !== undefined ? { text } : {}), ...(modifiers ? { modifiers } : {}) };
+      return (await expectOk('POST', '/key', request)).focus ?? {};
+    },
     async screenshot(file) {
       const png = await expectOk('GET', '/screenshot');
       if (file) writeFileSync(file, png);
@@ -216,4 +222,25 @@ export async function loginAsGuest(client) {
   await client.tap('LoginScene/startPanel/btnPlaynow');
   await client.wait({ for: 'scene', name: 'HomeScene' });
   return client.state();
+}
+
+// The picture of the piece on a board cell ("X - Y", rank 0 on Black's side), or null when the
+// cell shows none.
+export async function pieceAt(client, cell) {
+  const element = await client.element(`PlayChessScene/grid/${cell}/chessItem`);
+  return element && element.visible ? (element.picture ?? '') : null;
+}
+
+// The half-moves in the match screen's move strip, one row per full move ("12. P2-5 M8.7").
+export async function halfMovesPlayed(client) {
+  return (await client.tree('PlayChessScene/moveList'))
+    .filter((e) => /^PlayChessScene\/moveList\/move \d+$/.test(e.path))
+    .reduce((n, row) => n + (row.text ?? '').split(' ').slice(1).filter((m) => m && m !== '…').length, 0);
+}
+
+// The player's turn once `played` half-moves are on the board (the turn flag alone may still be
+// that of the move just sent).
+export async function turnAfter(client, played) {
+  await eventually(async () => (await client.state()).match.turn && (await halfMovesPlayed(client)) === played,
+    `the player's turn after ${played} half-moves`, 60000, 200);
 }

@@ -1,0 +1,204 @@
+// The README's pictures, made again from the real programs: starts the local server and the client
+// (offscreen, with its automation surface) at each window shape, drives the client to each screen
+// as a player would and keeps a PNG of each in docs/pictures/. A screen whose feature the server
+// does not offer (its switch is off) or that this build lacks is skipped with a line saying so.
+//
+//   node scripts/pictures.mjs [build folder, default build]
+import { mkdirSync, statSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const build = resolve(process.argv[2] ?? join(root, 'build'));
+process.env.PAVONEX_SERVER ??= join(build, 'server', 'pavonex-server');
+process.env.PAVONEX_CLIENT ??= join(build, 'src', 'app', 'pavonex');
+const { startServer, startClient, eventually, pieceAt, turnAfter } = await import(join(root, 'tests', 'e2e', 'lib', 'pavonex.mjs'));
+
+const OUT = join(root, 'docs', 'pictures');
+const SHAPES = [{ name: 'phone', size: '405x720' }, { name: 'desktop', size: '1280x800' }];
+const NOT_OFFERED = ' Tính năng chưa cập nhật. Vui lòng quay lại sau !';
+
+const pause = (ms) => new Promise((done) => setTimeout(done, ms));
+const log = (line) => console.log(`pictures: ${line}`);
+
+async function shown(client, path) {
+  const element = await client.element(path);
+  return element && element.visible ? element : undefined;
+}
+
+// A tap as a person taps: on something shown, then a moment for the screen to answer.
+async function press(client, path) {
+  await client.wait({ for: 'element', path, timeout: 30 });
+  await client.tap(path);
+  await pause(400);
+}
+
+// The picture, once moving parts (a popup's opening, a piece's slide) have come to rest.
+async function picture(client, shape, screen) {
+  await pause(900);
+  const file = join(OUT, `${screen}-${shape.name}.png`);
+  await client.screenshot(file);
+  log(`${file} (${Math.round(statSync(file).size / 1024)} KB)`);
+}
+
+// Opens a feature's panel with its button; false (after a log line) when the server does not
+// offer the feature and the lobby says so instead.
+async function openFeature(client, button, panel, what) {
+  if (!(await shown(client, button))) {
+    log(`skipped ${what}: this build has no ${button}`);
+    return false;
+  }
+  await press(client, button);
+  const opened = await eventually(async () => {
+    if (await shown(client, panel)) return 'open';
+    const texts = (await client.tree('HomeScene')).map((e) => e.text ?? '');
+    return texts.includes(NOT_OFFERED) ? 'off' : false;
+  }, `${what} or the notice that it is not offered`, 15000, 200);
+  if (opened === 'off') {
+    log(`skipped ${what}: its switch is off on this server`);
+    await eventually(async () => !(await client.tree('HomeScene')).some((e) => e.text === NOT_OFFERED && e.visible),
+      'the notice gone', 15000, 300);
+    await pause(500);
+    return false;
+  }
+  return true;
+}
+
+// Closes what is open over the lobby with its own back button, or the bar's.
+async function backToLobby(client) {
+  for (let i = 0; i < 4; ++i) {
+    const back = (await shown(client, 'HomeScene/shopPopup/btnBack')) ?? (await shown(client, 'HomeScene/bottomBar/btnBack'));
+    if (!back) return;
+    await press(client, back.path);
+  }
+}
+
+// The player's half of an opening that is legal whatever the bot answers in its first moves
+// (cells by board point, rank 0 on Black's side): the central cannon, two soldiers forward.
+const OPENING = {
+  red: [['7 - 7', '4 - 7'], ['2 - 6', '2 - 5'], ['6 - 6', '6 - 5']],
+  black: [['1 - 2', '4 - 2'], ['6 - 3', '6 - 4'], ['2 - 3', '2 - 4']],
+};
+
+async function playOpening(client) {
+  const side = (await client.state()).match.side;
+  let played = side === 'red' ? 0 : 1;
+  for (const [from, to] of OPENING[side]) {
+    await turnAfter(client, played);
+    played += 2;
+    const piece = await pieceAt(client, from);
+    // The opponent's piece may still be sliding in: a tap then is not taken, so tap again.
+    await eventually(async () => {
+      if (await shown(client, `PlayChessScene/grid/${to}/cursor`)) return true;
+      await press(client, `PlayChessScene/grid/${from}`);
+      return false;
+    }, `${to} marked`, 20000, 600);
+    await press(client, `PlayChessScene/grid/${to}`);
+    await eventually(async () => (await pieceAt(client, to)) === piece, `${piece} on ${to}`);
+  }
+  // The bot's answer to the last, so the board shows both sides' moves.
+  await turnAfter(client, played);
+}
+
+// The review of a finished match (the replay screen with the engine's marks), from the result
+// panel's XEM LẠI. Its screen is being built: until a build has it, this is skipped.
+async function reviewPicture(client, shape) {
+  const replay = 'PlayChessScene/gameOverPopup/btnReplay';
+  if (!(await shown(client, replay))) {
+    log('skipped the review: the result panel offers no XEM LẠI');
+    return;
+  }
+  await press(client, replay);
+  const opened = await eventually(async () => {
+    const { scene } = await client.state();
+    if (scene !== 'PlayChessScene' && scene !== 'HomeScene') return scene;
+    const texts = (await client.tree()).map((e) => e.text ?? '').join('\n');
+    return /chưa|không có/i.test(texts) ? 'none' : false;
+  }, 'the replay screen', 10000, 200).catch(() => 'none');
+  if (opened === 'none') {
+    log('skipped the review: this build has no replay screen');
+    return;
+  }
+  await picture(client, shape, 'review');
+}
+
+async function picturesAt(server, shape) {
+  log(`${shape.name} ${shape.size}`);
+  const client = await startClient(server, { args: ['--size', shape.size] });
+  try {
+    await client.wait({ for: 'element', path: 'LoginScene/startPanel/btnPlaynow', timeout: 30 });
+    await picture(client, shape, 'entry');
+
+    await eventually(async () => {
+      if ((await client.state()).scene === 'HomeScene') return true;
+      await client.tap('LoginScene/startPanel/btnPlaynow').catch(() => {});
+      return false;
+    }, 'the lobby', 30000, 500);
+    await pause(1500); // the lobby's banners and balances come in
+    await picture(client, shape, 'lobby');
+
+    if (await openFeature(client, 'HomeScene/bottomBar/btnShop', 'HomeScene/shopPopup', 'the shop')) {
+      await picture(client, shape, 'shop');
+      await backToLobby(client);
+    }
+    if (await openFeature(client, 'HomeScene/bottomBar/btnGift', 'HomeScene/minigamePopup', 'the wheel')) {
+      await picture(client, shape, 'wheel');
+      await press(client, 'HomeScene/minigamePopup/btnClose');
+    }
+    if (await openFeature(client, 'HomeScene/btnQuest', 'HomeScene/missionPopup', 'the missions')) {
+      await client.wait({ for: 'element', path: 'HomeScene/missionPopup/mission 0', timeout: 30 }).catch(() => {});
+      await picture(client, shape, 'missions');
+      await press(client, 'HomeScene/missionPopup/btnClose');
+    }
+
+    // The level ladder, behind the stakes' "Vượt ải".
+    await press(client, 'HomeScene/btnCoTuong');
+    if (await openFeature(client, 'HomeScene/cotuongPopup/btnVuotAi', 'HomeScene/levelLadder', 'the level ladder')) {
+      await picture(client, shape, 'levels');
+      await backToLobby(client);
+      await press(client, 'HomeScene/btnCoTuong');
+    }
+
+    // A match against the bot: a few moves, then the result panel after resigning.
+    await press(client, 'HomeScene/cotuongPopup/buttonParent/level 0');
+    await eventually(async () => {
+      if ((await client.state()).scene === 'PlayChessScene') return true;
+      if (await shown(client, 'HomeScene/cotuongPopup/tutorial/btnDone'))
+        await press(client, 'HomeScene/cotuongPopup/tutorial/btnDone');
+      return false;
+    }, 'the match screen', 30000, 300);
+    await client.wait({ for: 'element', path: 'PlayChessScene/loading', hidden: true, timeout: 60 });
+    await playOpening(client);
+    await picture(client, shape, 'match');
+
+    await press(client, 'PlayChessScene/btnSurrender');
+    await press(client, 'PlayChessScene/popupSurrender/btnSurrenderYes');
+    await client.wait({ for: 'element', path: 'PlayChessScene/gameOverPopup/btnCancel', timeout: 30 });
+    await client.wait({ for: 'element', path: 'PlayChessScene/gameOverPopup/eloChange', timeout: 30 }).catch(() => {});
+    await picture(client, shape, 'result');
+    await reviewPicture(client, shape);
+
+    // The history of matches, the one just played on top.
+    if ((await client.state()).scene !== 'HomeScene') {
+      if (await shown(client, 'PlayChessScene/gameOverPopup/btnCancel'))
+        await press(client, 'PlayChessScene/gameOverPopup/btnCancel');
+      await client.wait({ for: 'scene', name: 'HomeScene', timeout: 30 });
+    }
+    await backToLobby(client);
+    await press(client, 'HomeScene/userInfo/avatarButton');
+    await press(client, 'HomeScene/userDetailInfoPanel/historyButton');
+    await client.wait({ for: 'text', text: 'LỊCH SỬ', timeout: 30 });
+    await pause(1000);
+    await picture(client, shape, 'history');
+  } finally {
+    await client.stop();
+  }
+}
+
+mkdirSync(OUT, { recursive: true });
+const server = await startServer({ args: ['--bot-wait', '300'] });
+try {
+  for (const shape of SHAPES) await picturesAt(server, shape);
+} finally {
+  await server.stop();
+}
