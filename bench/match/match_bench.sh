@@ -88,7 +88,9 @@ seat() {
     sed -n 's/.*"MatchId":\([0-9]*\).*/\1/p'
 }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time of a process in nanoseconds, summed over its threads (the scheduler's own count: clock
+# ticks of 10 ms are too coarse for the few hundredths of a second a quiet wait takes).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ns += $1} END {printf "%.0f", ns}'; }
 rss() { awk '/VmHWM/ {printf "%.1f", $2 / 1024}' "/proc/$1/status"; }
 BOARD='{"for": "element", "path": "PlayChessScene/grid/4 - 9", "timeout": 60}'
 
@@ -152,15 +154,14 @@ pids+=("$gauge_pid")
 match=$(seat "$(user_id "$url")")
 wait_for "$url" "$BOARD"
 sleep 1
-hz=$(getconf CLK_TCK)
-w0=$(ticks "$waiting_pid"); r0=$(ticks "$ring_pid"); g0=$(ticks "$gauge_pid")
+w0=$(cpu_ns "$waiting_pid"); r0=$(cpu_ns "$ring_pid"); g0=$(cpu_ns "$gauge_pid")
 sleep "$IDLE"
-w1=$(ticks "$waiting_pid"); r1=$(ticks "$ring_pid"); g1=$(ticks "$gauge_pid")
+w1=$(cpu_ns "$waiting_pid"); r1=$(cpu_ns "$ring_pid"); g1=$(cpu_ns "$gauge_pid")
 match_rss=$(rss "$waiting_pid")
 side=$(curl -sf "$url/state" | grep -o '"side":"[a-z]*"' || true)
 moves=$(grep -c "NOTIFY NOTIFY_CHESS_MOVE" "$WORK/waiting.log" || true)
 ended=$(grep -c "NOTIFY NOTIFY_MATCH_END" "$WORK/waiting.log" || true)
-cpu() { awk -v a="$1" -v b="$2" -v hz="$hz" -v s="$IDLE" 'BEGIN {printf "%.3f", (b - a) / hz / s * 100}'; }
+cpu() { awk -v a="$1" -v b="$2" -v s="$IDLE" 'BEGIN {printf "%.3f", (b - a) / 1e9 / s * 100}'; }
 wait_cpu=$(cpu "$w0" "$w1"); ring_cpu=$(cpu "$r0" "$r1"); gauge_cpu=$(cpu "$g0" "$g1")
 
 printf '\n  %-52s %10s %12s %8s  %s\n' figure match anchor ratio goal

@@ -397,14 +397,14 @@ public:
     }
     bool destinationShown(int x, int y) const
     {
-        QQuickItem *cursor = childNamed(cell(x, y), QStringLiteral("cursor"));
+        QQuickItem *cursor = findNamed(cell(x, y), QStringLiteral("cursor"));
         return cursor && cursor->isVisible();
     }
     bool raised(int x, int y) const { return cell(x, y)->scale() > 1.1; }
     bool anyDestinationShown() const
     {
         return std::any_of(cells_.begin(), cells_.end(), [](const QPointer<QQuickItem> &item) {
-            QQuickItem *cursor = item ? childNamed(item, QStringLiteral("cursor")) : nullptr;
+            QQuickItem *cursor = item ? findNamed(item, QStringLiteral("cursor")) : nullptr;
             return cursor && cursor->isVisible();
         });
     }

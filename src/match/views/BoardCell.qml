@@ -52,26 +52,38 @@ Item {
         source: (used || visible) && cell.pixels > 0 ? "image://art/marks/" + picture + ".svg" : ""
     }
 
-    // The origin of the last move.
-    Mark {
-        objectName: "lastMove"
-        picture: "lastMove"
-        visible: cell.element ? cell.element.lastMove.active : false
-    }
+    // The marks under the piece, made the first time the cell shows one: a fresh board shows
+    // none, so its cells are made without them; once made they stay for the board's life.
+    readonly property bool marksShown: element ? element.lastMove.active || element.gridState === 1
+                                                 || element.cursor.active : false
+    property bool marksMade: false
+    onMarksShownChanged: if (marksShown) marksMade = true
+    Loader {
+        anchors.fill: parent
+        active: cell.marksMade || cell.marksShown
+        sourceComponent: Item {
+            // The origin of the last move.
+            Mark {
+                objectName: "lastMove"
+                picture: "lastMove"
+                visible: cell.element ? cell.element.lastMove.active : false
+            }
 
-    // The piece whose moves are shown.
-    Mark {
-        picture: "selected"
-        visible: cell.element ? cell.element.gridState === 1 : false
-    }
+            // The piece whose moves are shown.
+            Mark {
+                picture: "selected"
+                visible: cell.element ? cell.element.gridState === 1 : false
+            }
 
-    // A legal destination: a dot on an empty point; round a piece it would take, a ring outside
-    // the piece, under it, so the piece's character stays readable.
-    Mark {
-        objectName: "cursor"
-        readonly property bool capture: cell.element ? cell.element.chessItem.active : false
-        picture: capture ? "capture" : "cursor"
-        visible: cell.element ? cell.element.cursor.active : false
+            // A legal destination: a dot on an empty point; round a piece it would take, a ring
+            // outside the piece, under it, so the piece's character stays readable.
+            Mark {
+                objectName: "cursor"
+                readonly property bool capture: cell.element ? cell.element.chessItem.active : false
+                picture: capture ? "capture" : "cursor"
+                visible: cell.element ? cell.element.cursor.active : false
+            }
+        }
     }
 
     Item {
@@ -91,10 +103,17 @@ Item {
         }
     }
 
-    // The destination of the last move.
-    Mark {
-        objectName: "highlight"
-        picture: "highlight"
-        visible: cell.element ? cell.element.highlight.active : false
+    // The destination of the last move, over the piece; made like the marks under it.
+    readonly property bool highlightShown: element ? element.highlight.active : false
+    property bool highlightMade: false
+    onHighlightShownChanged: if (highlightShown) highlightMade = true
+    Loader {
+        anchors.fill: parent
+        active: cell.highlightMade || cell.highlightShown
+        sourceComponent: Mark {
+            objectName: "highlight"
+            picture: "highlight"
+            visible: cell.highlightShown
+        }
     }
 }
