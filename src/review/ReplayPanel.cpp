@@ -1,8 +1,11 @@
 #include "review/ReplayPanel.h"
 
+#include "match/PlayChessScene.h"
 #include "match/board/ResourceLoader.h"
+#include "net/link/SignalRController.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/ui/UiResources.h"
+#include "server/rules/Position.h"
 
 #include <QLoggingCategory>
 
@@ -24,6 +27,39 @@ ReplayPanel::EngineFactory &engineFactory()
 
 // The desktop engine at a fixed time per position: about half a minute for a long game.
 constexpr int kMoveTimeMs = 300;
+
+// The position the record starts from: its start FEN (an imported game may begin anywhere), else
+// the usual start of its game. A FEN the rules refuse falls back to the usual start, logged.
+NotationBoard startBoard(const history::GameRecord &record, bool coUp)
+{
+    if (coUp || record.startFen.trimmed().isEmpty())
+        return NotationBoard::Start(coUp);
+    std::string problem;
+    const std::optional<rules::Position> position =
+        rules::Position::fromFen(record.startFen.trimmed().toStdString(), &problem);
+    if (!position) {
+        qCWarning(lcReview) << "match" << record.matchId << "starts from a FEN the rules refuse ("
+                            << problem.c_str() << "); replayed from the usual start";
+        return NotationBoard::Start(false);
+    }
+    NotationBoard board;
+    for (rules::Square sq = 0; sq < rules::kSquares; ++sq) {
+        const rules::Piece piece = position->at(sq);
+        if (piece != rules::kNoPiece)
+            board.put(rules::fileOf(sq), rules::rankOf(sq),
+                      {rules::roleOf(piece), rules::colorOf(piece), rules::isFaceDown(piece)});
+    }
+    return board;
+}
+
+// The player's chosen board, as the match screen draws it; the first for none.
+QString chosenBoard()
+{
+    const net::SignalRController *link = net::SignalRController::Instance();
+    const int theme = link ? link->User.BoardThemeId : 0;
+    return QStringLiteral("boards/%1")
+        .arg(theme >= 1 && theme <= match::PlayChessScene::kBoardCount ? theme : 1);
+}
 
 QString countsText(const std::array<int, 3> &counts)
 {
@@ -82,7 +118,6 @@ ReplayPanel::ReplayPanel(ui::UiElement *parent)
     moves->setTemplate<ReplayMove>();
     redCaptured->setTemplate<ui::ImageElement>();
     blackCaptured->setTemplate<ui::ImageElement>();
-    board->setSource(QStringLiteral("boards/1"));
     connect(btnFirst, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnFirstClicked);
     connect(btnBack, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnBackClicked);
     connect(btnForward, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnForwardClicked);
@@ -117,7 +152,8 @@ void ReplayPanel::SetRecord(const history::GameRecord &record)
     moves_ = RecordMoves(record);
     const bool coUp = record.gameType == int(match::EGameKind::CoUp);
     boards_.clear();
-    boards_.push_back(NotationBoard::Start(coUp));
+    boards_.push_back(startBoard(record, coUp));
+    board->setSource(chosenBoard());
     moves->clear();
     for (std::size_t i = 0; i < moves_.size(); ++i) {
         const MoveInfo &move = moves_[i];

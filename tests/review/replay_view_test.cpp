@@ -6,6 +6,7 @@
 // at the phone shape, a tall one and a wide one go to PAVONEX_SCREENSHOT_DIR (else
 // <temp>/pavonex-views).
 
+#include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/scenes/SceneHost.h"
 #include "review/ReplayPanel.h"
@@ -346,6 +347,60 @@ TEST_F(ReplayView, FaceDownGameAsThePlayerSawIt)
     EXPECT_EQ(pieceAt(0, 6), QStringLiteral("do-8"));
     EXPECT_EQ(pieceAt(0, 5), QString());
     EXPECT_EQ(pieceAt(1, 2), QStringLiteral("xanh-8"));
+}
+
+TEST_F(ReplayView, AGameFromAnotherPositionStartsThere)
+{
+    // Red's rook goes from e2 to a2 in an ending of a rook and two generals; a FEN the rules refuse
+    // and an empty one replay from the usual start.
+    struct Case
+    {
+        QString fen;
+        std::vector<std::tuple<int, int, QString>> start;
+    };
+    const Case cases[] = {
+        {QStringLiteral("3k5/9/9/9/9/9/9/9/4R4/4K4 w - - 0 1"),
+         {{3, 0, "kingBlack"}, {4, 0, ""}, {4, 9, "kingRed"}, {4, 8, "rookRed"}, {0, 9, ""}, {0, 6, ""}}},
+        {QStringLiteral("not a position"), {{4, 0, "kingBlack"}, {0, 9, "rookRed"}, {0, 6, "pawnRed"}}},
+        {QString(), {{4, 0, "kingBlack"}, {0, 9, "rookRed"}, {0, 6, "pawnRed"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen.toStdString());
+        history::GameRecord record = shortGame();
+        record.startFen = c.fen;
+        record.moves = {"R4808RNFFFF"};
+        open(record);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(pieceAt(0, 8), QStringLiteral("rookRed")) << "the end of the game";
+        tap("btnFirst");
+        for (const auto &[x, y, piece] : c.start)
+            EXPECT_EQ(pieceAt(x, y), piece) << x << "," << y;
+        if (c.fen.startsWith('3'))
+            screenshot("replay-fen-start-405x720");
+        panel->destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ReplayView, TheBoardIsThePlayersChosenOne)
+{
+    net::SignalRController *link = net::SignalRController::Create();
+    ASSERT_TRUE(link);
+    // Theme 0 is the first board; an unknown one falls back to it.
+    for (const auto &[theme, board] :
+         {std::pair{0, "boards/1"}, {5, "boards/5"}, {9, "boards/9"}, {12, "boards/1"}}) {
+        link->User.BoardThemeId = theme;
+        history::GameRecord record = shortGame();
+        record.review = storedReview();
+        open(record);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->board->source(), QString::fromLatin1(board)) << theme;
+        if (theme == 5)
+            screenshot("replay-board5-405x720");
+        panel->destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    net::SignalRController::Discard();
 }
 
 TEST_F(ReplayView, WithoutAnEngineTheReplayGoesOn)
