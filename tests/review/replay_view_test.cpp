@@ -10,6 +10,7 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/scenes/SceneHost.h"
 #include "review/ReplayPanel.h"
+#include "support/TextFit.h"
 #include "support/ViewWindow.h"
 
 #include <QPointer>
@@ -323,6 +324,64 @@ TEST_F(ReplayView, SteppingByButtonsKeysAndTheStrip)
     EXPECT_FALSE(panel);
     EXPECT_TRUE(scene);
     EXPECT_EQ(host.activeScene(), scene.data());
+}
+
+// A longer game than shortGame, so the move list has more to show than a few entries.
+history::GameRecord longerGame()
+{
+    history::GameRecord record = shortGame();
+    record.moves = {"R7770CHFFFF", "B8070RCFFFF", "R1747CNFFFF", "B1022HNFFFF", "R8987RNFFFF",
+                    "B0010RNFFFF", "R8777RNFFFF", "B1011RNFFFF", "R6656PNFFFF", "B7276CNFFFF"};
+    // The stored review of the first four moves, the rest even.
+    std::optional<ReviewResult> review = ReviewResult::fromJson(storedReview(), 4);
+    review->moves << "i1i3"
+                  << "a10b10"
+                  << "i3h3"
+                  << "b10b9"
+                  << "g4g5"
+                  << "h8h4";
+    for (int i = 5; i <= 10; ++i)
+        review->positions.push_back({{false, 0}, i % 2 == 0, QStringLiteral("a1a2"), {}});
+    record.review = review->toJson();
+    return record;
+}
+
+TEST_F(ReplayView, EveryShapeReadsAndAWideOneFillsTheColumnBesideTheBoard)
+{
+    const history::GameRecord record = longerGame();
+    for (const QSize shape :
+         {QSize(405, 720), QSize(360, 800), QSize(960, 540), QSize(1280, 800), QSize(1920, 1080)}) {
+        const QString suffix = QStringLiteral("%1x%2").arg(shape.width()).arg(shape.height());
+        SCOPED_TRACE(suffix.toStdString());
+        useShape(shape);
+        open(record);
+        ASSERT_TRUE(panel);
+        panel->GoTo(5);
+        settle();
+        screenshot("replay-reviewed-" + suffix);
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << fault.toStdString();
+        QQuickItem *root = item("ReplayPanel");
+        for (const char *name : {"btnFirst", "btnLast", "btnClose", "txtEval", "evalBar", "txtRedCounts",
+                                 "txtBlackCounts", "txtLine", "moves", "grid"})
+            EXPECT_TRUE(onScreen(item(QString::fromLatin1(name), root))) << name;
+        if (shape.width() > shape.height()) {
+            // The moves stand in a column beside the board, one full move a row, and the list
+            // reaches down to the step buttons: no empty band under the column's texts.
+            QQuickItem *list = item("moves", root);
+            QQuickItem *first = item("move1", root), *third = item("move3", root);
+            QQuickItem *steps = item("btnFirst", root), *grid = item("grid", root);
+            ASSERT_TRUE(list && first && third && steps && grid);
+            const QRectF listBox = list->mapRectToScene(list->boundingRect());
+            const QRectF stepBox = steps->mapRectToScene(steps->boundingRect());
+            EXPECT_GT(third->mapToScene({0, 0}).y(), first->mapToScene({0, 0}).y() + 1);
+            EXPECT_GE(listBox.left(), grid->mapRectToScene(grid->boundingRect()).right());
+            EXPECT_GT(listBox.height(), shape.height() * 0.25);
+            EXPECT_LT(stepBox.top() - listBox.bottom(), shape.height() * 0.08);
+        }
+        panel->destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ReplayView, FaceDownGameAsThePlayerSawIt)
