@@ -18,6 +18,8 @@ Item {
 
     focus: true
     Component.onCompleted: forceActiveFocus()
+    // Opened again (the panel is kept between openings): the keys come here again.
+    onVisibleChanged: if (visible) forceActiveFocus()
     Keys.onPressed: (event) => {
         if (!panel.element)
             return

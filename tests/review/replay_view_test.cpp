@@ -64,6 +64,26 @@ QByteArray storedReview()
     return result.toJson();
 }
 
+// A longer game than shortGame, so the move list has more to show than a few entries.
+history::GameRecord longerGame()
+{
+    history::GameRecord record = shortGame();
+    record.moves = {"R7770CHFFFF", "B8070RCFFFF", "R1747CNFFFF", "B1022HNFFFF", "R8987RNFFFF",
+                    "B0010RNFFFF", "R8777RNFFFF", "B1011RNFFFF", "R6656PNFFFF", "B7276CNFFFF"};
+    // The stored review of the first four moves, the rest even.
+    std::optional<ReviewResult> review = ReviewResult::fromJson(storedReview(), 4);
+    review->moves << "i1i3"
+                  << "a10b10"
+                  << "i3h3"
+                  << "b10b9"
+                  << "g4g5"
+                  << "h8h4";
+    for (int i = 5; i <= 10; ++i)
+        review->positions.push_back({{false, 0}, i % 2 == 0, QStringLiteral("a1a2"), {}});
+    record.review = review->toJson();
+    return record;
+}
+
 class ReplayView : public ::testing::Test
 {
 protected:
@@ -318,32 +338,48 @@ TEST_F(ReplayView, SteppingByButtonsKeysAndTheStrip)
     }
     useShape({405, 720});
 
-    // Back where it was opened from: the panel goes, the screen stays.
+    // Back where it was opened from: the panel is out of sight, the screen stays.
     tap("btnClose");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(panel);
+    EXPECT_FALSE(item("ReplayPanel"));
     EXPECT_TRUE(scene);
     EXPECT_EQ(host.activeScene(), scene.data());
 }
 
-// A longer game than shortGame, so the move list has more to show than a few entries.
-history::GameRecord longerGame()
+TEST_F(ReplayView, OpenedAgainItShowsTheNewMatchAlone)
 {
-    history::GameRecord record = shortGame();
-    record.moves = {"R7770CHFFFF", "B8070RCFFFF", "R1747CNFFFF", "B1022HNFFFF", "R8987RNFFFF",
-                    "B0010RNFFFF", "R8777RNFFFF", "B1011RNFFFF", "R6656PNFFFF", "B7276CNFFFF"};
-    // The stored review of the first four moves, the rest even.
-    std::optional<ReviewResult> review = ReviewResult::fromJson(storedReview(), 4);
-    review->moves << "i1i3"
-                  << "a10b10"
-                  << "i3h3"
-                  << "b10b9"
-                  << "g4g5"
-                  << "h8h4";
-    for (int i = 5; i <= 10; ++i)
-        review->positions.push_back({{false, 0}, i % 2 == 0, QStringLiteral("a1a2"), {}});
-    record.review = review->toJson();
-    return record;
+    open(longerGame());
+    ASSERT_TRUE(panel);
+    ReplayPanel *first = panel;
+    tap("btnClose");
+    // Another match, without a review and with no engine: nothing of the last one's review stays.
+    open(shortGame());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel.data(), first) << "the closed panel is opened again";
+    EXPECT_TRUE(item("ReplayPanel"));
+    EXPECT_EQ(panel->plyCount(), 4);
+    EXPECT_EQ(panel->txtPly->text(), QStringLiteral("Nước 4/4"));
+    EXPECT_FALSE(panel->reviewResult());
+    EXPECT_FALSE(panel->evalBar->isActive());
+    EXPECT_FALSE(panel->txtRedCounts->isActive());
+    EXPECT_FALSE(panel->arrow->isActive());
+    for (int i = 0; i < panel->moves->count(); ++i)
+        EXPECT_EQ(static_cast<ReplayMove *>(panel->moves->itemAt(i))->mark(), QString()) << i;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !panel->txtReviewStatus->text().startsWith(ReplayPanel::kReviewRunning); }));
+    EXPECT_EQ(panel->txtReviewStatus->text(),
+              engine::ReviewEngine::describe(engine::ReviewEngine::Failure::Missing) +
+                  ReplayPanel::kReviewOff);
+    key(Qt::Key_Home);
+    EXPECT_EQ(panel->ply(), 0) << "the keys reach the panel opened again";
+    EXPECT_EQ(pieceAt(7, 0), QStringLiteral("knightBlack"));
+
+    // Something opened over the screen since the closing: the replay is a new panel above it.
+    tap("btnClose");
+    ASSERT_TRUE(ui::UiResources::instantiate(QStringLiteral("ReplayPanel"), scene->popupParent()));
+    open(shortGame());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(scene->popupParent()->popups().constLast(), panel.data());
 }
 
 TEST_F(ReplayView, EveryShapeReadsAndAWideOneFillsTheColumnBesideTheBoard)
