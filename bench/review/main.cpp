@@ -210,9 +210,14 @@ int main(int argc, char **argv)
     user.DisplayName = "Khách 7";
     net::DomainUserStat stats;
 
+    // The replay closes as its QUAY LẠI closes it (kept for the next opening); the rest go.
     auto closeAll = [&] {
-        for (ui::UiElement *popup : scene->popupParent()->popups())
-            popup->destroy();
+        for (ui::UiElement *popup : scene->popupParent()->popups()) {
+            if (auto *replay = qobject_cast<review::ReplayPanel *>(popup))
+                replay->Close();
+            else
+                popup->destroy();
+        }
         settle(window);
     };
     std::vector<double> replayMs, profileMs;

@@ -1,10 +1,14 @@
 #include "review/ReplayPanel.h"
 
+#include "match/PlayChessScene.h"
 #include "match/board/ResourceLoader.h"
+#include "net/link/SignalRController.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/ui/UiResources.h"
+#include "server/rules/Position.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace pavonex::review {
 
@@ -24,6 +28,39 @@ ReplayPanel::EngineFactory &engineFactory()
 
 // The desktop engine at a fixed time per position: about half a minute for a long game.
 constexpr int kMoveTimeMs = 300;
+
+// The position the record starts from: its start FEN (an imported game may begin anywhere), else
+// the usual start of its game. A FEN the rules refuse falls back to the usual start, logged.
+NotationBoard startBoard(const history::GameRecord &record, bool coUp)
+{
+    if (coUp || record.startFen.trimmed().isEmpty())
+        return NotationBoard::Start(coUp);
+    std::string problem;
+    const std::optional<rules::Position> position =
+        rules::Position::fromFen(record.startFen.trimmed().toStdString(), &problem);
+    if (!position) {
+        qCWarning(lcReview) << "match" << record.matchId << "starts from a FEN the rules refuse ("
+                            << problem.c_str() << "); replayed from the usual start";
+        return NotationBoard::Start(false);
+    }
+    NotationBoard board;
+    for (rules::Square sq = 0; sq < rules::kSquares; ++sq) {
+        const rules::Piece piece = position->at(sq);
+        if (piece != rules::kNoPiece)
+            board.put(rules::fileOf(sq), rules::rankOf(sq),
+                      {rules::roleOf(piece), rules::colorOf(piece), rules::isFaceDown(piece)});
+    }
+    return board;
+}
+
+// The player's chosen board, as the match screen draws it; the first for none.
+QString chosenBoard()
+{
+    const net::SignalRController *link = net::SignalRController::Instance();
+    const int theme = link ? link->User.BoardThemeId : 0;
+    return QStringLiteral("boards/%1")
+        .arg(theme >= 1 && theme <= match::PlayChessScene::kBoardCount ? theme : 1);
+}
 
 QString countsText(const std::array<int, 3> &counts)
 {
@@ -82,7 +119,7 @@ ReplayPanel::ReplayPanel(ui::UiElement *parent)
     moves->setTemplate<ReplayMove>();
     redCaptured->setTemplate<ui::ImageElement>();
     blackCaptured->setTemplate<ui::ImageElement>();
-    board->setSource(QStringLiteral("boards/1"));
+    board->setSource(chosenBoard());
     connect(btnFirst, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnFirstClicked);
     connect(btnBack, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnBackClicked);
     connect(btnForward, &ui::ButtonElement::clicked, this, &ReplayPanel::OnBtnForwardClicked);
@@ -100,6 +137,11 @@ ReplayPanel::ReplayPanel(ui::UiElement *parent)
 
 ReplayPanel::~ReplayPanel()
 {
+    stopReview();
+}
+
+void ReplayPanel::stopReview()
+{
     // The reviewer listens to the engine: it goes first.
     delete reviewer_;
     reviewer_ = nullptr;
@@ -113,16 +155,31 @@ void ReplayPanel::setEngineFactory(EngineFactory factory)
 
 void ReplayPanel::SetRecord(const history::GameRecord &record)
 {
+    // A panel opened again starts clean: the last match's review and engine go.
+    stopReview();
+    review_.reset();
+    txtReviewStatus->setText(QString());
+    progress->setActive(false);
+    progress->setFillAmount(0);
+    for (ui::UiElement *shown : std::initializer_list<ui::UiElement *>{evalBar, txtEval, txtLine,
+                                                                       txtRedCounts, txtBlackCounts, arrow})
+        shown->setActive(false);
     record_ = record;
     moves_ = RecordMoves(record);
     const bool coUp = record.gameType == int(match::EGameKind::CoUp);
     boards_.clear();
-    boards_.push_back(NotationBoard::Start(coUp));
-    moves->clear();
+    boards_.push_back(startBoard(record, coUp));
+    board->setSource(chosenBoard());
+    // The strip's entries of an earlier opening are reused (each new entry costs its views a
+    // model change); only a shorter game starts the list again.
+    if (std::size_t(moves->count()) > moves_.size())
+        moves->clear();
     for (std::size_t i = 0; i < moves_.size(); ++i) {
         const MoveInfo &move = moves_[i];
-        auto *entry = moves->addItem<ReplayMove>();
+        auto *entry = int(i) < moves->count() ? static_cast<ReplayMove *>(moves->itemAt(int(i)))
+                                              : moves->addItem<ReplayMove>();
         entry->setObjectName(QStringLiteral("move%1").arg(i + 1));
+        entry->setMark(QString());
         entry->set(QStringLiteral("%1. %2").arg(i + 1).arg(boards_.back().Vietnamese(move)),
                    move.Color == PieceColor::Red);
         NotationBoard next = boards_.back();
@@ -132,10 +189,15 @@ void ReplayPanel::SetRecord(const history::GameRecord &record)
     txtTitle->setText(record.redName + QStringLiteral("  –  ") + record.blackName);
 
     // The viewer's own side at the bottom, as in play; a watcher sees Red at the bottom.
-    grid->setActive(false);
-    grid->viewerIsRed = record.watched || record.viewerId != record.blackId || record.blackId == 0;
-    grid->faceDownStart = coUp;
-    grid->setActive(true);
+    // The cells are built again only when the side at the bottom changes: every cell's piece is
+    // set from the position below anyway.
+    const bool redBottom = record.watched || record.viewerId != record.blackId || record.blackId == 0;
+    if (grid->gridPieces.isEmpty() || grid->viewerIsRed != redBottom) {
+        grid->setActive(false);
+        grid->viewerIsRed = redBottom;
+        grid->faceDownStart = coUp;
+        grid->setActive(true);
+    }
 
     ply_ = plyCount();
     showPosition();
@@ -293,7 +355,10 @@ void ReplayPanel::showEvaluation()
 
 void ReplayPanel::Close()
 {
-    destroy();
+    // Hidden, not destroyed: the next opening over the same screen reuses the built board and its
+    // views. The engine stops now all the same.
+    stopReview();
+    setActive(false);
 }
 
 void registerReviewResources()
@@ -308,12 +373,24 @@ void registerReviewResources()
             qCWarning(lcReview) << "no screen to open the replay of match" << record.matchId << "over";
             return;
         }
-        auto *panel =
-            ui::UiResources::instantiate<ReplayPanel>(QStringLiteral("ReplayPanel"), scene->popupParent());
+        // The panel closed last over this screen is opened again when nothing has been opened over
+        // it since (it would stand under that); otherwise a new one.
+        static QPointer<ReplayPanel> kept;
+        ui::UiElement *over = scene->popupParent();
+        const QList<ui::UiElement *> popups = over->popups();
+        if (kept && (kept->isActive() || popups.isEmpty() || popups.constLast() != kept)) {
+            kept->destroy();
+            kept = nullptr;
+        }
+        ReplayPanel *panel = kept;
+        if (!panel)
+            panel = ui::UiResources::instantiate<ReplayPanel>(QStringLiteral("ReplayPanel"), over);
         if (!panel)
             return;
+        kept = panel;
         panel->fillParent();
         panel->SetRecord(record);
+        panel->setActive(true);
     });
 }
 

@@ -9,7 +9,8 @@
 // best move as an arrow and its line, and every move's mark (?!, ?, ??) with a count per side.
 // A stored review opens at once; otherwise the engine runs in the background while the replay
 // goes on, and the finished review is kept with the match. Without an engine, or when it fails,
-// the review says why and the replay is unchanged. Closing the panel destroys it.
+// the review says why and the replay is unchanged. Closing the panel hides it (and stops the
+// engine); the next opening over the same screen shows it again with the new match.
 
 #include "history/GameRecord.h"
 #include "match/board/Grid.h"
@@ -146,6 +147,7 @@ signals:
 
 private:
     void startReview();
+    void stopReview();
     void showReview(const ReviewResult &result);
     void showPosition();
     void showEvaluation();

@@ -18,6 +18,8 @@ Item {
 
     focus: true
     Component.onCompleted: forceActiveFocus()
+    // Opened again (the panel is kept between openings): the keys come here again.
+    onVisibleChanged: if (visible) forceActiveFocus()
     Keys.onPressed: (event) => {
         if (!panel.element)
             return
@@ -58,7 +60,7 @@ Item {
             anchors.left: parent.left
             anchors.leftMargin: Theme.margin
             anchors.verticalCenter: parent.verticalCenter
-            implicitWidth: 220
+            implicitWidth: Math.max(220, Theme.fontCaption * 6.5)
             implicitHeight: 96
             element: panel.element ? panel.element.btnClose : null
             label: "QUAY LẠI"
@@ -71,7 +73,9 @@ Item {
             anchors.margins: Theme.gap
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
+            // Two long names go over two lines rather than lose their ends.
+            wrapMode: Text.WordWrap
+            maximumLineCount: 2
             color: Theme.textLight
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall
@@ -185,7 +189,7 @@ Item {
         anchors.right: parent.right
         anchors.leftMargin: Theme.margin
         anchors.rightMargin: Theme.margin
-        spacing: 14
+        spacing: panel.wide ? 24 : 14
         readonly property var review: panel.element ? panel.element : null
 
         Row {
@@ -214,7 +218,7 @@ Item {
             wrapMode: Text.WordWrap
             color: Theme.textLight
             font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontCaption
+            font.pixelSize: panel.wide ? Theme.fontSmall : Theme.fontCaption
             text: panel.element ? panel.element.txtReviewStatus.text : ""
         }
 
@@ -270,11 +274,11 @@ Item {
                 objectName: "txtEval"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                width: 150
+                width: Math.max(150, implicitWidth)
                 horizontalAlignment: Text.AlignRight
                 color: Theme.gold
                 font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontSmall
+                font.pixelSize: panel.wide ? Theme.fontBody : Theme.fontSmall
                 font.bold: true
                 text: panel.element ? panel.element.txtEval.text : ""
             }
@@ -285,10 +289,12 @@ Item {
             width: parent.width
             visible: panel.element ? panel.element.txtLine.active : false
             horizontalAlignment: Text.AlignHCenter
-            elide: Text.ElideRight
+            // Beside the board the whole line is read, over lines; under a phone's board, one.
+            wrapMode: panel.wide ? Text.WordWrap : Text.NoWrap
+            elide: panel.wide ? Text.ElideNone : Text.ElideRight
             color: Theme.textMuted
             font.family: Theme.fontFamily
-            font.pixelSize: Theme.fontCaption
+            font.pixelSize: panel.wide ? Theme.fontSmall : Theme.fontCaption
             text: panel.element ? panel.element.txtLine.text : ""
         }
     }
@@ -297,6 +303,7 @@ Item {
     ListView {
         id: strip
         objectName: "moves"
+        visible: !panel.wide
         anchors.bottom: stepBar.top
         anchors.bottomMargin: Theme.gap
         anchors.left: panel.wide ? boardArea.right : parent.left
@@ -316,6 +323,8 @@ Item {
             required property var element
             objectName: element ? element.objectName : ""
             readonly property bool current: element ? element.current : false
+            // A move cut by the strip's edge is left out until it scrolls wholly into view.
+            visible: x >= strip.contentX - 1 && x + width <= strip.contentX + strip.width + 1
             width: label.implicitWidth + 36
             height: strip.height
             radius: 18
@@ -351,6 +360,72 @@ Item {
             }
             onPressed: (mouse) => { panel.forceActiveFocus(); pick(mouse.x) }
             onPositionChanged: (mouse) => pick(mouse.x)
+        }
+    }
+
+    // Beside the board: the moves in a column, Red's and Black's of a full move on one row, from
+    // under the review down to the step buttons. A tap or a drag over it picks the move under it.
+    GridView {
+        id: moveColumn
+        objectName: "moves"
+        visible: panel.wide
+        anchors.top: reviewBox.bottom
+        anchors.bottom: stepBar.top
+        anchors.left: boardArea.right
+        anchors.right: parent.right
+        anchors.topMargin: 2 * Theme.gap
+        anchors.bottomMargin: Theme.gap
+        anchors.leftMargin: Theme.margin
+        anchors.rightMargin: Theme.margin
+        cellWidth: width / 2
+        cellHeight: Theme.fontSmall * 2
+        clip: true
+        interactive: false
+        model: panel.wide && panel.element ? panel.element.moves.items : null
+        currentIndex: panel.element ? panel.element.ply - 1 : -1
+        highlightFollowsCurrentItem: false
+        onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, GridView.Contain)
+        onHeightChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, GridView.Contain)
+        delegate: Item {
+            required property var element
+            required property int index
+            objectName: element ? element.objectName : ""
+            readonly property bool current: element ? element.current : false
+            width: moveColumn.cellWidth
+            height: moveColumn.cellHeight
+            Rectangle {
+                anchors.fill: parent
+                anchors.margins: 4
+                radius: 16
+                color: parent.current ? Theme.gold : (Math.floor(parent.index / 2) % 2 ? "#14f6e7c8" : "transparent")
+                border.color: parent.current ? Theme.cinnabar : "transparent"
+                border.width: parent.current ? 4 : 0
+            }
+            Text {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 20
+                anchors.rightMargin: 12
+                anchors.verticalCenter: parent.verticalCenter
+                font.family: Theme.fontFamily
+                font.pixelSize: Theme.fontSmall
+                font.bold: parent.current
+                color: parent.current ? Theme.textDark : element && element.red ? "#ff8a7a" : Theme.textLight
+                text: element ? element.text + (element.mark !== "" ? " " + element.mark : "") : ""
+            }
+        }
+        MouseArea {
+            objectName: "columnDrag"
+            anchors.fill: parent
+            function pick(x, y) {
+                if (!panel.element)
+                    return
+                const index = moveColumn.indexAt(x + moveColumn.contentX, y + moveColumn.contentY)
+                if (index >= 0)
+                    panel.element.GoTo(index + 1)
+            }
+            onPressed: (mouse) => { panel.forceActiveFocus(); pick(mouse.x, mouse.y) }
+            onPositionChanged: (mouse) => pick(mouse.x, mouse.y)
         }
     }
 

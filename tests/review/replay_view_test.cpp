@@ -6,9 +6,11 @@
 // at the phone shape, a tall one and a wide one go to PAVONEX_SCREENSHOT_DIR (else
 // <temp>/pavonex-views).
 
+#include "net/link/SignalRController.h"
 #include "platform/clock/FrameClock.h"
 #include "platform/scenes/SceneHost.h"
 #include "review/ReplayPanel.h"
+#include "support/TextFit.h"
 #include "support/ViewWindow.h"
 
 #include <QPointer>
@@ -60,6 +62,26 @@ QByteArray storedReview()
         {{false, 450}, false, QStringLiteral("h10h4"), {QStringLiteral("h10h4")}},
         {{false, -300}, true, QStringLiteral("b1c3"), {QStringLiteral("b1c3")}}};
     return result.toJson();
+}
+
+// A longer game than shortGame, so the move list has more to show than a few entries.
+history::GameRecord longerGame()
+{
+    history::GameRecord record = shortGame();
+    record.moves = {"R7770CHFFFF", "B8070RCFFFF", "R1747CNFFFF", "B1022HNFFFF", "R8987RNFFFF",
+                    "B0010RNFFFF", "R8777RNFFFF", "B1011RNFFFF", "R6656PNFFFF", "B7276CNFFFF"};
+    // The stored review of the first four moves, the rest even.
+    std::optional<ReviewResult> review = ReviewResult::fromJson(storedReview(), 4);
+    review->moves << "i1i3"
+                  << "a10b10"
+                  << "i3h3"
+                  << "b10b9"
+                  << "g4g5"
+                  << "h8h4";
+    for (int i = 5; i <= 10; ++i)
+        review->positions.push_back({{false, 0}, i % 2 == 0, QStringLiteral("a1a2"), {}});
+    record.review = review->toJson();
+    return record;
 }
 
 class ReplayView : public ::testing::Test
@@ -316,12 +338,86 @@ TEST_F(ReplayView, SteppingByButtonsKeysAndTheStrip)
     }
     useShape({405, 720});
 
-    // Back where it was opened from: the panel goes, the screen stays.
+    // Back where it was opened from: the panel is out of sight, the screen stays.
     tap("btnClose");
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(panel);
+    EXPECT_FALSE(item("ReplayPanel"));
     EXPECT_TRUE(scene);
     EXPECT_EQ(host.activeScene(), scene.data());
+}
+
+TEST_F(ReplayView, OpenedAgainItShowsTheNewMatchAlone)
+{
+    open(longerGame());
+    ASSERT_TRUE(panel);
+    ReplayPanel *first = panel;
+    tap("btnClose");
+    // Another match, without a review and with no engine: nothing of the last one's review stays.
+    open(shortGame());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel.data(), first) << "the closed panel is opened again";
+    EXPECT_TRUE(item("ReplayPanel"));
+    EXPECT_EQ(panel->plyCount(), 4);
+    EXPECT_EQ(panel->txtPly->text(), QStringLiteral("Nước 4/4"));
+    EXPECT_FALSE(panel->reviewResult());
+    EXPECT_FALSE(panel->evalBar->isActive());
+    EXPECT_FALSE(panel->txtRedCounts->isActive());
+    EXPECT_FALSE(panel->arrow->isActive());
+    for (int i = 0; i < panel->moves->count(); ++i)
+        EXPECT_EQ(static_cast<ReplayMove *>(panel->moves->itemAt(i))->mark(), QString()) << i;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !panel->txtReviewStatus->text().startsWith(ReplayPanel::kReviewRunning); }));
+    EXPECT_EQ(panel->txtReviewStatus->text(),
+              engine::ReviewEngine::describe(engine::ReviewEngine::Failure::Missing) +
+                  ReplayPanel::kReviewOff);
+    key(Qt::Key_Home);
+    EXPECT_EQ(panel->ply(), 0) << "the keys reach the panel opened again";
+    EXPECT_EQ(pieceAt(7, 0), QStringLiteral("knightBlack"));
+
+    // Something opened over the screen since the closing: the replay is a new panel above it.
+    tap("btnClose");
+    ASSERT_TRUE(ui::UiResources::instantiate(QStringLiteral("ReplayPanel"), scene->popupParent()));
+    open(shortGame());
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(scene->popupParent()->popups().constLast(), panel.data());
+}
+
+TEST_F(ReplayView, EveryShapeReadsAndAWideOneFillsTheColumnBesideTheBoard)
+{
+    const history::GameRecord record = longerGame();
+    for (const QSize shape :
+         {QSize(405, 720), QSize(360, 800), QSize(960, 540), QSize(1280, 800), QSize(1920, 1080)}) {
+        const QString suffix = QStringLiteral("%1x%2").arg(shape.width()).arg(shape.height());
+        SCOPED_TRACE(suffix.toStdString());
+        useShape(shape);
+        open(record);
+        ASSERT_TRUE(panel);
+        panel->GoTo(5);
+        settle();
+        screenshot("replay-reviewed-" + suffix);
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << fault.toStdString();
+        QQuickItem *root = item("ReplayPanel");
+        for (const char *name : {"btnFirst", "btnLast", "btnClose", "txtEval", "evalBar", "txtRedCounts",
+                                 "txtBlackCounts", "txtLine", "moves", "grid"})
+            EXPECT_TRUE(onScreen(item(QString::fromLatin1(name), root))) << name;
+        if (shape.width() > shape.height()) {
+            // The moves stand in a column beside the board, one full move a row, and the list
+            // reaches down to the step buttons: no empty band under the column's texts.
+            QQuickItem *list = item("moves", root);
+            QQuickItem *first = item("move1", root), *third = item("move3", root);
+            QQuickItem *steps = item("btnFirst", root), *grid = item("grid", root);
+            ASSERT_TRUE(list && first && third && steps && grid);
+            const QRectF listBox = list->mapRectToScene(list->boundingRect());
+            const QRectF stepBox = steps->mapRectToScene(steps->boundingRect());
+            EXPECT_GT(third->mapToScene({0, 0}).y(), first->mapToScene({0, 0}).y() + 1);
+            EXPECT_GE(listBox.left(), grid->mapRectToScene(grid->boundingRect()).right());
+            EXPECT_GT(listBox.height(), shape.height() * 0.25);
+            EXPECT_LT(stepBox.top() - listBox.bottom(), shape.height() * 0.08);
+        }
+        panel->destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(ReplayView, FaceDownGameAsThePlayerSawIt)
@@ -346,6 +442,60 @@ TEST_F(ReplayView, FaceDownGameAsThePlayerSawIt)
     EXPECT_EQ(pieceAt(0, 6), QStringLiteral("do-8"));
     EXPECT_EQ(pieceAt(0, 5), QString());
     EXPECT_EQ(pieceAt(1, 2), QStringLiteral("xanh-8"));
+}
+
+TEST_F(ReplayView, AGameFromAnotherPositionStartsThere)
+{
+    // Red's rook goes from e2 to a2 in an ending of a rook and two generals; a FEN the rules refuse
+    // and an empty one replay from the usual start.
+    struct Case
+    {
+        QString fen;
+        std::vector<std::tuple<int, int, QString>> start;
+    };
+    const Case cases[] = {
+        {QStringLiteral("3k5/9/9/9/9/9/9/9/4R4/4K4 w - - 0 1"),
+         {{3, 0, "kingBlack"}, {4, 0, ""}, {4, 9, "kingRed"}, {4, 8, "rookRed"}, {0, 9, ""}, {0, 6, ""}}},
+        {QStringLiteral("not a position"), {{4, 0, "kingBlack"}, {0, 9, "rookRed"}, {0, 6, "pawnRed"}}},
+        {QString(), {{4, 0, "kingBlack"}, {0, 9, "rookRed"}, {0, 6, "pawnRed"}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fen.toStdString());
+        history::GameRecord record = shortGame();
+        record.startFen = c.fen;
+        record.moves = {"R4808RNFFFF"};
+        open(record);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(pieceAt(0, 8), QStringLiteral("rookRed")) << "the end of the game";
+        tap("btnFirst");
+        for (const auto &[x, y, piece] : c.start)
+            EXPECT_EQ(pieceAt(x, y), piece) << x << "," << y;
+        if (c.fen.startsWith('3'))
+            screenshot("replay-fen-start-405x720");
+        panel->destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ReplayView, TheBoardIsThePlayersChosenOne)
+{
+    net::SignalRController *link = net::SignalRController::Create();
+    ASSERT_TRUE(link);
+    // Theme 0 is the first board; an unknown one falls back to it.
+    for (const auto &[theme, board] :
+         {std::pair{0, "boards/1"}, {5, "boards/5"}, {9, "boards/9"}, {12, "boards/1"}}) {
+        link->User.BoardThemeId = theme;
+        history::GameRecord record = shortGame();
+        record.review = storedReview();
+        open(record);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->board->source(), QString::fromLatin1(board)) << theme;
+        if (theme == 5)
+            screenshot("replay-board5-405x720");
+        panel->destroy();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    net::SignalRController::Discard();
 }
 
 TEST_F(ReplayView, WithoutAnEngineTheReplayGoesOn)
