@@ -1,6 +1,7 @@
 #include "server/hub/HubServer.h"
 
 #include "platform/hub/HubProtocol.h"
+#include "platform/hub/WebSocketFrames.h"
 
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
@@ -9,8 +10,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 #include <exception>
 
@@ -23,6 +22,8 @@ Q_LOGGING_CATEGORY(lcServerHub, "pavonex.server.hub")
 
 namespace pavonex::server {
 
+namespace ws = hub::ws;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -32,8 +33,6 @@ constexpr std::size_t kFlushThreshold = 64 * 1024; // queued records are sent on
 // What the socket layer may read ahead of the WebSocket layer while a connection is not being read;
 // it stops reading when this is full, so the connection pushes back on its client.
 constexpr qint64 kReadAhead = 64 * 1024;
-// The longest WebSocket frame header: a frame of the message limit fits the read buffer with it.
-constexpr qint64 kLongestFrameHeader = 14;
 constexpr milliseconds kDrainCheck{20};
 // Memory is given back this long after connections that had much queued have ended.
 constexpr milliseconds kTrimDelay{500};
@@ -99,56 +98,36 @@ struct HubServer::IssuedToken
 };
 
 // ---------------------------------------------------------------------------------------------
-// One WebSocket connection, from the upgrade to its end.
+// One WebSocket connection, from the upgrade to its end. The frames are read and written here on
+// the TCP socket, as UTF-8 bytes: a message is handed over in place and the records queued in one
+// pass of the event loop leave in one text frame and one write.
 
 class HubServer::Session : public QObject
 {
 public:
     enum class State { Handshake, Open, Closing, Closed };
 
-    Session(HubServer *server, QWebSocket *socket, ConnectionInfo info, QString token)
+    Session(HubServer *server, QTcpSocket *socket, ConnectionInfo info, QString token)
         : QObject(server), m_server(server), m_socket(socket), m_info(std::move(info)),
-          m_token(std::move(token)), m_records(server->m_options.maxRecordSize)
+          m_token(std::move(token)),
+          m_frames(ws::FrameReader::Masking::Required, server->m_options.maxWebSocketMessageSize),
+          m_records(server->m_options.maxRecordSize)
     {
         m_socket->setParent(this);
-        m_tcp = server->takeHandedOver(m_socket);
-        if (m_tcp) {
-            m_tcp->setReadBufferSize(readBufferWhileReading());
-            // Connected after the WebSocket layer's own reader, so this sees what it left unread.
-            connect(m_tcp, &QTcpSocket::readyRead, this, &Session::watchForOversizedFrame);
-        } else {
-            qCWarning(lcServerHub) << "connection" << m_info.connectionId
-                                   << "has no back-pressure: its socket is unknown";
-        }
+        m_socket->setReadBufferSize(kReadWhileReading);
         m_drainTimer.setInterval(kDrainCheck);
         connect(&m_drainTimer, &QTimer::timeout, this, &Session::onDrainCheck);
-        m_frameCheck.setSingleShot(true);
-        m_frameCheck.setInterval(kDrainCheck);
-        connect(&m_frameCheck, &QTimer::timeout, this, &Session::checkOversizedFrame);
-        m_socket->setMaxAllowedIncomingMessageSize(server->m_options.maxWebSocketMessageSize);
-        // The frame limit is this session's own (watchForOversizedFrame), so that the client gets a
-        // Close message with its error; the WebSocket layer would only send a close frame.
-        m_socket->setMaxAllowedIncomingFrameSize(m_socket->maxIncomingFrameSize());
-        connect(m_socket, &QWebSocket::textFrameReceived, this, [this] { ++m_framesReceived; });
-        connect(m_socket, &QWebSocket::binaryFrameReceived, this, [this] { ++m_framesReceived; });
-        connect(m_socket, &QWebSocket::bytesWritten, this, [this] { accountQueued(); });
+        connect(m_socket, &QTcpSocket::readyRead, this, &Session::onReadyRead);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { accountQueued(); });
         for (QTimer *timer : {&m_handshakeTimer, &m_keepAliveTimer, &m_timeoutTimer, &m_closeTimer}) {
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
         }
-        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
-            const QByteArray bytes = message.toUtf8();
-            onBytes(std::string_view(bytes.constData(), bytes.size()));
+        connect(m_socket, &QTcpSocket::disconnected, this, &Session::onDisconnected);
+        connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            if (m_state < State::Closing && m_failure.isEmpty())
+                m_failure = QStringLiteral("connection lost: ") + m_socket->errorString();
         });
-        connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
-            onBytes(std::string_view(bytes.constData(), bytes.size()));
-        });
-        connect(m_socket, &QWebSocket::disconnected, this, &Session::onDisconnected);
-        connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                [this](QAbstractSocket::SocketError) {
-                    if (m_state < State::Closing && m_failure.isEmpty())
-                        m_failure = QStringLiteral("connection lost: ") + m_socket->errorString();
-                });
         connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
             qCWarning(lcServerHub) << "connection" << m_info.connectionId << "sent no handshake in time";
             refuseHandshake("Handshake was canceled.");
@@ -162,6 +141,9 @@ public:
         });
         m_lastReceived = m_lastSent = Clock::now();
         m_handshakeTimer.start(server->m_options.handshakeTimeout);
+        // Bytes the client sent right after its upgrade request are in the socket already.
+        if (m_socket->bytesAvailable() > 0)
+            QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
     }
 
     const ConnectionInfo &info() const { return m_info; }
@@ -182,10 +164,27 @@ public:
             flush();
         } else if (!m_flushQueued) {
             m_flushQueued = true;
-            QMetaObject::invokeMethod(this, &Session::flush, Qt::QueuedConnection);
+            m_server->queueFlush(this);
         }
         accountQueued();
         checkQueue();
+    }
+
+    // The records queued so far leave in one text frame, written to the kernel at once: left in the
+    // socket's buffer they would wait for a write notification, one more pass of a busy event loop.
+    void flush()
+    {
+        m_flushQueued = false;
+        if (m_outgoing.empty() || m_state == State::Closed)
+            return;
+        m_wire.clear();
+        ws::appendFrame(m_wire, ws::Opcode::Text, m_outgoing);
+        // A queue that grew large gives its memory back when it empties.
+        if (m_outgoing.capacity() > kFlushThreshold * 4)
+            std::string().swap(m_outgoing);
+        else
+            m_outgoing.clear();
+        writeWire();
     }
 
     // Ends the connection with a Close message and a close frame.
@@ -195,7 +194,7 @@ public:
             return;
         if (m_state == State::Open)
             hub::appendClose(m_outgoing, error, allowReconnect);
-        beginClosing(clean, detail);
+        beginClosing(clean, detail, ws::kCloseNormal);
     }
 
     // Drops the connection at once. why empty: keep the reason already known.
@@ -210,13 +209,36 @@ public:
         m_outgoing.clear();
         m_deferred.clear();
         accountQueued();
-        if (m_tcp)
-            m_tcp->blockSignals(false);
         m_socket->abort();
         onDisconnected(); // in case the socket had no connection left to report
     }
 
 private:
+    // What the socket layer holds while a connection is read: a bound on one read's memory.
+    static constexpr qint64 kReadWhileReading = 256 * 1024;
+
+    void writeWire()
+    {
+        if (m_wire.empty())
+            return;
+        m_socket->write(m_wire.data(), qint64(m_wire.size()));
+        if (m_wire.capacity() > kFlushThreshold * 4)
+            std::string().swap(m_wire);
+        else
+            m_wire.clear();
+        m_socket->flush();
+        accountQueued();
+    }
+
+    // A control frame goes after the records queued before it.
+    void sendControl(ws::Opcode opcode, std::string_view payload)
+    {
+        if (!m_outgoing.empty())
+            flush();
+        ws::appendFrame(m_wire, opcode, payload);
+        writeWire();
+    }
+
     void checkQueue()
     {
         const HubServerOptions &options = m_server->m_options;
@@ -251,49 +273,15 @@ private:
                (queued <= kFlushThreshold || m_server->m_totalQueued <= options.maxTotalQueuedBytes / 2);
     }
 
-    // The socket layer goes on reading until its read-ahead is full, then the client's sends stall.
+    // The socket layer reads on until its read-ahead is full, then the client's sends stall in TCP.
     void pauseReading()
     {
         qCWarning(lcServerHub) << "connection" << m_info.connectionId
                                << "does not read its answers: its requests wait";
         m_readingPaused = true;
         m_pausedAt = Clock::now();
-        if (m_tcp) {
-            m_tcp->blockSignals(true);
-            m_tcp->setReadBufferSize(kReadAhead);
-        }
+        m_socket->setReadBufferSize(kReadAhead);
         m_drainTimer.start();
-    }
-
-    qint64 readBufferWhileReading() const
-    {
-        return qint64(m_server->m_options.maxWebSocketMessageSize) + kLongestFrameHeader;
-    }
-
-    // The WebSocket layer reads a frame only once all of it is in the socket's buffer, which holds a
-    // frame of the message limit. A full buffer it left unread is the start of a larger frame.
-    void watchForOversizedFrame()
-    {
-        if (m_readingPaused || m_state >= State::Closing || !m_tcp ||
-            m_tcp->bytesAvailable() < m_tcp->readBufferSize() || m_frameCheck.isActive())
-            return;
-        m_framesAtCheck = m_framesReceived;
-        m_frameCheck.start();
-    }
-
-    void checkOversizedFrame()
-    {
-        if (m_readingPaused || m_state >= State::Closing || !m_tcp ||
-            m_tcp->bytesAvailable() < m_tcp->readBufferSize() || m_framesReceived != m_framesAtCheck)
-            return;
-        qCWarning(lcServerHub) << "connection" << m_info.connectionId << "sent a WebSocket frame over"
-                               << m_server->m_options.maxWebSocketMessageSize << "bytes";
-        const QString why = QStringLiteral("WebSocket frame larger than %1 bytes")
-                                .arg(m_server->m_options.maxWebSocketMessageSize);
-        if (m_state == State::Handshake)
-            refuseHandshake("Handshake was canceled.");
-        else
-            protocolError(why);
     }
 
     void accountQueued()
@@ -320,18 +308,9 @@ private:
                 if (m_readingPaused || m_state != State::Open)
                     return;
             }
-            if (m_tcp) {
-                m_tcp->setReadBufferSize(readBufferWhileReading());
-                m_tcp->blockSignals(false);
-                // What arrived meanwhile is waiting in the read-ahead: have it read.
-                QMetaObject::invokeMethod(
-                    m_tcp,
-                    [tcp = QPointer<QTcpSocket>(m_tcp)] {
-                        if (tcp && tcp->bytesAvailable() > 0)
-                            emit tcp->readyRead();
-                    },
-                    Qt::QueuedConnection);
-            }
+            m_socket->setReadBufferSize(kReadWhileReading);
+            // Frames already read, then what arrived meanwhile in the read-ahead.
+            QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
             return;
         }
         if (Clock::now() - m_pausedAt >= options.overLimitTimeout) {
@@ -342,33 +321,107 @@ private:
         }
     }
 
-    void flush()
+    void onReadyRead()
     {
-        m_flushQueued = false;
-        if (m_outgoing.empty() || m_state == State::Closed)
+        if (m_state == State::Closed)
             return;
-        m_socket->sendTextMessage(QString::fromUtf8(m_outgoing.data(), qsizetype(m_outgoing.size())));
-        // A queue that grew large gives its memory back when it empties.
-        if (m_outgoing.capacity() > kFlushThreshold * 4)
-            std::string().swap(m_outgoing);
-        else
-            m_outgoing.clear();
-        // Hand the frame to the kernel now: left in the socket's buffer it waits for a write
-        // notification, one more pass of a busy event loop, before it leaves.
-        m_socket->flush();
-        accountQueued();
+        for (;;) {
+            if (!readFrames())
+                return;
+            const qint64 available = m_socket->bytesAvailable();
+            if (available <= 0)
+                return;
+            m_readChunk.resize(std::size_t(available));
+            const qint64 got = m_socket->read(m_readChunk.data(), available);
+            if (got <= 0)
+                return;
+            m_frames.feed(std::string_view(m_readChunk.data(), std::size_t(got)));
+        }
     }
 
-    void beginClosing(bool clean, const QString &detail)
+    // Handles the frames read so far; false when reading stops (a pause, the end, an error).
+    bool readFrames()
+    {
+        for (;;) {
+            if (m_readingPaused || m_state == State::Closed)
+                return false;
+            ws::FrameReader::Event event = m_frames.next();
+            switch (event.kind) {
+            case ws::FrameReader::Event::NeedMore:
+                return true;
+            case ws::FrameReader::Event::Message:
+                onBytes(event.payload);
+                break;
+            case ws::FrameReader::Event::Ping:
+                m_lastReceived = Clock::now();
+                if (m_state < State::Closing)
+                    sendControl(ws::Opcode::Pong, event.payload);
+                break;
+            case ws::FrameReader::Event::Pong:
+                m_lastReceived = Clock::now();
+                break;
+            case ws::FrameReader::Event::Close:
+                onCloseFrame(event.closeCode);
+                return false;
+            case ws::FrameReader::Event::Error:
+                onFrameError(event);
+                return false;
+            }
+        }
+    }
+
+    void onCloseFrame(std::uint16_t code)
+    {
+        if (m_state < State::Closing) {
+            // The client ends: its close is answered, and the server ends the TCP connection.
+            m_clean = code == ws::kCloseNormal;
+            m_detail = m_clean ? QStringLiteral("closed by the client")
+                               : QStringLiteral("closed with status code %1").arg(code);
+            const std::uint16_t answer = code == ws::kCloseNoStatus ? ws::kCloseNormal : code;
+            m_state = State::Closing;
+            m_outgoing.clear();
+            stopTimers();
+            sendControl(ws::Opcode::Close, ws::closePayload(answer, {}));
+            m_closeTimer.start(m_server->m_options.closeTimeout);
+        }
+        // Our own close answered, or theirs: the TCP connection ends once the frames are out.
+        m_socket->disconnectFromHost();
+    }
+
+    void onFrameError(const ws::FrameReader::Event &event)
+    {
+        qCWarning(lcServerHub).noquote()
+            << "connection" << m_info.connectionId
+            << "sent a bad WebSocket frame:" << QString::fromStdString(event.error);
+        const QString why = QStringLiteral("WebSocket: ") + QString::fromStdString(event.error);
+        if (m_state == State::Handshake) {
+            hub::appendHandshakeResponse(m_outgoing, "Handshake was canceled.");
+            beginClosing(false, QStringLiteral("handshake refused"), event.closeCode);
+        } else if (m_state == State::Open) {
+            qCWarning(lcServerHub).noquote()
+                << "connection" << m_info.connectionId << "closed for a protocol error:" << why;
+            hub::appendClose(m_outgoing, kProtocolError, false);
+            beginClosing(false, QStringLiteral("protocol error: ") + why, event.closeCode);
+        } else {
+            abort(QString());
+        }
+    }
+
+    void stopTimers()
+    {
+        m_handshakeTimer.stop();
+        m_keepAliveTimer.stop();
+        m_timeoutTimer.stop();
+    }
+
+    void beginClosing(bool clean, const QString &detail, std::uint16_t closeCode)
     {
         flush();
         m_state = State::Closing;
         m_clean = clean;
         m_detail = detail;
-        m_handshakeTimer.stop();
-        m_keepAliveTimer.stop();
-        m_timeoutTimer.stop();
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal);
+        stopTimers();
+        sendControl(ws::Opcode::Close, ws::closePayload(closeCode, {}));
         m_closeTimer.start(m_server->m_options.closeTimeout);
     }
 
@@ -377,7 +430,7 @@ private:
         if (m_state != State::Handshake)
             return;
         hub::appendHandshakeResponse(m_outgoing, error);
-        beginClosing(false, QStringLiteral("handshake refused"));
+        beginClosing(false, QStringLiteral("handshake refused"), ws::kCloseNormal);
     }
 
     void protocolError(const QString &why)
@@ -392,10 +445,6 @@ private:
         if (m_state != State::Handshake && m_state != State::Open)
             return;
         m_lastReceived = Clock::now();
-        if (m_readingPaused) {
-            m_deferred.append(bytes); // the rest of what the WebSocket layer had read at the pause
-            return;
-        }
         feedRecords(bytes);
     }
 
@@ -584,48 +633,35 @@ private:
         m_timeoutTimer.stop();
         m_closeTimer.stop();
         m_drainTimer.stop();
-        m_frameCheck.stop();
         m_outgoing.clear();
         m_deferred.clear();
         accountQueued();
         if (!closedByUs) {
-            const int code = m_socket->closeCode();
-            if (!m_failure.isEmpty()) {
-                m_clean = false;
-                m_detail = m_failure;
-            } else if (code == QWebSocketProtocol::CloseCodeNormal) {
-                m_clean = true;
-                m_detail = QStringLiteral("closed by the client");
-            } else {
-                m_clean = false;
-                m_detail = QStringLiteral("closed with status code %1").arg(code);
-            }
+            m_clean = false;
+            m_detail = m_failure.isEmpty() ? QStringLiteral("connection lost") : m_failure;
         }
         m_server->sessionEnded(this, wasOpen, m_clean, m_detail);
-        // The TCP socket stays the server's child under the WebSocket: it goes with the session
-        // (else every ended connection would hold its socket and buffers until the server stops).
-        if (m_tcp)
-            m_tcp->deleteLater();
+        // The socket goes with the session (else every ended connection would hold its buffers
+        // until the server stops).
         deleteLater();
     }
 
     HubServer *m_server;
-    QWebSocket *m_socket;
-    QPointer<QTcpSocket> m_tcp; // the socket under the WebSocket
+    QTcpSocket *m_socket;
     bool m_readingPaused = false;
     Clock::time_point m_pausedAt;
     QTimer m_drainTimer;
     std::string m_deferred;      // records read before a pause, handled after it
     std::size_t m_accounted = 0; // this session's share of its address's and the server's queue
-    QTimer m_frameCheck;         // a full read buffer left unread: is a frame over the limit?
-    quint64 m_framesReceived = 0;
-    quint64 m_framesAtCheck = 0;
     ConnectionInfo m_info;
     QString m_token; // empty when negotiate was skipped
     State m_state = State::Handshake;
+    ws::FrameReader m_frames;
+    std::string m_readChunk; // one read from the socket, fed to the frame reader
     hub::RecordBuffer m_records;
     hub::HubMessage m_message; // reused between records
-    std::string m_outgoing;
+    std::string m_outgoing;    // records waiting for this pass's frame
+    std::string m_wire;        // frames on their way to the socket
     bool m_flushQueued = false;
     QTimer m_handshakeTimer, m_keepAliveTimer, m_timeoutTimer, m_closeTimer;
     Clock::time_point m_lastSent, m_lastReceived;
@@ -750,12 +786,31 @@ private:
                     answer(*refusal);
                     return;
                 }
-                // The WebSocket layer reads the head itself, so it was only peeked at.
+                const QByteArray key = request->header("sec-websocket-key").trimmed();
+                if (request->method != "GET" || key.isEmpty() ||
+                    !request->header("connection").toLower().contains("upgrade")) {
+                    refuse(400, "not a WebSocket upgrade");
+                    return;
+                }
+                if (request->header("sec-websocket-version").trimmed() != "13") {
+                    HttpReply reply = HttpReply::empty(426);
+                    reply.headers.append(qMakePair(QByteArray("Sec-WebSocket-Version"), QByteArray("13")));
+                    qCWarning(lcServerHub) << "WebSocket upgrade refused: not version 13";
+                    answer(reply);
+                    return;
+                }
+                m_socket->read(end + 4);
+                const std::string accept = ws::acceptKey(std::string_view(key.constData(), key.size()));
+                m_socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
+                                "Connection: Upgrade\r\nSec-WebSocket-Accept: ");
+                m_socket->write(accept.data(), qint64(accept.size()));
+                m_socket->write("\r\n\r\n");
+                m_socket->flush();
                 disconnect(m_socket, nullptr, this, nullptr);
                 m_timer.stop();
-                m_server->m_handedOver.append(m_socket);
-                m_server->m_webSockets->handleConnection(m_socket);
+                HubServer *server = m_server;
                 forget();
+                server->startSession(m_socket, *request);
                 deleteLater();
                 return;
             }
@@ -913,19 +968,13 @@ bool HubServer::start(const QHostAddress &host, quint16 port)
 {
     stop();
     m_tcp = new QTcpServer(this);
-    m_webSockets =
-        new QWebSocketServer(QStringLiteral("pavonex-server"), QWebSocketServer::NonSecureMode, this);
-    m_webSockets->setHandshakeTimeout(m_options.httpRequestTimeout);
     connect(m_tcp, &QTcpServer::newConnection, this, &HubServer::onNewTcpConnection);
-    connect(m_webSockets, &QWebSocketServer::newConnection, this, &HubServer::onNewWebSocket);
     if (!m_tcp->listen(host, port)) {
         m_errorString = m_tcp->errorString();
         qCCritical(lcServerHub).noquote()
             << "cannot listen on" << host.toString() << port << "-" << m_errorString;
         delete m_tcp;
         m_tcp = nullptr;
-        delete m_webSockets;
-        m_webSockets = nullptr;
         return false;
     }
     m_tokenSweep->start(std::max(m_options.tokenLifetime, milliseconds(100)));
@@ -946,8 +995,6 @@ void HubServer::stop()
         peer->drop();
     m_sessions.clear();
     m_tokens.clear();
-    delete m_webSockets;
-    m_webSockets = nullptr;
     delete m_tcp;
     m_tcp = nullptr;
 }
@@ -1166,44 +1213,47 @@ void HubServer::sweepTokens()
     }
 }
 
-QTcpSocket *HubServer::takeHandedOver(const QWebSocket *webSocket)
+void HubServer::startSession(QTcpSocket *socket, const HttpRequest &request)
 {
-    m_handedOver.removeIf([](const QPointer<QTcpSocket> &socket) { return socket.isNull(); });
-    for (qsizetype i = 0; i < m_handedOver.size(); ++i) {
-        QTcpSocket *socket = m_handedOver[i];
-        if (socket->peerPort() == webSocket->peerPort() &&
-            socket->peerAddress() == webSocket->peerAddress()) {
-            m_handedOver.removeAt(i);
-            return socket;
+    QueryItems query = request.query;
+    const QString token = queryValue(query, u"id").value_or(QString());
+    ConnectionInfo info;
+    info.query = withoutKey(std::move(query), u"id");
+    info.peer = socket->peerAddress();
+    if (token.isEmpty()) {
+        info.connectionId = randomId(16);
+    } else {
+        const auto it = m_tokens.constFind(token);
+        if (it == m_tokens.cend() || !it->claimed || m_sessions.contains(it->connectionId)) {
+            qCWarning(lcServerHub) << "WebSocket refused: its token was not admitted";
+            std::string frame;
+            ws::appendFrame(frame, ws::Opcode::Close, ws::closePayload(1008, {}));
+            socket->write(frame.data(), qint64(frame.size()));
+            socket->disconnectFromHost();
+            return;
         }
+        info.connectionId = it->connectionId;
+        info.negotiateQuery = it->negotiateQuery;
     }
-    return nullptr;
+    const QString connectionId = info.connectionId;
+    m_sessions.insert(connectionId, new Session(this, socket, std::move(info), token));
 }
 
-void HubServer::onNewWebSocket()
+void HubServer::queueFlush(Session *session)
 {
-    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
-        QueryItems query = decodeQuery(socket->requestUrl().query(QUrl::FullyEncoded).toUtf8());
-        const QString token = queryValue(query, u"id").value_or(QString());
-        ConnectionInfo info;
-        info.query = withoutKey(std::move(query), u"id");
-        info.peer = socket->peerAddress();
-        if (token.isEmpty()) {
-            info.connectionId = randomId(16);
-        } else {
-            const auto it = m_tokens.constFind(token);
-            if (it == m_tokens.cend() || !it->claimed || m_sessions.contains(it->connectionId)) {
-                qCWarning(lcServerHub) << "WebSocket refused: its token was not admitted";
-                socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
-                socket->deleteLater();
-                continue;
-            }
-            info.connectionId = it->connectionId;
-            info.negotiateQuery = it->negotiateQuery;
-        }
-        const QString connectionId = info.connectionId;
-        m_sessions.insert(connectionId, new Session(this, socket, std::move(info), token));
-    }
+    m_flushes.push_back(session);
+    if (m_flushes.size() == 1)
+        QMetaObject::invokeMethod(this, &HubServer::flushQueued, Qt::QueuedConnection);
+}
+
+void HubServer::flushQueued()
+{
+    // A session that ended meanwhile is a null pointer here.
+    std::vector<QPointer<Session>> due;
+    due.swap(m_flushes);
+    for (const QPointer<Session> &session : due)
+        if (session)
+            session->flush();
 }
 
 void HubServer::sessionOpened(Session *session)

@@ -24,8 +24,6 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
-class QWebSocket;
-class QWebSocketServer;
 
 namespace pavonex::hub {
 class MessageParser;
@@ -172,7 +170,11 @@ private:
     };
 
     void onNewTcpConnection();
-    void onNewWebSocket();
+    // An upgrade answered with 101: the socket becomes a session.
+    void startSession(QTcpSocket *socket, const HttpRequest &request);
+    // A session's records go out at the end of this pass of the event loop, with the others'.
+    void queueFlush(Session *session);
+    void flushQueued();
     void handleHttpRequest(HttpPeer *peer, const HttpRequest &request);
     HttpReply negotiate(const HttpRequest &request);
     // Checks an upgrade before the WebSocket layer sees it; a refusal is the HTTP answer to send.
@@ -185,8 +187,6 @@ private:
     void sessionEnded(Session *session, bool wasOpen, bool clean, const QString &detail);
     bool isHubPath(const QString &path) const;
     Session *openSession(const QString &connectionId) const;
-    // The TCP socket under a new WebSocket, among those handed to the WebSocket layer.
-    QTcpSocket *takeHandedOver(const QWebSocket *webSocket);
     // A session's queue changed from `before` to `after` bytes.
     void accountQueued(const QHostAddress &address, std::size_t before, std::size_t after);
     // Memory freed by ended connections goes back to the system (glibc keeps it otherwise).
@@ -194,7 +194,6 @@ private:
 
     Options m_options;
     QTcpServer *m_tcp = nullptr;
-    QWebSocketServer *m_webSockets = nullptr;
     QTimer *m_tokenSweep = nullptr;
     std::unique_ptr<hub::MessageParser> m_parser;
     RequestHandler m_requestHandler;
@@ -202,7 +201,7 @@ private:
     QHash<QString, IssuedToken> m_tokens;        // by secret token
     QHash<QString, Session *> m_sessions;        // by connection id, from the upgrade to the end
     QSet<HttpPeer *> m_httpPeers;                // TCP connections not yet answered or upgraded
-    QList<QPointer<QTcpSocket>> m_handedOver;    // upgrades the WebSocket layer has not made sockets of yet
+    std::vector<QPointer<Session>> m_flushes;    // sessions with records waiting for this pass's flush
     QHash<QHostAddress, AddressUse> m_byAddress; // by peer address, IPv4 for mapped IPv6
     std::size_t m_totalQueued = 0;
     std::size_t m_queuedSinceTrim = 0; // the most queued since memory was last given back
