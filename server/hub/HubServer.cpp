@@ -6,14 +6,19 @@
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <exception>
+#include <mutex>
 
 #include <sys/socket.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -98,8 +103,131 @@ struct HubServer::IssuedToken
 };
 
 // ---------------------------------------------------------------------------------------------
-// One WebSocket connection, from the upgrade to its end. The frames are read and written here on
-// the TCP socket, as UTF-8 bytes: a message is handed over in place and the records queued in one
+// What the hub's thread and the I/O threads share.
+
+// Bytes waiting to be sent, by address and in all: written by the sessions, read by every thread.
+struct HubServer::QueueBook
+{
+    mutable std::mutex lock;
+    QHash<QHostAddress, std::size_t> byAddress;
+    std::size_t total = 0;
+    std::size_t peakSinceTrim = 0; // the most queued since memory was last given back
+
+    void account(const QHostAddress &key, std::size_t before, std::size_t after)
+    {
+        if (before == after)
+            return;
+        const std::lock_guard guard(lock);
+        std::size_t &queued = byAddress[key];
+        queued = queued + after - before;
+        if (queued == 0)
+            byAddress.remove(key);
+        total = total + after - before;
+        peakSinceTrim = std::max(peakSinceTrim, total);
+    }
+    std::size_t queued(const QHostAddress &key) const
+    {
+        const std::lock_guard guard(lock);
+        return byAddress.value(key);
+    }
+    std::size_t all() const
+    {
+        const std::lock_guard guard(lock);
+        return total;
+    }
+};
+
+// Reports from the I/O threads to the hub's thread, dropped once the hub is going.
+struct HubServer::Gate
+{
+    std::mutex lock;
+    HubServer *hub = nullptr;
+
+    template <typename Report>
+    void post(Report report)
+    {
+        const std::lock_guard guard(lock);
+        if (hub)
+            QMetaObject::invokeMethod(
+                hub, [hub = hub, report = std::move(report)]() mutable { report(*hub); },
+                Qt::QueuedConnection);
+    }
+};
+
+// One event loop on a thread of its own, for the sessions given to it.
+class HubServer::IoThread
+{
+public:
+    IoThread()
+    {
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        m_thread.setObjectName(QStringLiteral("hub I/O"));
+        m_thread.start();
+    }
+    ~IoThread()
+    {
+        // The sessions still there go with the context, on their own thread.
+        QMetaObject::invokeMethod(
+            m_context,
+            [context = m_context] {
+                delete context;
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+        m_thread.wait();
+    }
+
+    QObject *context() const { return m_context; }
+    template <typename Work>
+    void run(Work work)
+    {
+        QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+    }
+    // On this thread: a session's records go out at the end of this pass, with the others'.
+    void queueFlush(Session *session);
+
+    hub::MessageParser parser; // used on this thread only
+
+private:
+    void flushQueued();
+
+    QThread m_thread;
+    QObject *m_context;
+    std::vector<QPointer<Session>> m_flushes;
+};
+
+// One connection as both threads know it.
+struct HubServer::Link
+{
+    enum class Phase { Upgraded, Open, Closing, Ended };
+
+    ConnectionInfo info;
+    QString token; // empty when negotiate was skipped
+    QHostAddress addressKey;
+    IoThread *io = nullptr;
+    // The hub's thread only.
+    Phase phase = Phase::Upgraded;
+    bool announced = false; // connectionEstablished was emitted
+    // The I/O thread only.
+    Session *session = nullptr;
+    // Both: records from the hub's thread, taken by the session once per pass of its loop.
+    std::mutex lock;
+    std::string outbox;
+    bool flushPosted = false;
+    std::atomic<std::size_t> queuedInSession{0};
+
+    static void post(const std::shared_ptr<Link> &link, std::string_view records);
+    std::size_t queuedBytes()
+    {
+        const std::lock_guard guard(lock);
+        return outbox.size() + queuedInSession.load();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// One WebSocket connection, from the upgrade to its end, on its I/O thread. The frames are read and written
+// here on the TCP socket, as UTF-8 bytes: a message is handed over in place and the records queued in one
 // pass of the event loop leave in one text frame and one write.
 
 class HubServer::Session : public QObject
@@ -107,13 +235,15 @@ class HubServer::Session : public QObject
 public:
     enum class State { Handshake, Open, Closing, Closed };
 
-    Session(HubServer *server, QTcpSocket *socket, ConnectionInfo info, QString token)
-        : QObject(server), m_server(server), m_socket(socket), m_info(std::move(info)),
-          m_token(std::move(token)),
+    Session(HubServer *server, std::shared_ptr<Link> link, QTcpSocket *socket, const QByteArray &early)
+        : QObject(link->io->context()), m_server(server), m_io(link->io), m_gate(server->m_gate),
+          m_link(std::move(link)), m_socket(socket), m_info(m_link->info),
           m_frames(ws::FrameReader::Masking::Required, server->m_options.maxWebSocketMessageSize),
           m_records(server->m_options.maxRecordSize)
     {
+        m_link->session = this;
         m_socket->setParent(this);
+        m_frames.feed(std::string_view(early.constData(), std::size_t(early.size())));
         m_socket->setReadBufferSize(kReadWhileReading);
         m_drainTimer.setInterval(kDrainCheck);
         connect(&m_drainTimer, &QTimer::timeout, this, &Session::onDrainCheck);
@@ -141,14 +271,28 @@ public:
         });
         m_lastReceived = m_lastSent = Clock::now();
         m_handshakeTimer.start(server->m_options.handshakeTimeout);
-        // Bytes the client sent right after its upgrade request are in the socket already.
-        if (m_socket->bytesAvailable() > 0)
-            QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
+        // Bytes the client sent right after its upgrade request may be here already.
+        QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
     }
 
-    const ConnectionInfo &info() const { return m_info; }
-    const QString &token() const { return m_token; }
-    bool isOpen() const { return m_state == State::Open; }
+    ~Session() override
+    {
+        if (m_link->session == this)
+            m_link->session = nullptr;
+    }
+
+    // The records the hub's thread has queued since the last pass.
+    void takeOutbox()
+    {
+        std::string records;
+        {
+            const std::lock_guard guard(m_link->lock);
+            m_link->flushPosted = false;
+            records.swap(m_link->outbox);
+        }
+        if (!records.empty())
+            queue(records);
+    }
     std::size_t queuedBytes() const
     {
         return m_outgoing.size() + std::size_t(std::max<qint64>(0, m_socket->bytesToWrite()));
@@ -164,7 +308,7 @@ public:
             flush();
         } else if (!m_flushQueued) {
             m_flushQueued = true;
-            m_server->queueFlush(this);
+            m_io->queueFlush(this);
         }
         accountQueued();
         checkQueue();
@@ -259,8 +403,9 @@ private:
     {
         const HubServerOptions &options = m_server->m_options;
         return queued > options.maxQueuedBytes ||
-               (queued > 0 && m_server->queuedBytes(m_info.peer) > options.maxQueuedBytesPerAddress) ||
-               (queued > kFlushThreshold && m_server->m_totalQueued > options.maxTotalQueuedBytes);
+               (queued > 0 &&
+                m_server->m_book->queued(m_link->addressKey) > options.maxQueuedBytesPerAddress) ||
+               (queued > kFlushThreshold && m_server->m_book->all() > options.maxTotalQueuedBytes);
     }
 
     // Reading goes on once the queue has drained to half its limit, and the address and the server
@@ -269,8 +414,9 @@ private:
     {
         const HubServerOptions &options = m_server->m_options;
         return queued <= options.maxQueuedBytes / 2 &&
-               (queued == 0 || m_server->queuedBytes(m_info.peer) <= options.maxQueuedBytesPerAddress / 2) &&
-               (queued <= kFlushThreshold || m_server->m_totalQueued <= options.maxTotalQueuedBytes / 2);
+               (queued == 0 ||
+                m_server->m_book->queued(m_link->addressKey) <= options.maxQueuedBytesPerAddress / 2) &&
+               (queued <= kFlushThreshold || m_server->m_book->all() <= options.maxTotalQueuedBytes / 2);
     }
 
     // The socket layer reads on until its read-ahead is full, then the client's sends stall in TCP.
@@ -287,7 +433,8 @@ private:
     void accountQueued()
     {
         const std::size_t now = m_state == State::Closed ? 0 : queuedBytes();
-        m_server->accountQueued(m_info.peer, std::exchange(m_accounted, now), now);
+        m_server->m_book->account(m_link->addressKey, std::exchange(m_accounted, now), now);
+        m_link->queuedInSession = now;
     }
 
     void onDrainCheck()
@@ -301,16 +448,8 @@ private:
         if (mayResume(queuedBytes())) {
             m_readingPaused = false;
             m_drainTimer.stop();
-            // What was read before the pause and not handled yet comes first.
-            if (!m_deferred.empty()) {
-                const std::string deferred = std::exchange(m_deferred, std::string());
-                feedRecords(deferred);
-                if (m_readingPaused || m_state != State::Open)
-                    return;
-            }
             m_socket->setReadBufferSize(kReadWhileReading);
-            // Frames already read, then what arrived meanwhile in the read-ahead.
-            QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
+            resumeReading();
             return;
         }
         if (Clock::now() - m_pausedAt >= options.overLimitTimeout) {
@@ -321,6 +460,31 @@ private:
         }
     }
 
+    // Reading goes on when nothing holds it: what was read before and not handled yet comes
+    // first, then the frames already read, then what arrived meanwhile.
+    void resumeReading()
+    {
+        if (m_readingPaused || m_awaitingHub || m_state != State::Open)
+            return;
+        if (!m_deferred.empty()) {
+            const std::string deferred = std::exchange(m_deferred, std::string());
+            feedRecords(deferred);
+            if (m_readingPaused || m_awaitingHub || m_state != State::Open)
+                return;
+        }
+        QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
+    }
+
+public:
+    // The hub's thread has handled the last request, and queued what it answered at once: the
+    // queue now tells whether this connection may be read on.
+    void requestHandled()
+    {
+        m_awaitingHub = false;
+        resumeReading();
+    }
+
+private:
     void onReadyRead()
     {
         if (m_state == State::Closed)
@@ -343,7 +507,7 @@ private:
     bool readFrames()
     {
         for (;;) {
-            if (m_readingPaused || m_state == State::Closed)
+            if (m_readingPaused || m_awaitingHub || m_state == State::Closed)
                 return false;
             ws::FrameReader::Event event = m_frames.next();
             switch (event.kind) {
@@ -458,7 +622,7 @@ private:
             bytes.remove_prefix(piece.size());
             if (!feedPiece(piece))
                 return;
-            if (m_readingPaused && !bytes.empty()) {
+            if ((m_readingPaused || m_awaitingHub) && !bytes.empty()) {
                 m_deferred.assign(bytes);
                 return;
             }
@@ -488,7 +652,7 @@ private:
         if (m_state != State::Open)
             return false;
         std::string error;
-        if (!m_server->m_parser->parse(record, m_message, error)) {
+        if (!m_io->parser.parse(record, m_message, error)) {
             protocolError(QString::fromStdString(error));
             return false;
         }
@@ -521,14 +685,13 @@ private:
         }
         m_handshakeTimer.stop();
         m_state = State::Open;
-        m_opened = true;
         std::string response;
         hub::appendHandshakeResponse(response);
         queue(response);
         flush();
         startSingleShot(m_keepAliveTimer, m_server->m_options.keepAliveInterval);
         startSingleShot(m_timeoutTimer, m_server->m_options.clientTimeout);
-        m_server->sessionOpened(this);
+        m_gate->post([link = m_link](HubServer &hub) { hub.sessionOpened(link); });
         return m_state == State::Open;
     }
 
@@ -576,7 +739,11 @@ private:
                     " argument(s) but target expects 1.";
         }
         if (error.empty()) {
-            m_server->dispatchRequest(this, message.arguments.front(), message.invocationId);
+            // One request at a time is with the hub's thread, so that back-pressure acts at the
+            // request whose answer takes the queue over its limit, as if it were answered here.
+            m_awaitingHub = true;
+            m_gate->post([link = m_link, argument = message.arguments.front(), id = message.invocationId](
+                             HubServer &hub) { hub.dispatchRequest(link, argument, id); });
             return;
         }
         qCWarning(lcServerHub).noquote()
@@ -625,7 +792,6 @@ private:
     {
         if (m_state == State::Closed)
             return;
-        const bool wasOpen = m_opened;
         const bool closedByUs = m_state == State::Closing;
         m_state = State::Closed;
         m_handshakeTimer.stop();
@@ -640,21 +806,27 @@ private:
             m_clean = false;
             m_detail = m_failure.isEmpty() ? QStringLiteral("connection lost") : m_failure;
         }
-        m_server->sessionEnded(this, wasOpen, m_clean, m_detail);
+        m_gate->post([link = m_link, clean = m_clean, detail = m_detail](HubServer &hub) {
+            hub.sessionEnded(link, clean, detail);
+        });
+        m_link->session = nullptr;
         // The socket goes with the session (else every ended connection would hold its buffers
         // until the server stops).
         deleteLater();
     }
 
-    HubServer *m_server;
+    HubServer *m_server; // its options and queue book only: the rest is the hub thread's
+    IoThread *m_io;
+    std::shared_ptr<Gate> m_gate;
+    std::shared_ptr<Link> m_link;
     QTcpSocket *m_socket;
     bool m_readingPaused = false;
+    bool m_awaitingHub = false; // a request is with the hub's thread
     Clock::time_point m_pausedAt;
     QTimer m_drainTimer;
     std::string m_deferred;      // records read before a pause, handled after it
     std::size_t m_accounted = 0; // this session's share of its address's and the server's queue
     ConnectionInfo m_info;
-    QString m_token; // empty when negotiate was skipped
     State m_state = State::Handshake;
     ws::FrameReader m_frames;
     std::string m_readChunk; // one read from the socket, fed to the frame reader
@@ -665,7 +837,6 @@ private:
     bool m_flushQueued = false;
     QTimer m_handshakeTimer, m_keepAliveTimer, m_timeoutTimer, m_closeTimer;
     Clock::time_point m_lastSent, m_lastReceived;
-    bool m_opened = false; // the handshake succeeded
     bool m_clean = false;
     QString m_detail;
     QString m_failure; // a socket error seen before any close
@@ -800,17 +971,11 @@ private:
                     return;
                 }
                 m_socket->read(end + 4);
-                const std::string accept = ws::acceptKey(std::string_view(key.constData(), key.size()));
-                m_socket->write("HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n"
-                                "Connection: Upgrade\r\nSec-WebSocket-Accept: ");
-                m_socket->write(accept.data(), qint64(accept.size()));
-                m_socket->write("\r\n\r\n");
-                m_socket->flush();
                 disconnect(m_socket, nullptr, this, nullptr);
                 m_timer.stop();
                 HubServer *server = m_server;
                 forget();
-                server->startSession(m_socket, *request);
+                server->startSession(m_socket, *request, key);
                 deleteLater();
                 return;
             }
@@ -882,7 +1047,7 @@ private:
 
 struct HubServer::Completion::State
 {
-    QPointer<Session> session;
+    std::shared_ptr<Link> link;
     std::optional<std::string> invocationId;
     bool answered = false;
 
@@ -900,11 +1065,11 @@ struct HubServer::Completion::State
         if (answered || !invocationId)
             return;
         answered = true;
-        if (!session || !session->isOpen())
+        if (!link || link->phase != Link::Phase::Open)
             return;
         std::string record;
         append(record);
-        session->queue(record);
+        Link::post(link, record);
     }
 };
 
@@ -940,11 +1105,53 @@ void HubServer::Completion::sendError(std::string_view message)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The I/O threads
+
+void HubServer::IoThread::queueFlush(Session *session)
+{
+    m_flushes.push_back(session);
+    if (m_flushes.size() == 1)
+        QMetaObject::invokeMethod(
+            m_context, [this] { flushQueued(); }, Qt::QueuedConnection);
+}
+
+void HubServer::IoThread::flushQueued()
+{
+    // A session that ended meanwhile is a null pointer here.
+    std::vector<QPointer<Session>> due;
+    due.swap(m_flushes);
+    for (const QPointer<Session> &session : due)
+        if (session)
+            session->flush();
+}
+
+void HubServer::Link::post(const std::shared_ptr<Link> &link, std::string_view records)
+{
+    {
+        const std::lock_guard guard(link->lock);
+        link->outbox.append(records);
+        if (std::exchange(link->flushPosted, true))
+            return;
+    }
+    link->io->run([link] {
+        if (link->session) {
+            link->session->takeOutbox();
+        } else {
+            const std::lock_guard guard(link->lock);
+            link->outbox.clear();
+            link->flushPosted = false;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
 // HubServer
 
 HubServer::HubServer(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_parser(std::make_unique<hub::MessageParser>())
+    : QObject(parent), m_options(std::move(options)), m_book(std::make_unique<QueueBook>()),
+      m_gate(std::make_shared<Gate>())
 {
+    m_gate->hub = this;
     m_tokenSweep = new QTimer(this);
     connect(m_tokenSweep, &QTimer::timeout, this, &HubServer::sweepTokens);
     m_trimTimer = new QTimer(this);
@@ -954,7 +1161,10 @@ HubServer::HubServer(Options options, QObject *parent)
 #if defined(__GLIBC__)
         malloc_trim(0);
 #endif
-        m_queuedSinceTrim = m_totalQueued;
+        {
+            const std::lock_guard guard(m_book->lock);
+            m_book->peakSinceTrim = m_book->total;
+        }
         m_endedSinceTrim = 0;
     });
 }
@@ -962,11 +1172,22 @@ HubServer::HubServer(Options options, QObject *parent)
 HubServer::~HubServer()
 {
     stop();
+    {
+        const std::lock_guard guard(m_gate->lock);
+        m_gate->hub = nullptr;
+    }
+    m_io.clear(); // each thread ends its sessions and stops
 }
 
 bool HubServer::start(const QHostAddress &host, quint16 port)
 {
     stop();
+    if (m_io.empty()) {
+        const int threads =
+            m_options.ioThreads > 0 ? m_options.ioThreads : std::max(1, QThread::idealThreadCount() - 1);
+        for (int i = 0; i < threads; ++i)
+            m_io.push_back(std::make_unique<IoThread>());
+    }
     m_tcp = new QTcpServer(this);
     connect(m_tcp, &QTcpServer::newConnection, this, &HubServer::onNewTcpConnection);
     if (!m_tcp->listen(host, port)) {
@@ -987,9 +1208,14 @@ void HubServer::stop()
     m_tokenSweep->stop();
     if (m_tcp)
         m_tcp->close();
-    const QList<Session *> sessions = m_sessions.values();
-    for (Session *session : sessions)
-        session->abort(QStringLiteral("server stopped"));
+    const QList<LinkPtr> links = m_sessions.values();
+    for (const LinkPtr &link : links) {
+        forgetLink(link, false, QStringLiteral("server stopped"));
+        link->io->run([link] {
+            if (link->session)
+                link->session->abort(QStringLiteral("server stopped"));
+        });
+    }
     const QList<HttpPeer *> peers = m_httpPeers.values();
     for (HttpPeer *peer : peers)
         peer->drop();
@@ -1006,9 +1232,18 @@ void HubServer::closeAllForRestart()
     const QList<HttpPeer *> peers = m_httpPeers.values();
     for (HttpPeer *peer : peers)
         peer->drop();
-    const QList<Session *> sessions = m_sessions.values();
-    for (Session *session : sessions)
-        session->close(std::nullopt, true, true, QStringLiteral("server stopping"));
+    const QList<LinkPtr> links = m_sessions.values();
+    for (const LinkPtr &link : links) {
+        if (link->phase != Link::Phase::Open && link->phase != Link::Phase::Upgraded)
+            continue;
+        link->phase = Link::Phase::Closing;
+        link->io->run([link] {
+            if (!link->session)
+                return;
+            link->session->takeOutbox();
+            link->session->close(std::nullopt, true, true, QStringLiteral("server stopping"));
+        });
+    }
 }
 
 bool HubServer::isListening() const
@@ -1078,38 +1313,36 @@ void HubServer::onNewTcpConnection()
         }
         ++use.connections;
         // The socket lives on under the WebSocket after an upgrade; its end is the connection's end.
-        connect(socket, &QObject::destroyed, this, [this, address] {
-            const auto it = m_byAddress.find(address);
-            if (it == m_byAddress.end())
-                return;
-            --it->connections;
-            if (it->connections == 0 && it->queuedBytes == 0)
-                m_byAddress.erase(it);
-        });
+        connect(socket, &QObject::destroyed, this, [this, address] { releaseAddress(address); });
     }
 }
 
-void HubServer::accountQueued(const QHostAddress &address, std::size_t before, std::size_t after)
+void HubServer::releaseAddress(const QHostAddress &address)
 {
-    if (before == after)
+    const auto it = m_byAddress.find(address);
+    if (it == m_byAddress.end())
         return;
-    const QHostAddress key = addressKey(address);
-    AddressUse &use = m_byAddress[key];
-    use.queuedBytes = use.queuedBytes + after - before;
-    m_totalQueued = m_totalQueued + after - before;
-    m_queuedSinceTrim = std::max(m_queuedSinceTrim, m_totalQueued);
-    if (use.connections == 0 && use.queuedBytes == 0)
-        m_byAddress.remove(key);
-    if (after < before)
-        scheduleMemoryTrim();
+    --it->connections;
+    if (it->connections == 0)
+        m_byAddress.erase(it);
+}
+
+std::size_t HubServer::totalQueuedBytes() const
+{
+    return m_book->all();
 }
 
 void HubServer::scheduleMemoryTrim()
 {
     // Worth it once much of what was queued, or many connections, have gone: a trim costs a pass
     // over the heap.
-    if ((m_queuedSinceTrim >= m_totalQueued + kTrimWorthy || m_endedSinceTrim >= kTrimAfterEnded) &&
-        !m_trimTimer->isActive())
+    std::size_t peak = 0, total = 0;
+    {
+        const std::lock_guard guard(m_book->lock);
+        peak = m_book->peakSinceTrim;
+        total = m_book->total;
+    }
+    if ((peak >= total + kTrimWorthy || m_endedSinceTrim >= kTrimAfterEnded) && !m_trimTimer->isActive())
         m_trimTimer->start();
 }
 
@@ -1213,85 +1446,125 @@ void HubServer::sweepTokens()
     }
 }
 
-void HubServer::startSession(QTcpSocket *socket, const HttpRequest &request)
+void HubServer::startSession(QTcpSocket *socket, const HttpRequest &request, const QByteArray &key)
 {
+    const std::string acceptKey = ws::acceptKey(std::string_view(key.constData(), std::size_t(key.size())));
+    QByteArray answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Accept: ";
+    answer.append(acceptKey.data(), qsizetype(acceptKey.size())).append("\r\n\r\n");
+
     QueryItems query = request.query;
     const QString token = queryValue(query, u"id").value_or(QString());
-    ConnectionInfo info;
-    info.query = withoutKey(std::move(query), u"id");
-    info.peer = socket->peerAddress();
+    auto link = std::make_shared<Link>();
+    link->info.query = withoutKey(std::move(query), u"id");
+    link->info.peer = socket->peerAddress();
+    link->addressKey = addressKey(link->info.peer);
+    link->token = token;
     if (token.isEmpty()) {
-        info.connectionId = randomId(16);
+        link->info.connectionId = randomId(16);
     } else {
         const auto it = m_tokens.constFind(token);
         if (it == m_tokens.cend() || !it->claimed || m_sessions.contains(it->connectionId)) {
             qCWarning(lcServerHub) << "WebSocket refused: its token was not admitted";
             std::string frame;
             ws::appendFrame(frame, ws::Opcode::Close, ws::closePayload(1008, {}));
+            socket->write(answer);
             socket->write(frame.data(), qint64(frame.size()));
             socket->disconnectFromHost();
             return;
         }
-        info.connectionId = it->connectionId;
-        info.negotiateQuery = it->negotiateQuery;
+        link->info.connectionId = it->connectionId;
+        link->info.negotiateQuery = it->negotiateQuery;
     }
-    const QString connectionId = info.connectionId;
-    m_sessions.insert(connectionId, new Session(this, socket, std::move(info), token));
+    // The connection moves to an I/O thread: a socket of its own there, on a copy of the
+    // descriptor; this one lets go of it without ending the connection.
+    const int descriptor = ::dup(int(socket->socketDescriptor()));
+    if (descriptor < 0) {
+        qCWarning(lcServerHub) << "WebSocket refused: its socket could not be handed over";
+        socket->abort();
+        return;
+    }
+    const QByteArray early = socket->readAll();
+    disconnect(socket, &QObject::destroyed, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
+
+    link->io = m_io[m_nextIo++ % m_io.size()].get();
+    m_sessions.insert(link->info.connectionId, link);
+    link->io->run([this, link, descriptor, answer, early] {
+        auto *tcp = new QTcpSocket;
+        if (!tcp->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            delete tcp;
+            m_gate->post([link](HubServer &hub) {
+                hub.sessionEnded(link, false, QStringLiteral("connection lost: its socket was unusable"));
+            });
+            return;
+        }
+        tcp->write(answer);
+        tcp->flush();
+        new Session(this, link, tcp, early);
+    });
 }
 
-void HubServer::queueFlush(Session *session)
+void HubServer::sessionOpened(const LinkPtr &link)
 {
-    m_flushes.push_back(session);
-    if (m_flushes.size() == 1)
-        QMetaObject::invokeMethod(this, &HubServer::flushQueued, Qt::QueuedConnection);
+    if (link->phase != Link::Phase::Upgraded)
+        return;
+    link->phase = Link::Phase::Open;
+    link->announced = true;
+    qCDebug(lcServerHub) << "connection" << link->info.connectionId << "established";
+    emit connectionEstablished(link->info.connectionId, link->info.loginQuery());
 }
 
-void HubServer::flushQueued()
+void HubServer::sessionEnded(const LinkPtr &link, bool clean, const QString &detail)
 {
-    // A session that ended meanwhile is a null pointer here.
-    std::vector<QPointer<Session>> due;
-    due.swap(m_flushes);
-    for (const QPointer<Session> &session : due)
-        if (session)
-            session->flush();
+    forgetLink(link, clean, detail);
 }
 
-void HubServer::sessionOpened(Session *session)
+void HubServer::forgetLink(const LinkPtr &link, bool clean, const QString &detail)
 {
-    qCDebug(lcServerHub) << "connection" << session->info().connectionId << "established";
-    emit connectionEstablished(session->info().connectionId, session->info().loginQuery());
-}
-
-void HubServer::sessionEnded(Session *session, bool wasOpen, bool clean, const QString &detail)
-{
-    const QString id = session->info().connectionId;
-    if (m_sessions.value(id) == session)
+    if (link->phase == Link::Phase::Ended)
+        return;
+    link->phase = Link::Phase::Ended;
+    const QString &id = link->info.connectionId;
+    if (m_sessions.value(id) == link)
         m_sessions.remove(id);
-    if (!session->token().isEmpty())
-        m_tokens.remove(session->token());
+    if (!link->token.isEmpty())
+        m_tokens.remove(link->token);
+    releaseAddress(link->addressKey);
     if (clean)
         qCDebug(lcServerHub).noquote() << "connection" << id << "closed:" << detail;
     else
         qCWarning(lcServerHub).noquote() << "connection" << id << "broken:" << detail;
     ++m_endedSinceTrim;
     scheduleMemoryTrim();
-    if (wasOpen)
+    if (link->announced)
         emit connectionClosed(id, clean, detail);
 }
 
-void HubServer::dispatchRequest(Session *session, const std::string &argumentJson,
+void HubServer::dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
                                 std::optional<std::string> invocationId)
 {
+    // After the answers of the handler (queued first), the session may read on.
+    const auto handled = qScopeGuard([&] {
+        link->io->run([link] {
+            if (link->session)
+                link->session->requestHandled();
+        });
+    });
+    if (link->phase != Link::Phase::Open)
+        return; // the connection is closing: nothing it asked is answered any more
     Completion completion;
     completion.m_state = std::make_shared<Completion::State>();
-    completion.m_state->session = session;
+    completion.m_state->link = link;
     completion.m_state->invocationId = std::move(invocationId);
     if (!m_requestHandler) {
         completion.sendError(kHandlerFailure);
         return;
     }
     try {
-        m_requestHandler(session->info().connectionId, argumentJson, completion);
+        m_requestHandler(link->info.connectionId, argumentJson, completion);
     } catch (const std::exception &e) {
         qCCritical(lcServerHub) << "ClientRequest handler failed:" << e.what();
         completion.sendError(kHandlerFailure);
@@ -1301,17 +1574,17 @@ void HubServer::dispatchRequest(Session *session, const std::string &argumentJso
     }
 }
 
-HubServer::Session *HubServer::openSession(const QString &connectionId) const
+HubServer::LinkPtr HubServer::openLink(const QString &connectionId) const
 {
-    Session *session = m_sessions.value(connectionId);
-    return session && session->isOpen() ? session : nullptr;
+    LinkPtr link = m_sessions.value(connectionId);
+    return link && link->phase == Link::Phase::Open ? link : nullptr;
 }
 
 bool HubServer::sendInvocation(const QString &connectionId, std::string_view target,
                                std::string_view jsonObject)
 {
-    Session *session = openSession(connectionId);
-    if (!session)
+    const LinkPtr link = openLink(connectionId);
+    if (!link)
         return false;
     if (!hub::isJsonObject(jsonObject)) {
         qCWarning(lcServerHub) << "not sent to" << connectionId << ": the argument is not a JSON object";
@@ -1321,7 +1594,7 @@ bool HubServer::sendInvocation(const QString &connectionId, std::string_view tar
     record.reserve(jsonObject.size() + 48);
     const std::string_view arguments[] = {jsonObject};
     hub::appendInvocation(record, target, arguments);
-    session->queue(record);
+    Link::post(link, record);
     return true;
 }
 
@@ -1338,46 +1611,56 @@ bool HubServer::sendResponse(const QString &connectionId, std::string_view jsonO
 bool HubServer::closeConnection(const QString &connectionId, std::optional<QString> error,
                                 bool allowReconnect)
 {
-    Session *session = openSession(connectionId);
-    if (!session)
+    const LinkPtr link = openLink(connectionId);
+    if (!link)
         return false;
-    const QByteArray errorText = error ? error->toUtf8() : QByteArray();
-    session->close(
-        error ? std::optional<std::string_view>(std::string_view(errorText.constData(), errorText.size()))
-              : std::nullopt,
-        allowReconnect, !error,
-        error ? QStringLiteral("closed by the server with an error")
-              : QStringLiteral("closed by the server"));
+    link->phase = Link::Phase::Closing;
+    std::optional<std::string> errorText;
+    if (error)
+        errorText = error->toStdString();
+    link->io->run([link, errorText, allowReconnect] {
+        if (!link->session)
+            return;
+        // What was queued before goes out before the Close message.
+        link->session->takeOutbox();
+        link->session->close(errorText ? std::optional<std::string_view>(*errorText) : std::nullopt,
+                             allowReconnect, !errorText,
+                             errorText ? QStringLiteral("closed by the server with an error")
+                                       : QStringLiteral("closed by the server"));
+    });
     return true;
 }
 
 bool HubServer::abortConnection(const QString &connectionId)
 {
-    Session *session = m_sessions.value(connectionId);
-    if (!session)
+    const LinkPtr link = m_sessions.value(connectionId);
+    if (!link)
         return false;
-    session->abort(QStringLiteral("aborted by the server"));
+    link->io->run([link] {
+        if (link->session)
+            link->session->abort(QStringLiteral("aborted by the server"));
+    });
     return true;
 }
 
 QList<HubServer::ConnectionInfo> HubServer::connections() const
 {
     QList<ConnectionInfo> list;
-    for (Session *session : m_sessions)
-        if (session->isOpen())
-            list.append(session->info());
+    for (const LinkPtr &link : m_sessions)
+        if (link->phase == Link::Phase::Open)
+            list.append(link->info);
     return list;
 }
 
 std::size_t HubServer::queuedBytes(const QString &connectionId) const
 {
-    Session *session = m_sessions.value(connectionId);
-    return session ? session->queuedBytes() : 0;
+    const LinkPtr link = m_sessions.value(connectionId);
+    return link ? link->queuedBytes() : 0;
 }
 
 std::size_t HubServer::queuedBytes(const QHostAddress &address) const
 {
-    return m_byAddress.value(addressKey(address)).queuedBytes;
+    return m_book->queued(addressKey(address));
 }
 
 std::size_t HubServer::connectionsFrom(const QHostAddress &address) const
@@ -1387,8 +1670,8 @@ std::size_t HubServer::connectionsFrom(const QHostAddress &address) const
 
 std::optional<HubServer::ConnectionInfo> HubServer::connection(const QString &connectionId) const
 {
-    if (Session *session = openSession(connectionId))
-        return session->info();
+    if (const LinkPtr link = openLink(connectionId))
+        return link->info;
     return std::nullopt;
 }
 
