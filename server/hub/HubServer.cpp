@@ -1546,11 +1546,18 @@ void HubServer::forgetLink(const LinkPtr &link, bool clean, const QString &detai
 void HubServer::dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
                                 std::optional<std::string> invocationId)
 {
-    // After the answers of the handler (queued first), the session may read on.
+    // What the handler answers at once goes with the word that the session may read on: one
+    // wake-up of its thread, not two.
+    {
+        const std::lock_guard guard(link->lock);
+        link->flushPosted = true;
+    }
     const auto handled = qScopeGuard([&] {
         link->io->run([link] {
-            if (link->session)
-                link->session->requestHandled();
+            if (!link->session)
+                return;
+            link->session->takeOutbox();
+            link->session->requestHandled();
         });
     });
     if (link->phase != Link::Phase::Open)
