@@ -35,7 +35,7 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kFlushThreshold = 64 * 1024; // queued records are sent once this much is waiting
-// What the socket layer may read ahead of the WebSocket layer while a connection is not being read;
+// What the socket layer may read ahead of the session while a connection is not being read;
 // it stops reading when this is full, so the connection pushes back on its client.
 constexpr qint64 kReadAhead = 64 * 1024;
 constexpr milliseconds kDrainCheck{20};
@@ -844,7 +844,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // A TCP connection until its request head tells what it is: plain HTTP is answered here, an upgrade
-// is handed to the WebSocket layer with its bytes still unread.
+// is answered with 101 and becomes a session on an I/O thread.
 
 class HubServer::HttpPeer : public QObject
 {

@@ -43,8 +43,7 @@ struct HubServerOptions
     std::chrono::milliseconds httpRequestTimeout{10000};
     std::size_t maxRecordSize = 32 * 1024;
     std::size_t maxHttpHeadSize = 16 * 1024;
-    // The longest line of a request head and the most header lines (the WebSocket layer's own
-    // limits, so that an upgrade it would drop gets its answer here).
+    // The longest line of a request head and the most header lines.
     std::size_t maxHttpLineSize = 8000;
     std::size_t maxHttpHeaderLines = 100;
     std::size_t maxHttpBodySize = 1024 * 1024;
@@ -182,7 +181,7 @@ private:
     void startSession(QTcpSocket *socket, const HttpRequest &request, const QByteArray &key);
     void handleHttpRequest(HttpPeer *peer, const HttpRequest &request);
     HttpReply negotiate(const HttpRequest &request);
-    // Checks an upgrade before the WebSocket layer sees it; a refusal is the HTTP answer to send.
+    // Checks an upgrade before it is answered with 101; a refusal is the HTTP answer to send.
     std::optional<HttpReply> admitUpgrade(const HttpRequest &request);
     void sweepTokens();
     bool sendInvocation(const QString &connectionId, std::string_view target, std::string_view jsonObject);
