@@ -53,6 +53,7 @@ struct ServerSettings
     qlonglong startingGold = pavonex::server::kNewUserGold;
     QString levelsFile;      // empty: the server's own ladder
     QString missionTimeZone; // empty: no daily missions
+    int ioThreads = 0;       // 0: one per core
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -164,10 +165,14 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("ZONE"), QStringLiteral("Asia/Ho_Chi_Minh"));
     const QCommandLineOption noMissionsOption(QStringLiteral("no-missions"),
                                               QStringLiteral("Offer no daily missions."));
+    const QCommandLineOption ioThreadsOption(
+        QStringLiteral("io-threads"),
+        QStringLiteral("Threads for the connections' reading and writing (default: one per core)."),
+        QStringLiteral("N"));
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
                        manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
                        perAddressOption, startingGoldOption, levelsOption, missionZoneOption,
-                       noMissionsOption, rematchWaitOption});
+                       noMissionsOption, rematchWaitOption, ioThreadsOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -204,6 +209,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         settings.perAddress = parser.value(perAddressOption).toInt(&ok);
         if (!ok || settings.perAddress < 1) {
             err << "pavonex-server: --per-address wants a number, 1 or more\n";
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(ioThreadsOption)) {
+        settings.ioThreads = parser.value(ioThreadsOption).toInt(&ok);
+        if (!ok || settings.ioThreads < 1 || settings.ioThreads > 256) {
+            err << "pavonex-server: --io-threads wants a number from 1 to 256\n";
             return std::nullopt;
         }
     }
@@ -277,6 +289,7 @@ int main(int argc, char *argv[])
         options.storageWritesPerAddress.burst =
             std::max(options.storageWritesPerAddress.burst, settings->perAddress);
     }
+    options.hub.ioThreads = settings->ioThreads;
     options.newUserGold = settings->startingGold;
     options.levelsFile = settings->levelsFile;
     options.missionTimeZone = settings->missionTimeZone;

@@ -138,9 +138,9 @@ std::optional<Settings> parse(const QCoreApplication &app)
     s.seconds = parser.value(seconds).toInt(&ok2);
     s.thinkMs = parser.value(think).toInt(&ok3);
     s.clientsPerProcess = parser.value(perProcess).toInt(&ok4);
-    if (!ok1 || !ok2 || !ok3 || !ok4 || s.bots < 2 || s.bots > 2000 || s.seconds < 1 || s.seconds > 3600 ||
+    if (!ok1 || !ok2 || !ok3 || !ok4 || s.bots < 2 || s.bots > 4000 || s.seconds < 1 || s.seconds > 3600 ||
         s.thinkMs < 0 || s.clientsPerProcess < 1) {
-        std::cerr << "bench_server_load: --bots 2..2000, --seconds 1..3600, --think-ms >= 0, "
+        std::cerr << "bench_server_load: --bots 2..4000, --seconds 1..3600, --think-ms >= 0, "
                      "--clients-per-process >= 1\n";
         return std::nullopt;
     }

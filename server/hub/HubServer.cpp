@@ -1,20 +1,24 @@
 #include "server/hub/HubServer.h"
 
 #include "platform/hub/HubProtocol.h"
+#include "platform/hub/WebSocketFrames.h"
 
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
+#include <atomic>
 #include <exception>
+#include <mutex>
 
 #include <sys/socket.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -23,17 +27,17 @@ Q_LOGGING_CATEGORY(lcServerHub, "pavonex.server.hub")
 
 namespace pavonex::server {
 
+namespace ws = hub::ws;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
 constexpr std::size_t kFlushThreshold = 64 * 1024; // queued records are sent once this much is waiting
-// What the socket layer may read ahead of the WebSocket layer while a connection is not being read;
+// What the socket layer may read ahead of the session while a connection is not being read;
 // it stops reading when this is full, so the connection pushes back on its client.
 constexpr qint64 kReadAhead = 64 * 1024;
-// The longest WebSocket frame header: a frame of the message limit fits the read buffer with it.
-constexpr qint64 kLongestFrameHeader = 14;
 constexpr milliseconds kDrainCheck{20};
 // Memory is given back this long after connections that had much queued have ended.
 constexpr milliseconds kTrimDelay{500};
@@ -99,56 +103,161 @@ struct HubServer::IssuedToken
 };
 
 // ---------------------------------------------------------------------------------------------
-// One WebSocket connection, from the upgrade to its end.
+// What the hub's thread and the I/O threads share.
+
+// Bytes waiting to be sent, by address and in all: written by the sessions, read by every thread.
+struct HubServer::QueueBook
+{
+    mutable std::mutex lock;
+    QHash<QHostAddress, std::size_t> byAddress;
+    std::size_t total = 0;
+    std::size_t peakSinceTrim = 0; // the most queued since memory was last given back
+
+    void account(const QHostAddress &key, std::size_t before, std::size_t after)
+    {
+        if (before == after)
+            return;
+        const std::lock_guard guard(lock);
+        std::size_t &queued = byAddress[key];
+        queued = queued + after - before;
+        if (queued == 0)
+            byAddress.remove(key);
+        total = total + after - before;
+        peakSinceTrim = std::max(peakSinceTrim, total);
+    }
+    std::size_t queued(const QHostAddress &key) const
+    {
+        const std::lock_guard guard(lock);
+        return byAddress.value(key);
+    }
+    std::size_t all() const
+    {
+        const std::lock_guard guard(lock);
+        return total;
+    }
+};
+
+// Reports from the I/O threads to the hub's thread, dropped once the hub is going.
+struct HubServer::Gate
+{
+    std::mutex lock;
+    HubServer *hub = nullptr;
+
+    template <typename Report>
+    void post(Report report)
+    {
+        const std::lock_guard guard(lock);
+        if (hub)
+            QMetaObject::invokeMethod(
+                hub, [hub = hub, report = std::move(report)]() mutable { report(*hub); },
+                Qt::QueuedConnection);
+    }
+};
+
+// One event loop on a thread of its own, for the sessions given to it.
+class HubServer::IoThread
+{
+public:
+    IoThread()
+    {
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        m_thread.setObjectName(QStringLiteral("hub I/O"));
+        m_thread.start();
+    }
+    ~IoThread()
+    {
+        // The sessions still there go with the context, on their own thread.
+        QMetaObject::invokeMethod(
+            m_context,
+            [context = m_context] {
+                delete context;
+                QThread::currentThread()->quit();
+            },
+            Qt::QueuedConnection);
+        m_thread.wait();
+    }
+
+    QObject *context() const { return m_context; }
+    template <typename Work>
+    void run(Work work)
+    {
+        QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+    }
+    // On this thread: a session's records go out at the end of this pass, with the others'.
+    void queueFlush(Session *session);
+
+    hub::MessageParser parser; // used on this thread only
+
+private:
+    void flushQueued();
+
+    QThread m_thread;
+    QObject *m_context;
+    std::vector<QPointer<Session>> m_flushes;
+};
+
+// One connection as both threads know it.
+struct HubServer::Link
+{
+    enum class Phase { Upgraded, Open, Closing, Ended };
+
+    ConnectionInfo info;
+    QString token; // empty when negotiate was skipped
+    QHostAddress addressKey;
+    IoThread *io = nullptr;
+    // The hub's thread only.
+    Phase phase = Phase::Upgraded;
+    bool announced = false; // connectionEstablished was emitted
+    // The I/O thread only.
+    Session *session = nullptr;
+    // Both: records from the hub's thread, taken by the session once per pass of its loop.
+    std::mutex lock;
+    std::string outbox;
+    bool flushPosted = false;
+    std::atomic<std::size_t> queuedInSession{0};
+
+    static void post(const std::shared_ptr<Link> &link, std::string_view records);
+    std::size_t queuedBytes()
+    {
+        const std::lock_guard guard(lock);
+        return outbox.size() + queuedInSession.load();
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// One WebSocket connection, from the upgrade to its end, on its I/O thread. The frames are read and written
+// here on the TCP socket, as UTF-8 bytes: a message is handed over in place and the records queued in one
+// pass of the event loop leave in one text frame and one write.
 
 class HubServer::Session : public QObject
 {
 public:
     enum class State { Handshake, Open, Closing, Closed };
 
-    Session(HubServer *server, QWebSocket *socket, ConnectionInfo info, QString token)
-        : QObject(server), m_server(server), m_socket(socket), m_info(std::move(info)),
-          m_token(std::move(token)), m_records(server->m_options.maxRecordSize)
+    Session(HubServer *server, std::shared_ptr<Link> link, QTcpSocket *socket, const QByteArray &early)
+        : QObject(link->io->context()), m_server(server), m_io(link->io), m_gate(server->m_gate),
+          m_link(std::move(link)), m_socket(socket), m_info(m_link->info),
+          m_frames(ws::FrameReader::Masking::Required, server->m_options.maxWebSocketMessageSize),
+          m_records(server->m_options.maxRecordSize)
     {
+        m_link->session = this;
         m_socket->setParent(this);
-        m_tcp = server->takeHandedOver(m_socket);
-        if (m_tcp) {
-            m_tcp->setReadBufferSize(readBufferWhileReading());
-            // Connected after the WebSocket layer's own reader, so this sees what it left unread.
-            connect(m_tcp, &QTcpSocket::readyRead, this, &Session::watchForOversizedFrame);
-        } else {
-            qCWarning(lcServerHub) << "connection" << m_info.connectionId
-                                   << "has no back-pressure: its socket is unknown";
-        }
+        m_frames.feed(std::string_view(early.constData(), std::size_t(early.size())));
+        m_socket->setReadBufferSize(kReadWhileReading);
         m_drainTimer.setInterval(kDrainCheck);
         connect(&m_drainTimer, &QTimer::timeout, this, &Session::onDrainCheck);
-        m_frameCheck.setSingleShot(true);
-        m_frameCheck.setInterval(kDrainCheck);
-        connect(&m_frameCheck, &QTimer::timeout, this, &Session::checkOversizedFrame);
-        m_socket->setMaxAllowedIncomingMessageSize(server->m_options.maxWebSocketMessageSize);
-        // The frame limit is this session's own (watchForOversizedFrame), so that the client gets a
-        // Close message with its error; the WebSocket layer would only send a close frame.
-        m_socket->setMaxAllowedIncomingFrameSize(m_socket->maxIncomingFrameSize());
-        connect(m_socket, &QWebSocket::textFrameReceived, this, [this] { ++m_framesReceived; });
-        connect(m_socket, &QWebSocket::binaryFrameReceived, this, [this] { ++m_framesReceived; });
-        connect(m_socket, &QWebSocket::bytesWritten, this, [this] { accountQueued(); });
+        connect(m_socket, &QTcpSocket::readyRead, this, &Session::onReadyRead);
+        connect(m_socket, &QTcpSocket::bytesWritten, this, [this] { accountQueued(); });
         for (QTimer *timer : {&m_handshakeTimer, &m_keepAliveTimer, &m_timeoutTimer, &m_closeTimer}) {
             timer->setSingleShot(true);
             timer->setTimerType(Qt::PreciseTimer);
         }
-        connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString &message) {
-            const QByteArray bytes = message.toUtf8();
-            onBytes(std::string_view(bytes.constData(), bytes.size()));
+        connect(m_socket, &QTcpSocket::disconnected, this, &Session::onDisconnected);
+        connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+            if (m_state < State::Closing && m_failure.isEmpty())
+                m_failure = QStringLiteral("connection lost: ") + m_socket->errorString();
         });
-        connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray &bytes) {
-            onBytes(std::string_view(bytes.constData(), bytes.size()));
-        });
-        connect(m_socket, &QWebSocket::disconnected, this, &Session::onDisconnected);
-        connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-                [this](QAbstractSocket::SocketError) {
-                    if (m_state < State::Closing && m_failure.isEmpty())
-                        m_failure = QStringLiteral("connection lost: ") + m_socket->errorString();
-                });
         connect(&m_handshakeTimer, &QTimer::timeout, this, [this] {
             qCWarning(lcServerHub) << "connection" << m_info.connectionId << "sent no handshake in time";
             refuseHandshake("Handshake was canceled.");
@@ -162,11 +271,28 @@ public:
         });
         m_lastReceived = m_lastSent = Clock::now();
         m_handshakeTimer.start(server->m_options.handshakeTimeout);
+        // Bytes the client sent right after its upgrade request may be here already.
+        QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
     }
 
-    const ConnectionInfo &info() const { return m_info; }
-    const QString &token() const { return m_token; }
-    bool isOpen() const { return m_state == State::Open; }
+    ~Session() override
+    {
+        if (m_link->session == this)
+            m_link->session = nullptr;
+    }
+
+    // The records the hub's thread has queued since the last pass.
+    void takeOutbox()
+    {
+        std::string records;
+        {
+            const std::lock_guard guard(m_link->lock);
+            m_link->flushPosted = false;
+            records.swap(m_link->outbox);
+        }
+        if (!records.empty())
+            queue(records);
+    }
     std::size_t queuedBytes() const
     {
         return m_outgoing.size() + std::size_t(std::max<qint64>(0, m_socket->bytesToWrite()));
@@ -182,10 +308,27 @@ public:
             flush();
         } else if (!m_flushQueued) {
             m_flushQueued = true;
-            QMetaObject::invokeMethod(this, &Session::flush, Qt::QueuedConnection);
+            m_io->queueFlush(this);
         }
         accountQueued();
         checkQueue();
+    }
+
+    // The records queued so far leave in one text frame, written to the kernel at once: left in the
+    // socket's buffer they would wait for a write notification, one more pass of a busy event loop.
+    void flush()
+    {
+        m_flushQueued = false;
+        if (m_outgoing.empty() || m_state == State::Closed)
+            return;
+        m_wire.clear();
+        ws::appendFrame(m_wire, ws::Opcode::Text, m_outgoing);
+        // A queue that grew large gives its memory back when it empties.
+        if (m_outgoing.capacity() > kFlushThreshold * 4)
+            std::string().swap(m_outgoing);
+        else
+            m_outgoing.clear();
+        writeWire();
     }
 
     // Ends the connection with a Close message and a close frame.
@@ -195,7 +338,7 @@ public:
             return;
         if (m_state == State::Open)
             hub::appendClose(m_outgoing, error, allowReconnect);
-        beginClosing(clean, detail);
+        beginClosing(clean, detail, ws::kCloseNormal);
     }
 
     // Drops the connection at once. why empty: keep the reason already known.
@@ -210,13 +353,36 @@ public:
         m_outgoing.clear();
         m_deferred.clear();
         accountQueued();
-        if (m_tcp)
-            m_tcp->blockSignals(false);
         m_socket->abort();
         onDisconnected(); // in case the socket had no connection left to report
     }
 
 private:
+    // What the socket layer holds while a connection is read: a bound on one read's memory.
+    static constexpr qint64 kReadWhileReading = 256 * 1024;
+
+    void writeWire()
+    {
+        if (m_wire.empty())
+            return;
+        m_socket->write(m_wire.data(), qint64(m_wire.size()));
+        if (m_wire.capacity() > kFlushThreshold * 4)
+            std::string().swap(m_wire);
+        else
+            m_wire.clear();
+        m_socket->flush();
+        accountQueued();
+    }
+
+    // A control frame goes after the records queued before it.
+    void sendControl(ws::Opcode opcode, std::string_view payload)
+    {
+        if (!m_outgoing.empty())
+            flush();
+        ws::appendFrame(m_wire, opcode, payload);
+        writeWire();
+    }
+
     void checkQueue()
     {
         const HubServerOptions &options = m_server->m_options;
@@ -237,8 +403,9 @@ private:
     {
         const HubServerOptions &options = m_server->m_options;
         return queued > options.maxQueuedBytes ||
-               (queued > 0 && m_server->queuedBytes(m_info.peer) > options.maxQueuedBytesPerAddress) ||
-               (queued > kFlushThreshold && m_server->m_totalQueued > options.maxTotalQueuedBytes);
+               (queued > 0 &&
+                m_server->m_book->queued(m_link->addressKey) > options.maxQueuedBytesPerAddress) ||
+               (queued > kFlushThreshold && m_server->m_book->all() > options.maxTotalQueuedBytes);
     }
 
     // Reading goes on once the queue has drained to half its limit, and the address and the server
@@ -247,59 +414,27 @@ private:
     {
         const HubServerOptions &options = m_server->m_options;
         return queued <= options.maxQueuedBytes / 2 &&
-               (queued == 0 || m_server->queuedBytes(m_info.peer) <= options.maxQueuedBytesPerAddress / 2) &&
-               (queued <= kFlushThreshold || m_server->m_totalQueued <= options.maxTotalQueuedBytes / 2);
+               (queued == 0 ||
+                m_server->m_book->queued(m_link->addressKey) <= options.maxQueuedBytesPerAddress / 2) &&
+               (queued <= kFlushThreshold || m_server->m_book->all() <= options.maxTotalQueuedBytes / 2);
     }
 
-    // The socket layer goes on reading until its read-ahead is full, then the client's sends stall.
+    // The socket layer reads on until its read-ahead is full, then the client's sends stall in TCP.
     void pauseReading()
     {
         qCWarning(lcServerHub) << "connection" << m_info.connectionId
                                << "does not read its answers: its requests wait";
         m_readingPaused = true;
         m_pausedAt = Clock::now();
-        if (m_tcp) {
-            m_tcp->blockSignals(true);
-            m_tcp->setReadBufferSize(kReadAhead);
-        }
+        m_socket->setReadBufferSize(kReadAhead);
         m_drainTimer.start();
-    }
-
-    qint64 readBufferWhileReading() const
-    {
-        return qint64(m_server->m_options.maxWebSocketMessageSize) + kLongestFrameHeader;
-    }
-
-    // The WebSocket layer reads a frame only once all of it is in the socket's buffer, which holds a
-    // frame of the message limit. A full buffer it left unread is the start of a larger frame.
-    void watchForOversizedFrame()
-    {
-        if (m_readingPaused || m_state >= State::Closing || !m_tcp ||
-            m_tcp->bytesAvailable() < m_tcp->readBufferSize() || m_frameCheck.isActive())
-            return;
-        m_framesAtCheck = m_framesReceived;
-        m_frameCheck.start();
-    }
-
-    void checkOversizedFrame()
-    {
-        if (m_readingPaused || m_state >= State::Closing || !m_tcp ||
-            m_tcp->bytesAvailable() < m_tcp->readBufferSize() || m_framesReceived != m_framesAtCheck)
-            return;
-        qCWarning(lcServerHub) << "connection" << m_info.connectionId << "sent a WebSocket frame over"
-                               << m_server->m_options.maxWebSocketMessageSize << "bytes";
-        const QString why = QStringLiteral("WebSocket frame larger than %1 bytes")
-                                .arg(m_server->m_options.maxWebSocketMessageSize);
-        if (m_state == State::Handshake)
-            refuseHandshake("Handshake was canceled.");
-        else
-            protocolError(why);
     }
 
     void accountQueued()
     {
         const std::size_t now = m_state == State::Closed ? 0 : queuedBytes();
-        m_server->accountQueued(m_info.peer, std::exchange(m_accounted, now), now);
+        m_server->m_book->account(m_link->addressKey, std::exchange(m_accounted, now), now);
+        m_link->queuedInSession = now;
     }
 
     void onDrainCheck()
@@ -313,25 +448,8 @@ private:
         if (mayResume(queuedBytes())) {
             m_readingPaused = false;
             m_drainTimer.stop();
-            // What was read before the pause and not handled yet comes first.
-            if (!m_deferred.empty()) {
-                const std::string deferred = std::exchange(m_deferred, std::string());
-                feedRecords(deferred);
-                if (m_readingPaused || m_state != State::Open)
-                    return;
-            }
-            if (m_tcp) {
-                m_tcp->setReadBufferSize(readBufferWhileReading());
-                m_tcp->blockSignals(false);
-                // What arrived meanwhile is waiting in the read-ahead: have it read.
-                QMetaObject::invokeMethod(
-                    m_tcp,
-                    [tcp = QPointer<QTcpSocket>(m_tcp)] {
-                        if (tcp && tcp->bytesAvailable() > 0)
-                            emit tcp->readyRead();
-                    },
-                    Qt::QueuedConnection);
-            }
+            m_socket->setReadBufferSize(kReadWhileReading);
+            resumeReading();
             return;
         }
         if (Clock::now() - m_pausedAt >= options.overLimitTimeout) {
@@ -342,33 +460,132 @@ private:
         }
     }
 
-    void flush()
+    // Reading goes on when nothing holds it: what was read before and not handled yet comes
+    // first, then the frames already read, then what arrived meanwhile.
+    void resumeReading()
     {
-        m_flushQueued = false;
-        if (m_outgoing.empty() || m_state == State::Closed)
+        if (m_readingPaused || m_awaitingHub || m_state != State::Open)
             return;
-        m_socket->sendTextMessage(QString::fromUtf8(m_outgoing.data(), qsizetype(m_outgoing.size())));
-        // A queue that grew large gives its memory back when it empties.
-        if (m_outgoing.capacity() > kFlushThreshold * 4)
-            std::string().swap(m_outgoing);
-        else
-            m_outgoing.clear();
-        // Hand the frame to the kernel now: left in the socket's buffer it waits for a write
-        // notification, one more pass of a busy event loop, before it leaves.
-        m_socket->flush();
-        accountQueued();
+        if (!m_deferred.empty()) {
+            const std::string deferred = std::exchange(m_deferred, std::string());
+            feedRecords(deferred);
+            if (m_readingPaused || m_awaitingHub || m_state != State::Open)
+                return;
+        }
+        QMetaObject::invokeMethod(this, &Session::onReadyRead, Qt::QueuedConnection);
     }
 
-    void beginClosing(bool clean, const QString &detail)
+public:
+    // The hub's thread has handled the last request, and queued what it answered at once: the
+    // queue now tells whether this connection may be read on.
+    void requestHandled()
+    {
+        m_awaitingHub = false;
+        resumeReading();
+    }
+
+private:
+    void onReadyRead()
+    {
+        if (m_state == State::Closed)
+            return;
+        for (;;) {
+            if (!readFrames())
+                return;
+            const qint64 available = m_socket->bytesAvailable();
+            if (available <= 0)
+                return;
+            m_readChunk.resize(std::size_t(available));
+            const qint64 got = m_socket->read(m_readChunk.data(), available);
+            if (got <= 0)
+                return;
+            m_frames.feed(std::string_view(m_readChunk.data(), std::size_t(got)));
+        }
+    }
+
+    // Handles the frames read so far; false when reading stops (a pause, the end, an error).
+    bool readFrames()
+    {
+        for (;;) {
+            if (m_readingPaused || m_awaitingHub || m_state == State::Closed)
+                return false;
+            ws::FrameReader::Event event = m_frames.next();
+            switch (event.kind) {
+            case ws::FrameReader::Event::NeedMore:
+                return true;
+            case ws::FrameReader::Event::Message:
+                onBytes(event.payload);
+                break;
+            case ws::FrameReader::Event::Ping:
+                m_lastReceived = Clock::now();
+                if (m_state < State::Closing)
+                    sendControl(ws::Opcode::Pong, event.payload);
+                break;
+            case ws::FrameReader::Event::Pong:
+                m_lastReceived = Clock::now();
+                break;
+            case ws::FrameReader::Event::Close:
+                onCloseFrame(event.closeCode);
+                return false;
+            case ws::FrameReader::Event::Error:
+                onFrameError(event);
+                return false;
+            }
+        }
+    }
+
+    void onCloseFrame(std::uint16_t code)
+    {
+        if (m_state < State::Closing) {
+            // The client ends: its close is answered, and the server ends the TCP connection.
+            m_clean = code == ws::kCloseNormal;
+            m_detail = m_clean ? QStringLiteral("closed by the client")
+                               : QStringLiteral("closed with status code %1").arg(code);
+            const std::uint16_t answer = code == ws::kCloseNoStatus ? ws::kCloseNormal : code;
+            m_state = State::Closing;
+            m_outgoing.clear();
+            stopTimers();
+            sendControl(ws::Opcode::Close, ws::closePayload(answer, {}));
+            m_closeTimer.start(m_server->m_options.closeTimeout);
+        }
+        // Our own close answered, or theirs: the TCP connection ends once the frames are out.
+        m_socket->disconnectFromHost();
+    }
+
+    void onFrameError(const ws::FrameReader::Event &event)
+    {
+        qCWarning(lcServerHub).noquote()
+            << "connection" << m_info.connectionId
+            << "sent a bad WebSocket frame:" << QString::fromStdString(event.error);
+        const QString why = QStringLiteral("WebSocket: ") + QString::fromStdString(event.error);
+        if (m_state == State::Handshake) {
+            hub::appendHandshakeResponse(m_outgoing, "Handshake was canceled.");
+            beginClosing(false, QStringLiteral("handshake refused"), event.closeCode);
+        } else if (m_state == State::Open) {
+            qCWarning(lcServerHub).noquote()
+                << "connection" << m_info.connectionId << "closed for a protocol error:" << why;
+            hub::appendClose(m_outgoing, kProtocolError, false);
+            beginClosing(false, QStringLiteral("protocol error: ") + why, event.closeCode);
+        } else {
+            abort(QString());
+        }
+    }
+
+    void stopTimers()
+    {
+        m_handshakeTimer.stop();
+        m_keepAliveTimer.stop();
+        m_timeoutTimer.stop();
+    }
+
+    void beginClosing(bool clean, const QString &detail, std::uint16_t closeCode)
     {
         flush();
         m_state = State::Closing;
         m_clean = clean;
         m_detail = detail;
-        m_handshakeTimer.stop();
-        m_keepAliveTimer.stop();
-        m_timeoutTimer.stop();
-        m_socket->close(QWebSocketProtocol::CloseCodeNormal);
+        stopTimers();
+        sendControl(ws::Opcode::Close, ws::closePayload(closeCode, {}));
         m_closeTimer.start(m_server->m_options.closeTimeout);
     }
 
@@ -377,7 +594,7 @@ private:
         if (m_state != State::Handshake)
             return;
         hub::appendHandshakeResponse(m_outgoing, error);
-        beginClosing(false, QStringLiteral("handshake refused"));
+        beginClosing(false, QStringLiteral("handshake refused"), ws::kCloseNormal);
     }
 
     void protocolError(const QString &why)
@@ -392,10 +609,6 @@ private:
         if (m_state != State::Handshake && m_state != State::Open)
             return;
         m_lastReceived = Clock::now();
-        if (m_readingPaused) {
-            m_deferred.append(bytes); // the rest of what the WebSocket layer had read at the pause
-            return;
-        }
         feedRecords(bytes);
     }
 
@@ -409,7 +622,7 @@ private:
             bytes.remove_prefix(piece.size());
             if (!feedPiece(piece))
                 return;
-            if (m_readingPaused && !bytes.empty()) {
+            if ((m_readingPaused || m_awaitingHub) && !bytes.empty()) {
                 m_deferred.assign(bytes);
                 return;
             }
@@ -439,7 +652,7 @@ private:
         if (m_state != State::Open)
             return false;
         std::string error;
-        if (!m_server->m_parser->parse(record, m_message, error)) {
+        if (!m_io->parser.parse(record, m_message, error)) {
             protocolError(QString::fromStdString(error));
             return false;
         }
@@ -472,14 +685,13 @@ private:
         }
         m_handshakeTimer.stop();
         m_state = State::Open;
-        m_opened = true;
         std::string response;
         hub::appendHandshakeResponse(response);
         queue(response);
         flush();
         startSingleShot(m_keepAliveTimer, m_server->m_options.keepAliveInterval);
         startSingleShot(m_timeoutTimer, m_server->m_options.clientTimeout);
-        m_server->sessionOpened(this);
+        m_gate->post([link = m_link](HubServer &hub) { hub.sessionOpened(link); });
         return m_state == State::Open;
     }
 
@@ -527,7 +739,11 @@ private:
                     " argument(s) but target expects 1.";
         }
         if (error.empty()) {
-            m_server->dispatchRequest(this, message.arguments.front(), message.invocationId);
+            // One request at a time is with the hub's thread, so that back-pressure acts at the
+            // request whose answer takes the queue over its limit, as if it were answered here.
+            m_awaitingHub = true;
+            m_gate->post([link = m_link, argument = message.arguments.front(), id = message.invocationId](
+                             HubServer &hub) { hub.dispatchRequest(link, argument, id); });
             return;
         }
         qCWarning(lcServerHub).noquote()
@@ -576,7 +792,6 @@ private:
     {
         if (m_state == State::Closed)
             return;
-        const bool wasOpen = m_opened;
         const bool closedByUs = m_state == State::Closing;
         m_state = State::Closed;
         m_handshakeTimer.stop();
@@ -584,52 +799,44 @@ private:
         m_timeoutTimer.stop();
         m_closeTimer.stop();
         m_drainTimer.stop();
-        m_frameCheck.stop();
         m_outgoing.clear();
         m_deferred.clear();
         accountQueued();
         if (!closedByUs) {
-            const int code = m_socket->closeCode();
-            if (!m_failure.isEmpty()) {
-                m_clean = false;
-                m_detail = m_failure;
-            } else if (code == QWebSocketProtocol::CloseCodeNormal) {
-                m_clean = true;
-                m_detail = QStringLiteral("closed by the client");
-            } else {
-                m_clean = false;
-                m_detail = QStringLiteral("closed with status code %1").arg(code);
-            }
+            m_clean = false;
+            m_detail = m_failure.isEmpty() ? QStringLiteral("connection lost") : m_failure;
         }
-        m_server->sessionEnded(this, wasOpen, m_clean, m_detail);
-        // The TCP socket stays the server's child under the WebSocket: it goes with the session
-        // (else every ended connection would hold its socket and buffers until the server stops).
-        if (m_tcp)
-            m_tcp->deleteLater();
+        m_gate->post([link = m_link, clean = m_clean, detail = m_detail](HubServer &hub) {
+            hub.sessionEnded(link, clean, detail);
+        });
+        m_link->session = nullptr;
+        // The socket goes with the session (else every ended connection would hold its buffers
+        // until the server stops).
         deleteLater();
     }
 
-    HubServer *m_server;
-    QWebSocket *m_socket;
-    QPointer<QTcpSocket> m_tcp; // the socket under the WebSocket
+    HubServer *m_server; // its options and queue book only: the rest is the hub thread's
+    IoThread *m_io;
+    std::shared_ptr<Gate> m_gate;
+    std::shared_ptr<Link> m_link;
+    QTcpSocket *m_socket;
     bool m_readingPaused = false;
+    bool m_awaitingHub = false; // a request is with the hub's thread
     Clock::time_point m_pausedAt;
     QTimer m_drainTimer;
     std::string m_deferred;      // records read before a pause, handled after it
     std::size_t m_accounted = 0; // this session's share of its address's and the server's queue
-    QTimer m_frameCheck;         // a full read buffer left unread: is a frame over the limit?
-    quint64 m_framesReceived = 0;
-    quint64 m_framesAtCheck = 0;
     ConnectionInfo m_info;
-    QString m_token; // empty when negotiate was skipped
     State m_state = State::Handshake;
+    ws::FrameReader m_frames;
+    std::string m_readChunk; // one read from the socket, fed to the frame reader
     hub::RecordBuffer m_records;
     hub::HubMessage m_message; // reused between records
-    std::string m_outgoing;
+    std::string m_outgoing;    // records waiting for this pass's frame
+    std::string m_wire;        // frames on their way to the socket
     bool m_flushQueued = false;
     QTimer m_handshakeTimer, m_keepAliveTimer, m_timeoutTimer, m_closeTimer;
     Clock::time_point m_lastSent, m_lastReceived;
-    bool m_opened = false; // the handshake succeeded
     bool m_clean = false;
     QString m_detail;
     QString m_failure; // a socket error seen before any close
@@ -637,7 +844,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 // A TCP connection until its request head tells what it is: plain HTTP is answered here, an upgrade
-// is handed to the WebSocket layer with its bytes still unread.
+// is answered with 101 and becomes a session on an I/O thread.
 
 class HubServer::HttpPeer : public QObject
 {
@@ -750,12 +957,25 @@ private:
                     answer(*refusal);
                     return;
                 }
-                // The WebSocket layer reads the head itself, so it was only peeked at.
+                const QByteArray key = request->header("sec-websocket-key").trimmed();
+                if (request->method != "GET" || key.isEmpty() ||
+                    !request->header("connection").toLower().contains("upgrade")) {
+                    refuse(400, "not a WebSocket upgrade");
+                    return;
+                }
+                if (request->header("sec-websocket-version").trimmed() != "13") {
+                    HttpReply reply = HttpReply::empty(426);
+                    reply.headers.append(qMakePair(QByteArray("Sec-WebSocket-Version"), QByteArray("13")));
+                    qCWarning(lcServerHub) << "WebSocket upgrade refused: not version 13";
+                    answer(reply);
+                    return;
+                }
+                m_socket->read(end + 4);
                 disconnect(m_socket, nullptr, this, nullptr);
                 m_timer.stop();
-                m_server->m_handedOver.append(m_socket);
-                m_server->m_webSockets->handleConnection(m_socket);
+                HubServer *server = m_server;
                 forget();
+                server->startSession(m_socket, *request, key);
                 deleteLater();
                 return;
             }
@@ -827,7 +1047,7 @@ private:
 
 struct HubServer::Completion::State
 {
-    QPointer<Session> session;
+    std::shared_ptr<Link> link;
     std::optional<std::string> invocationId;
     bool answered = false;
 
@@ -845,11 +1065,11 @@ struct HubServer::Completion::State
         if (answered || !invocationId)
             return;
         answered = true;
-        if (!session || !session->isOpen())
+        if (!link || link->phase != Link::Phase::Open)
             return;
         std::string record;
         append(record);
-        session->queue(record);
+        Link::post(link, record);
     }
 };
 
@@ -885,11 +1105,53 @@ void HubServer::Completion::sendError(std::string_view message)
 }
 
 // ---------------------------------------------------------------------------------------------
+// The I/O threads
+
+void HubServer::IoThread::queueFlush(Session *session)
+{
+    m_flushes.push_back(session);
+    if (m_flushes.size() == 1)
+        QMetaObject::invokeMethod(
+            m_context, [this] { flushQueued(); }, Qt::QueuedConnection);
+}
+
+void HubServer::IoThread::flushQueued()
+{
+    // A session that ended meanwhile is a null pointer here.
+    std::vector<QPointer<Session>> due;
+    due.swap(m_flushes);
+    for (const QPointer<Session> &session : due)
+        if (session)
+            session->flush();
+}
+
+void HubServer::Link::post(const std::shared_ptr<Link> &link, std::string_view records)
+{
+    {
+        const std::lock_guard guard(link->lock);
+        link->outbox.append(records);
+        if (std::exchange(link->flushPosted, true))
+            return;
+    }
+    link->io->run([link] {
+        if (link->session) {
+            link->session->takeOutbox();
+        } else {
+            const std::lock_guard guard(link->lock);
+            link->outbox.clear();
+            link->flushPosted = false;
+        }
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
 // HubServer
 
 HubServer::HubServer(Options options, QObject *parent)
-    : QObject(parent), m_options(std::move(options)), m_parser(std::make_unique<hub::MessageParser>())
+    : QObject(parent), m_options(std::move(options)), m_book(std::make_unique<QueueBook>()),
+      m_gate(std::make_shared<Gate>())
 {
+    m_gate->hub = this;
     m_tokenSweep = new QTimer(this);
     connect(m_tokenSweep, &QTimer::timeout, this, &HubServer::sweepTokens);
     m_trimTimer = new QTimer(this);
@@ -899,7 +1161,10 @@ HubServer::HubServer(Options options, QObject *parent)
 #if defined(__GLIBC__)
         malloc_trim(0);
 #endif
-        m_queuedSinceTrim = m_totalQueued;
+        {
+            const std::lock_guard guard(m_book->lock);
+            m_book->peakSinceTrim = m_book->total;
+        }
         m_endedSinceTrim = 0;
     });
 }
@@ -907,25 +1172,30 @@ HubServer::HubServer(Options options, QObject *parent)
 HubServer::~HubServer()
 {
     stop();
+    {
+        const std::lock_guard guard(m_gate->lock);
+        m_gate->hub = nullptr;
+    }
+    m_io.clear(); // each thread ends its sessions and stops
 }
 
 bool HubServer::start(const QHostAddress &host, quint16 port)
 {
     stop();
+    if (m_io.empty()) {
+        const int threads =
+            m_options.ioThreads > 0 ? m_options.ioThreads : std::max(1, QThread::idealThreadCount() - 1);
+        for (int i = 0; i < threads; ++i)
+            m_io.push_back(std::make_unique<IoThread>());
+    }
     m_tcp = new QTcpServer(this);
-    m_webSockets =
-        new QWebSocketServer(QStringLiteral("pavonex-server"), QWebSocketServer::NonSecureMode, this);
-    m_webSockets->setHandshakeTimeout(m_options.httpRequestTimeout);
     connect(m_tcp, &QTcpServer::newConnection, this, &HubServer::onNewTcpConnection);
-    connect(m_webSockets, &QWebSocketServer::newConnection, this, &HubServer::onNewWebSocket);
     if (!m_tcp->listen(host, port)) {
         m_errorString = m_tcp->errorString();
         qCCritical(lcServerHub).noquote()
             << "cannot listen on" << host.toString() << port << "-" << m_errorString;
         delete m_tcp;
         m_tcp = nullptr;
-        delete m_webSockets;
-        m_webSockets = nullptr;
         return false;
     }
     m_tokenSweep->start(std::max(m_options.tokenLifetime, milliseconds(100)));
@@ -938,16 +1208,19 @@ void HubServer::stop()
     m_tokenSweep->stop();
     if (m_tcp)
         m_tcp->close();
-    const QList<Session *> sessions = m_sessions.values();
-    for (Session *session : sessions)
-        session->abort(QStringLiteral("server stopped"));
+    const QList<LinkPtr> links = m_sessions.values();
+    for (const LinkPtr &link : links) {
+        forgetLink(link, false, QStringLiteral("server stopped"));
+        link->io->run([link] {
+            if (link->session)
+                link->session->abort(QStringLiteral("server stopped"));
+        });
+    }
     const QList<HttpPeer *> peers = m_httpPeers.values();
     for (HttpPeer *peer : peers)
         peer->drop();
     m_sessions.clear();
     m_tokens.clear();
-    delete m_webSockets;
-    m_webSockets = nullptr;
     delete m_tcp;
     m_tcp = nullptr;
 }
@@ -959,9 +1232,18 @@ void HubServer::closeAllForRestart()
     const QList<HttpPeer *> peers = m_httpPeers.values();
     for (HttpPeer *peer : peers)
         peer->drop();
-    const QList<Session *> sessions = m_sessions.values();
-    for (Session *session : sessions)
-        session->close(std::nullopt, true, true, QStringLiteral("server stopping"));
+    const QList<LinkPtr> links = m_sessions.values();
+    for (const LinkPtr &link : links) {
+        if (link->phase != Link::Phase::Open && link->phase != Link::Phase::Upgraded)
+            continue;
+        link->phase = Link::Phase::Closing;
+        link->io->run([link] {
+            if (!link->session)
+                return;
+            link->session->takeOutbox();
+            link->session->close(std::nullopt, true, true, QStringLiteral("server stopping"));
+        });
+    }
 }
 
 bool HubServer::isListening() const
@@ -1031,38 +1313,36 @@ void HubServer::onNewTcpConnection()
         }
         ++use.connections;
         // The socket lives on under the WebSocket after an upgrade; its end is the connection's end.
-        connect(socket, &QObject::destroyed, this, [this, address] {
-            const auto it = m_byAddress.find(address);
-            if (it == m_byAddress.end())
-                return;
-            --it->connections;
-            if (it->connections == 0 && it->queuedBytes == 0)
-                m_byAddress.erase(it);
-        });
+        connect(socket, &QObject::destroyed, this, [this, address] { releaseAddress(address); });
     }
 }
 
-void HubServer::accountQueued(const QHostAddress &address, std::size_t before, std::size_t after)
+void HubServer::releaseAddress(const QHostAddress &address)
 {
-    if (before == after)
+    const auto it = m_byAddress.find(address);
+    if (it == m_byAddress.end())
         return;
-    const QHostAddress key = addressKey(address);
-    AddressUse &use = m_byAddress[key];
-    use.queuedBytes = use.queuedBytes + after - before;
-    m_totalQueued = m_totalQueued + after - before;
-    m_queuedSinceTrim = std::max(m_queuedSinceTrim, m_totalQueued);
-    if (use.connections == 0 && use.queuedBytes == 0)
-        m_byAddress.remove(key);
-    if (after < before)
-        scheduleMemoryTrim();
+    --it->connections;
+    if (it->connections == 0)
+        m_byAddress.erase(it);
+}
+
+std::size_t HubServer::totalQueuedBytes() const
+{
+    return m_book->all();
 }
 
 void HubServer::scheduleMemoryTrim()
 {
     // Worth it once much of what was queued, or many connections, have gone: a trim costs a pass
     // over the heap.
-    if ((m_queuedSinceTrim >= m_totalQueued + kTrimWorthy || m_endedSinceTrim >= kTrimAfterEnded) &&
-        !m_trimTimer->isActive())
+    std::size_t peak = 0, total = 0;
+    {
+        const std::lock_guard guard(m_book->lock);
+        peak = m_book->peakSinceTrim;
+        total = m_book->total;
+    }
+    if ((peak >= total + kTrimWorthy || m_endedSinceTrim >= kTrimAfterEnded) && !m_trimTimer->isActive())
         m_trimTimer->start();
 }
 
@@ -1166,82 +1446,132 @@ void HubServer::sweepTokens()
     }
 }
 
-QTcpSocket *HubServer::takeHandedOver(const QWebSocket *webSocket)
+void HubServer::startSession(QTcpSocket *socket, const HttpRequest &request, const QByteArray &key)
 {
-    m_handedOver.removeIf([](const QPointer<QTcpSocket> &socket) { return socket.isNull(); });
-    for (qsizetype i = 0; i < m_handedOver.size(); ++i) {
-        QTcpSocket *socket = m_handedOver[i];
-        if (socket->peerPort() == webSocket->peerPort() &&
-            socket->peerAddress() == webSocket->peerAddress()) {
-            m_handedOver.removeAt(i);
-            return socket;
+    const std::string acceptKey = ws::acceptKey(std::string_view(key.constData(), std::size_t(key.size())));
+    QByteArray answer = "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                        "Sec-WebSocket-Accept: ";
+    answer.append(acceptKey.data(), qsizetype(acceptKey.size())).append("\r\n\r\n");
+
+    QueryItems query = request.query;
+    const QString token = queryValue(query, u"id").value_or(QString());
+    auto link = std::make_shared<Link>();
+    link->info.query = withoutKey(std::move(query), u"id");
+    link->info.peer = socket->peerAddress();
+    link->addressKey = addressKey(link->info.peer);
+    link->token = token;
+    if (token.isEmpty()) {
+        link->info.connectionId = randomId(16);
+    } else {
+        const auto it = m_tokens.constFind(token);
+        if (it == m_tokens.cend() || !it->claimed || m_sessions.contains(it->connectionId)) {
+            qCWarning(lcServerHub) << "WebSocket refused: its token was not admitted";
+            std::string frame;
+            ws::appendFrame(frame, ws::Opcode::Close, ws::closePayload(1008, {}));
+            socket->write(answer);
+            socket->write(frame.data(), qint64(frame.size()));
+            socket->disconnectFromHost();
+            return;
         }
+        link->info.connectionId = it->connectionId;
+        link->info.negotiateQuery = it->negotiateQuery;
     }
-    return nullptr;
-}
+    // The connection moves to an I/O thread: a socket of its own there, on a copy of the
+    // descriptor; this one lets go of it without ending the connection.
+    const int descriptor = ::dup(int(socket->socketDescriptor()));
+    if (descriptor < 0) {
+        qCWarning(lcServerHub) << "WebSocket refused: its socket could not be handed over";
+        socket->abort();
+        return;
+    }
+    const QByteArray early = socket->readAll();
+    disconnect(socket, &QObject::destroyed, this, nullptr);
+    socket->abort();
+    socket->deleteLater();
 
-void HubServer::onNewWebSocket()
-{
-    while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
-        QueryItems query = decodeQuery(socket->requestUrl().query(QUrl::FullyEncoded).toUtf8());
-        const QString token = queryValue(query, u"id").value_or(QString());
-        ConnectionInfo info;
-        info.query = withoutKey(std::move(query), u"id");
-        info.peer = socket->peerAddress();
-        if (token.isEmpty()) {
-            info.connectionId = randomId(16);
-        } else {
-            const auto it = m_tokens.constFind(token);
-            if (it == m_tokens.cend() || !it->claimed || m_sessions.contains(it->connectionId)) {
-                qCWarning(lcServerHub) << "WebSocket refused: its token was not admitted";
-                socket->close(QWebSocketProtocol::CloseCodePolicyViolated);
-                socket->deleteLater();
-                continue;
-            }
-            info.connectionId = it->connectionId;
-            info.negotiateQuery = it->negotiateQuery;
+    link->io = m_io[m_nextIo++ % m_io.size()].get();
+    m_sessions.insert(link->info.connectionId, link);
+    link->io->run([this, link, descriptor, answer, early] {
+        auto *tcp = new QTcpSocket;
+        if (!tcp->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            delete tcp;
+            m_gate->post([link](HubServer &hub) {
+                hub.sessionEnded(link, false, QStringLiteral("connection lost: its socket was unusable"));
+            });
+            return;
         }
-        const QString connectionId = info.connectionId;
-        m_sessions.insert(connectionId, new Session(this, socket, std::move(info), token));
-    }
+        tcp->write(answer);
+        tcp->flush();
+        new Session(this, link, tcp, early);
+    });
 }
 
-void HubServer::sessionOpened(Session *session)
+void HubServer::sessionOpened(const LinkPtr &link)
 {
-    qCDebug(lcServerHub) << "connection" << session->info().connectionId << "established";
-    emit connectionEstablished(session->info().connectionId, session->info().loginQuery());
+    if (link->phase != Link::Phase::Upgraded)
+        return;
+    link->phase = Link::Phase::Open;
+    link->announced = true;
+    qCDebug(lcServerHub) << "connection" << link->info.connectionId << "established";
+    emit connectionEstablished(link->info.connectionId, link->info.loginQuery());
 }
 
-void HubServer::sessionEnded(Session *session, bool wasOpen, bool clean, const QString &detail)
+void HubServer::sessionEnded(const LinkPtr &link, bool clean, const QString &detail)
 {
-    const QString id = session->info().connectionId;
-    if (m_sessions.value(id) == session)
+    forgetLink(link, clean, detail);
+}
+
+void HubServer::forgetLink(const LinkPtr &link, bool clean, const QString &detail)
+{
+    if (link->phase == Link::Phase::Ended)
+        return;
+    link->phase = Link::Phase::Ended;
+    const QString &id = link->info.connectionId;
+    if (m_sessions.value(id) == link)
         m_sessions.remove(id);
-    if (!session->token().isEmpty())
-        m_tokens.remove(session->token());
+    if (!link->token.isEmpty())
+        m_tokens.remove(link->token);
+    releaseAddress(link->addressKey);
     if (clean)
         qCDebug(lcServerHub).noquote() << "connection" << id << "closed:" << detail;
     else
         qCWarning(lcServerHub).noquote() << "connection" << id << "broken:" << detail;
     ++m_endedSinceTrim;
     scheduleMemoryTrim();
-    if (wasOpen)
+    if (link->announced)
         emit connectionClosed(id, clean, detail);
 }
 
-void HubServer::dispatchRequest(Session *session, const std::string &argumentJson,
+void HubServer::dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
                                 std::optional<std::string> invocationId)
 {
+    // What the handler answers at once goes with the word that the session may read on: one
+    // wake-up of its thread, not two.
+    {
+        const std::lock_guard guard(link->lock);
+        link->flushPosted = true;
+    }
+    const auto handled = qScopeGuard([&] {
+        link->io->run([link] {
+            if (!link->session)
+                return;
+            link->session->takeOutbox();
+            link->session->requestHandled();
+        });
+    });
+    if (link->phase != Link::Phase::Open)
+        return; // the connection is closing: nothing it asked is answered any more
     Completion completion;
     completion.m_state = std::make_shared<Completion::State>();
-    completion.m_state->session = session;
+    completion.m_state->link = link;
     completion.m_state->invocationId = std::move(invocationId);
     if (!m_requestHandler) {
         completion.sendError(kHandlerFailure);
         return;
     }
     try {
-        m_requestHandler(session->info().connectionId, argumentJson, completion);
+        m_requestHandler(link->info.connectionId, argumentJson, completion);
     } catch (const std::exception &e) {
         qCCritical(lcServerHub) << "ClientRequest handler failed:" << e.what();
         completion.sendError(kHandlerFailure);
@@ -1251,17 +1581,17 @@ void HubServer::dispatchRequest(Session *session, const std::string &argumentJso
     }
 }
 
-HubServer::Session *HubServer::openSession(const QString &connectionId) const
+HubServer::LinkPtr HubServer::openLink(const QString &connectionId) const
 {
-    Session *session = m_sessions.value(connectionId);
-    return session && session->isOpen() ? session : nullptr;
+    LinkPtr link = m_sessions.value(connectionId);
+    return link && link->phase == Link::Phase::Open ? link : nullptr;
 }
 
 bool HubServer::sendInvocation(const QString &connectionId, std::string_view target,
                                std::string_view jsonObject)
 {
-    Session *session = openSession(connectionId);
-    if (!session)
+    const LinkPtr link = openLink(connectionId);
+    if (!link)
         return false;
     if (!hub::isJsonObject(jsonObject)) {
         qCWarning(lcServerHub) << "not sent to" << connectionId << ": the argument is not a JSON object";
@@ -1271,7 +1601,7 @@ bool HubServer::sendInvocation(const QString &connectionId, std::string_view tar
     record.reserve(jsonObject.size() + 48);
     const std::string_view arguments[] = {jsonObject};
     hub::appendInvocation(record, target, arguments);
-    session->queue(record);
+    Link::post(link, record);
     return true;
 }
 
@@ -1288,46 +1618,56 @@ bool HubServer::sendResponse(const QString &connectionId, std::string_view jsonO
 bool HubServer::closeConnection(const QString &connectionId, std::optional<QString> error,
                                 bool allowReconnect)
 {
-    Session *session = openSession(connectionId);
-    if (!session)
+    const LinkPtr link = openLink(connectionId);
+    if (!link)
         return false;
-    const QByteArray errorText = error ? error->toUtf8() : QByteArray();
-    session->close(
-        error ? std::optional<std::string_view>(std::string_view(errorText.constData(), errorText.size()))
-              : std::nullopt,
-        allowReconnect, !error,
-        error ? QStringLiteral("closed by the server with an error")
-              : QStringLiteral("closed by the server"));
+    link->phase = Link::Phase::Closing;
+    std::optional<std::string> errorText;
+    if (error)
+        errorText = error->toStdString();
+    link->io->run([link, errorText, allowReconnect] {
+        if (!link->session)
+            return;
+        // What was queued before goes out before the Close message.
+        link->session->takeOutbox();
+        link->session->close(errorText ? std::optional<std::string_view>(*errorText) : std::nullopt,
+                             allowReconnect, !errorText,
+                             errorText ? QStringLiteral("closed by the server with an error")
+                                       : QStringLiteral("closed by the server"));
+    });
     return true;
 }
 
 bool HubServer::abortConnection(const QString &connectionId)
 {
-    Session *session = m_sessions.value(connectionId);
-    if (!session)
+    const LinkPtr link = m_sessions.value(connectionId);
+    if (!link)
         return false;
-    session->abort(QStringLiteral("aborted by the server"));
+    link->io->run([link] {
+        if (link->session)
+            link->session->abort(QStringLiteral("aborted by the server"));
+    });
     return true;
 }
 
 QList<HubServer::ConnectionInfo> HubServer::connections() const
 {
     QList<ConnectionInfo> list;
-    for (Session *session : m_sessions)
-        if (session->isOpen())
-            list.append(session->info());
+    for (const LinkPtr &link : m_sessions)
+        if (link->phase == Link::Phase::Open)
+            list.append(link->info);
     return list;
 }
 
 std::size_t HubServer::queuedBytes(const QString &connectionId) const
 {
-    Session *session = m_sessions.value(connectionId);
-    return session ? session->queuedBytes() : 0;
+    const LinkPtr link = m_sessions.value(connectionId);
+    return link ? link->queuedBytes() : 0;
 }
 
 std::size_t HubServer::queuedBytes(const QHostAddress &address) const
 {
-    return m_byAddress.value(addressKey(address)).queuedBytes;
+    return m_book->queued(addressKey(address));
 }
 
 std::size_t HubServer::connectionsFrom(const QHostAddress &address) const
@@ -1337,8 +1677,8 @@ std::size_t HubServer::connectionsFrom(const QHostAddress &address) const
 
 std::optional<HubServer::ConnectionInfo> HubServer::connection(const QString &connectionId) const
 {
-    if (Session *session = openSession(connectionId))
-        return session->info();
+    if (const LinkPtr link = openLink(connectionId))
+        return link->info;
     return std::nullopt;
 }
 

@@ -24,8 +24,6 @@
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
-class QWebSocket;
-class QWebSocketServer;
 
 namespace pavonex::hub {
 class MessageParser;
@@ -45,8 +43,7 @@ struct HubServerOptions
     std::chrono::milliseconds httpRequestTimeout{10000};
     std::size_t maxRecordSize = 32 * 1024;
     std::size_t maxHttpHeadSize = 16 * 1024;
-    // The longest line of a request head and the most header lines (the WebSocket layer's own
-    // limits, so that an upgrade it would drop gets its answer here).
+    // The longest line of a request head and the most header lines.
     std::size_t maxHttpLineSize = 8000;
     std::size_t maxHttpHeaderLines = 100;
     std::size_t maxHttpBodySize = 1024 * 1024;
@@ -67,6 +64,10 @@ struct HubServerOptions
     std::size_t maxConnectionsPerAddress = 64;
     std::size_t maxQueuedBytesPerAddress = 8 * 1024 * 1024;
     std::size_t maxTotalQueuedBytes = 64 * 1024 * 1024;
+    // The WebSocket connections' reading, framing and writing is spread over this many threads,
+    // each with its own event loop (0: one per core but the hub's own); requests, answers and
+    // pushes stay on the hub's thread.
+    int ioThreads = 0;
 };
 
 class HubServer : public QObject
@@ -151,7 +152,7 @@ public:
     // to all connections; open TCP connections from an address (HTTP ones included).
     std::size_t queuedBytes(const QString &connectionId) const;
     std::size_t queuedBytes(const QHostAddress &address) const;
-    std::size_t totalQueuedBytes() const { return m_totalQueued; }
+    std::size_t totalQueuedBytes() const;
     std::size_t connectionsFrom(const QHostAddress &address) const;
     std::optional<ConnectionInfo> connection(const QString &connectionId) const;
 
@@ -163,50 +164,54 @@ signals:
 
 private:
     class Session;
+    class IoThread;
+    struct Link;
+    struct QueueBook;
+    struct Gate;
     class HttpPeer;
     struct IssuedToken;
     struct AddressUse
     {
         std::size_t connections = 0; // open TCP connections
-        std::size_t queuedBytes = 0;
     };
+    using LinkPtr = std::shared_ptr<Link>;
 
     void onNewTcpConnection();
-    void onNewWebSocket();
+    // An upgrade answered with 101: the socket becomes a session.
+    void startSession(QTcpSocket *socket, const HttpRequest &request, const QByteArray &key);
     void handleHttpRequest(HttpPeer *peer, const HttpRequest &request);
     HttpReply negotiate(const HttpRequest &request);
-    // Checks an upgrade before the WebSocket layer sees it; a refusal is the HTTP answer to send.
+    // Checks an upgrade before it is answered with 101; a refusal is the HTTP answer to send.
     std::optional<HttpReply> admitUpgrade(const HttpRequest &request);
     void sweepTokens();
     bool sendInvocation(const QString &connectionId, std::string_view target, std::string_view jsonObject);
-    void dispatchRequest(Session *session, const std::string &argumentJson,
+    // Reports of the sessions, on the hub's thread.
+    void dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
                          std::optional<std::string> invocationId);
-    void sessionOpened(Session *session);
-    void sessionEnded(Session *session, bool wasOpen, bool clean, const QString &detail);
+    void sessionOpened(const LinkPtr &link);
+    void sessionEnded(const LinkPtr &link, bool clean, const QString &detail);
+    // The end as the hub sees it, once per connection: connectionClosed when it was open.
+    void forgetLink(const LinkPtr &link, bool clean, const QString &detail);
     bool isHubPath(const QString &path) const;
-    Session *openSession(const QString &connectionId) const;
-    // The TCP socket under a new WebSocket, among those handed to the WebSocket layer.
-    QTcpSocket *takeHandedOver(const QWebSocket *webSocket);
-    // A session's queue changed from `before` to `after` bytes.
-    void accountQueued(const QHostAddress &address, std::size_t before, std::size_t after);
+    LinkPtr openLink(const QString &connectionId) const;
+    void releaseAddress(const QHostAddress &address);
     // Memory freed by ended connections goes back to the system (glibc keeps it otherwise).
     void scheduleMemoryTrim();
 
     Options m_options;
     QTcpServer *m_tcp = nullptr;
-    QWebSocketServer *m_webSockets = nullptr;
     QTimer *m_tokenSweep = nullptr;
-    std::unique_ptr<hub::MessageParser> m_parser;
     RequestHandler m_requestHandler;
     std::vector<DeferredHttpHandler> m_httpHandlers;
     QHash<QString, IssuedToken> m_tokens;        // by secret token
-    QHash<QString, Session *> m_sessions;        // by connection id, from the upgrade to the end
+    QHash<QString, LinkPtr> m_sessions;          // by connection id, from the upgrade to the end
     QSet<HttpPeer *> m_httpPeers;                // TCP connections not yet answered or upgraded
-    QList<QPointer<QTcpSocket>> m_handedOver;    // upgrades the WebSocket layer has not made sockets of yet
     QHash<QHostAddress, AddressUse> m_byAddress; // by peer address, IPv4 for mapped IPv6
-    std::size_t m_totalQueued = 0;
-    std::size_t m_queuedSinceTrim = 0; // the most queued since memory was last given back
-    int m_endedSinceTrim = 0;          // connections ended since then
+    std::unique_ptr<QueueBook> m_book;           // queued bytes, shared with the I/O threads
+    std::shared_ptr<Gate> m_gate;                // how the I/O threads reach this thread
+    std::vector<std::unique_ptr<IoThread>> m_io;
+    std::size_t m_nextIo = 0;
+    int m_endedSinceTrim = 0; // connections ended since then
     QTimer *m_trimTimer = nullptr;
     QString m_errorString;
 };

@@ -197,6 +197,8 @@ TEST(HubClientWithServer, AClientThatStopsPingingIsDroppedByTheServer)
     ClientProbe client(echo.url(), options);
     ASSERT_TRUE(client.startAndWait());
     ASSERT_TRUE(waitUntil([&] { return client.ended(); }));
+    // The server's own report of the end may come a little after the client's.
+    ASSERT_TRUE(waitUntil([&] { return !echo.closedCleanly.empty(); }));
     EXPECT_EQ(echo.closedCleanly, std::vector<bool>{false});
 }
 

@@ -23,11 +23,11 @@ using pavonex::test::upgradeRequest;
 
 namespace {
 
-// A masked client frame (RFC 6455) with a text payload.
-QByteArray textFrame(const QByteArray &payload)
+// A masked client frame (RFC 6455): text unless another opcode is given.
+QByteArray textFrame(const QByteArray &payload, char opcode = 0x1)
 {
     QByteArray frame;
-    frame.append(char(0x81));
+    frame.append(char(0x80 | opcode));
     const quint64 size = quint64(payload.size());
     if (size < 126) {
         frame.append(char(0x80 | size));
@@ -105,6 +105,8 @@ public:
         return waitFor([&] { return !m_records.isEmpty(); }) && m_records.first() == "{}";
     }
     void write(const QByteArray &bytes) { m_socket.write(bytes); }
+    // How much the socket reads ahead of the test (0: all there is).
+    void setReadAhead(qint64 bytes) { m_socket.setReadBufferSize(bytes); }
     bool waitFor(const std::function<bool()> &done)
     {
         return QTest::qWaitFor(
@@ -143,6 +145,10 @@ private:
             m_buffer.remove(0, at + length);
             if (opcode == 0x8)
                 m_closeFrame = true;
+            else if (opcode == 0xA)
+                m_records.append("pong:" + payload);
+            else if (opcode != 0x1)
+                m_records.append("unexpected opcode " + QByteArray::number(opcode));
             else
                 for (const QByteArray &record : payload.split('\x1e'))
                     if (!record.isEmpty())
@@ -273,6 +279,38 @@ TEST_F(HubBackPressure, AClientThatStaysOverTheLimitOrPassesTheHardLimitIsDroppe
         closed.clear();
         taken.clear();
     }
+}
+
+// What waits for a slow reader leaves as whole frames, in the order it was queued: records large and
+// small (over the flush threshold, over 64 KB for the long length form) and the answer to a ping
+// sent while they wait, which must neither overtake them nor cut into a frame.
+TEST_F(HubBackPressure, ASlowReaderGetsEveryRecordWholeAndInOrder)
+{
+    start(1h, 64 * 1024 * 1024);
+    FramePeer peer;
+    ASSERT_TRUE(peer.open(server->port()));
+    ASSERT_EQ(established.size(), 1);
+    peer.setReadAhead(4096);
+    const int sizes[] = {10, 70000, 1000, 300, 66000};
+    QList<QByteArray> expected = {"{}"};
+    for (int i = 0; i < 400; ++i) {
+        const std::string object = "{\"n\":" + std::to_string(i) + ",\"pad\":\"" +
+                                   std::string(std::size_t(sizes[i % 5]), 'p') + "\"}";
+        ASSERT_TRUE(server->sendNotify(established.first(), object));
+        expected.append(
+            QByteArray::fromStdString(R"({"type":1,"target":"NOTIFY","arguments":[)" + object + "]}"));
+        if (i % 7 == 0)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server->queuedBytes(established.first()) > 1024 * 1024; }, 5000));
+    peer.write(textFrame("still there?", 0x9));
+    expected.append("pong:still there?");
+    peer.setReadAhead(0);
+    ASSERT_TRUE(peer.waitFor([&] { return peer.records().size() >= expected.size(); }));
+    EXPECT_EQ(peer.records(), expected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server->queuedBytes(established.first()) == 0; }, 5000));
+    EXPECT_FALSE(peer.closeFrameSeen());
 }
 
 TEST_F(HubBackPressure, FramesAreReadUpToTheMessageLimitAndCloseWithAnErrorBeyondIt)

@@ -65,7 +65,10 @@ TEST_F(Reconnect, ADroppedConnectionLogsInAgainWithTheStoredTokenAndSaysSoOnce)
 {
     dropTheClient();
     ASSERT_TRUE(waitFor([&] { return hub.logins.size() == 2 && env.screenName() == "HomeScene"; }));
-    ASSERT_TRUE(waitFor([&] { return env.controller()->reconnectTime == 0 && answers == 2; }));
+    // The second answer is sent by then, and has reached the client once it is seen there.
+    ASSERT_TRUE(waitFor([&] {
+        return env.controller()->reconnectTime == 0 && answers == 2 && env.dialogsAtLoginAnswers.size() == 2;
+    }));
     EXPECT_EQ(hub.loginValue(1, "gtoken"), "tok-1");
     EXPECT_EQ(hub.loginValue(1, "rc"), "true");
     EXPECT_EQ(count("reconnectTime : 1"), 1);

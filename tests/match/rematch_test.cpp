@@ -34,6 +34,10 @@ protected:
         end.Loser = kOpponent;
         notifyRecord(OperationCode::NOTIFY_MATCH_END, end);
         advance(3.1);
+        // The screen's own FIND_GAME is in before the log starts again, so that it is not
+        // taken for one sent later.
+        if (!waitForSent(OperationCode::FIND_GAME, 1))
+            return nullptr;
         hub.requests.clear();
         return s;
     }
