@@ -428,10 +428,15 @@ TEST_F(ReplayView, MatchesOpenedInTurnShowEachItsOwnMovesMarksAndReview)
         }
         EXPECT_EQ(currentMove(), fresh.plyCount());
         EXPECT_EQ(panel->reviewResult().has_value(), fresh.reviewResult().has_value());
-        EXPECT_EQ(panel->txtRedCounts->text(), fresh.txtRedCounts->text());
-        EXPECT_EQ(panel->txtBlackCounts->text(), fresh.txtBlackCounts->text());
-        EXPECT_EQ(panel->txtEval->text(), fresh.txtEval->text());
-        EXPECT_EQ(panel->txtLine->text(), fresh.txtLine->text());
+        // The review's texts are read only while shown; an unreviewed match hides them.
+        for (auto [shown, own] :
+             {std::pair{panel->txtRedCounts, fresh.txtRedCounts},
+              std::pair{panel->txtBlackCounts, fresh.txtBlackCounts},
+              std::pair{panel->txtEval, fresh.txtEval}, std::pair{panel->txtLine, fresh.txtLine}}) {
+            EXPECT_EQ(shown->isActive(), own->isActive());
+            if (own->isActive())
+                EXPECT_EQ(shown->text(), own->text());
+        }
         for (auto [tray, own] : {std::pair{panel->redCaptured, fresh.redCaptured},
                                  std::pair{panel->blackCaptured, fresh.blackCaptured}}) {
             ASSERT_EQ(tray->count(), own->count());
