@@ -17,7 +17,9 @@
 #include "bench/support/SpinUntil.h"
 #include "bench/support/StopProcess.h"
 #include "economy/EconomyResources.h"
+#include "history/HistoryList.h"
 #include "history/HistoryStore.h"
+#include "lobby/HomeScene.h"
 #include "net/link/SignalRController.h"
 #include "platform/engine/ReviewEngine.h"
 #include "platform/scenes/SceneHost.h"
@@ -134,7 +136,11 @@ double msTapToFrame(QQuickWindow *window, scenes::SceneHost &host, const QString
         const app::automation::ElementTree tree(window, host.activeScene());
         const app::automation::Node *node = tree.find(path);
         if (!node || !tree.isShown(*node)) {
-            std::fprintf(stderr, "bench_review: %s is not shown\n", qPrintable(path));
+            std::fprintf(stderr, "bench_review: %s is not shown; elements of that name:\n", qPrintable(path));
+            for (const app::automation::Node &other : tree.nodes())
+                if (other.name == path.section(QLatin1Char('/'), -1))
+                    std::fprintf(stderr, "  %s%s\n", qPrintable(other.path),
+                                 tree.isShown(other) ? "" : " (hidden)");
             return -1;
         }
         point = tree.windowRect(*node).center();
@@ -341,15 +347,24 @@ int main(int argc, char **argv)
 
     const QString user = QStringLiteral("HomeScene/userInfo/");
     const QString avatar = user + QStringLiteral("avatarButton");
-    const QString closeDetails = user + QStringLiteral("userDetailInfoPanel/closeUderDetailButton");
-    const QString row = user + QStringLiteral("historyList/historyRows/historyRow%1").arg(kept);
+    const QString detailsPanel = QStringLiteral("HomeScene/userDetailInfoPanel/");
+    const QString closeDetails = detailsPanel + QStringLiteral("closeUderDetailButton");
+    const QString row = QStringLiteral("HomeScene/historyList/historyRows/historyRow%1").arg(kept);
     auto tap = [&](const QString &path) {
         const double ms = msTapToFrame(window, host, path);
         settle(window);
         return ms;
     };
+    // The list closes as its own button closes it (not timed).
+    auto closeList = [&] {
+        auto *home = qobject_cast<lobby::HomeScene *>(host.activeScene());
+        if (home)
+            home->userInfo->historyList->Close();
+        settle(window);
+        return home != nullptr;
+    };
     // The list stands open under the replay; QUAY LẠI closes the replay over it.
-    if (tap(avatar) < 0 || tap(user + QStringLiteral("userDetailInfoPanel/historyButton")) < 0)
+    if (tap(avatar) < 0 || tap(detailsPanel + QStringLiteral("historyButton")) < 0)
         return failed("the history list did not open");
     const QString replayClose = QStringLiteral("HomeScene/ReplayPanel/btnClose");
     std::vector<double> replayMs, detailsMs;
@@ -357,10 +372,10 @@ int main(int argc, char **argv)
         const double r = tap(row);
         if (r < 0 || tap(replayClose) < 0)
             return failed("the replay did not open from the history list");
-        if (tap(user + QStringLiteral("historyList/btnClose")) < 0 || tap(closeDetails) < 0)
+        if (!closeList() || tap(closeDetails) < 0)
             return failed("the history list did not close");
         const double d = tap(avatar);
-        if (d < 0 || tap(user + QStringLiteral("userDetailInfoPanel/historyButton")) < 0)
+        if (d < 0 || tap(detailsPanel + QStringLiteral("historyButton")) < 0)
             return failed("the details panel did not open");
         if (run > 0) { // the first of each builds caches both share
             replayMs.push_back(r);
