@@ -68,10 +68,14 @@ QString countsText(const std::array<int, 3> &counts)
 }
 } // namespace
 
-void ReplayMove::set(const QString &text, bool red)
+void ReplayMove::assign(const QString &text, bool red, const QString &mark, bool current)
 {
+    if (text_ == text && red_ == red && mark_ == mark && current_ == current)
+        return;
     text_ = text;
     red_ = red;
+    mark_ = mark;
+    current_ = current;
     emit changed();
 }
 
@@ -165,27 +169,9 @@ void ReplayPanel::SetRecord(const history::GameRecord &record)
                                                                        txtRedCounts, txtBlackCounts, arrow})
         shown->setActive(false);
     record_ = record;
-    moves_ = RecordMoves(record);
     const bool coUp = record.gameType == int(match::EGameKind::CoUp);
-    boards_.clear();
-    boards_.push_back(startBoard(record, coUp));
+    prepareGame(coUp);
     board->setSource(chosenBoard());
-    // The strip's entries of an earlier opening are reused (each new entry costs its views a
-    // model change); only a shorter game starts the list again.
-    if (std::size_t(moves->count()) > moves_.size())
-        moves->clear();
-    for (std::size_t i = 0; i < moves_.size(); ++i) {
-        const MoveInfo &move = moves_[i];
-        auto *entry = int(i) < moves->count() ? static_cast<ReplayMove *>(moves->itemAt(int(i)))
-                                              : moves->addItem<ReplayMove>();
-        entry->setObjectName(QStringLiteral("move%1").arg(i + 1));
-        entry->setMark(QString());
-        entry->set(QStringLiteral("%1. %2").arg(i + 1).arg(boards_.back().Vietnamese(move)),
-                   move.Color == PieceColor::Red);
-        NotationBoard next = boards_.back();
-        next.Apply(move);
-        boards_.push_back(next);
-    }
     txtTitle->setText(record.redName + QStringLiteral("  –  ") + record.blackName);
 
     // The viewer's own side at the bottom, as in play; a watcher sees Red at the bottom.
@@ -199,19 +185,62 @@ void ReplayPanel::SetRecord(const history::GameRecord &record)
         grid->setActive(true);
     }
 
+    // The strip in one go: the entries of an earlier opening are reused, the missing ones made in
+    // one insertion, and each entry is given its text, mark and the last move's mark at once.
+    const std::optional<ReviewResult> *stored = coUp || record.review.isEmpty() ? nullptr : &storedReview();
+    const std::vector<MoveMark> *marks = stored && *stored ? &(*stored)->marks : nullptr;
+    moves->resize(int(moves_.size()));
+    for (int i = 0; i < moves->count(); ++i) {
+        auto *entry = static_cast<ReplayMove *>(moves->itemAt(i));
+        entry->setObjectName(QStringLiteral("move%1").arg(i + 1));
+        const std::size_t at = std::size_t(i);
+        entry->assign(notation_[i], moves_[at].Color == PieceColor::Red,
+                      marks && at < marks->size() ? MarkText((*marks)[at]) : QString(),
+                      i == moves->count() - 1);
+    }
+
     ply_ = plyCount();
     showPosition();
     if (coUp) {
         txtReviewStatus->setText(kCoUpNoReview);
         return;
     }
-    if (!record.review.isEmpty()) {
-        if (std::optional<ReviewResult> stored = ReviewResult::fromJson(record.review, moves_.size())) {
-            showReview(*stored);
-            return;
-        }
+    if (stored && *stored) {
+        showReview(**stored);
+        return;
     }
     startReview();
+}
+
+void ReplayPanel::prepareGame(bool coUp)
+{
+    if (prepared_ && preparedCoUp_ == coUp && preparedFen_ == record_.startFen &&
+        preparedMoves_ == record_.moves)
+        return;
+    moves_ = RecordMoves(record_);
+    boards_.clear();
+    boards_.reserve(moves_.size() + 1);
+    boards_.push_back(startBoard(record_, coUp));
+    notation_.clear();
+    notation_.reserve(qsizetype(moves_.size()));
+    for (std::size_t i = 0; i < moves_.size(); ++i) {
+        notation_.append(QStringLiteral("%1. %2").arg(i + 1).arg(boards_.back().Vietnamese(moves_[i])));
+        boards_.push_back(boards_.back());
+        boards_.back().Apply(moves_[i]);
+    }
+    preparedMoves_ = record_.moves;
+    preparedFen_ = record_.startFen;
+    preparedCoUp_ = coUp;
+    prepared_ = true;
+}
+
+const std::optional<ReviewResult> &ReplayPanel::storedReview()
+{
+    if (decodedText_ != record_.review || (decoded_ && decoded_->positions.size() != moves_.size() + 1)) {
+        decoded_ = ReviewResult::fromJson(record_.review, moves_.size());
+        decodedText_ = record_.review;
+    }
+    return decoded_;
 }
 
 void ReplayPanel::startReview()
@@ -293,20 +322,7 @@ void ReplayPanel::showPosition()
             to->SetHighlight();
     }
 
-    redCaptured->clear();
-    blackCaptured->clear();
-    for (int i = 0; i < ply_; ++i) {
-        const MoveInfo &move = moves_[std::size_t(i)];
-        if (move.CapturedRole == PieceRole::None && !move.IsCapturedHidden)
-            continue;
-        ui::ListElement *tray = move.Color == PieceColor::Red ? redCaptured : blackCaptured;
-        auto *entry = tray->addItem<ui::ImageElement>();
-        const PieceColor taken = match::opposite(move.Color);
-        // A face-down piece whose role the viewer learnt shows its face, half transparent.
-        entry->setSource(match::ResourceLoader::LoadChessItem(move.CapturedRole, taken).path());
-        if (move.IsCapturedHidden && move.CapturedRole != PieceRole::None)
-            entry->setOpacity(120.0 / 255.0);
-    }
+    showCaptures();
 
     for (int i = 0; i < moves->count(); ++i)
         static_cast<ReplayMove *>(moves->itemAt(i))->setCurrent(i == ply_ - 1);
@@ -318,6 +334,37 @@ void ReplayPanel::showPosition()
     btnLast->setInteractable(ply_ < plyCount());
     showEvaluation();
     emit plyChanged();
+}
+
+void ReplayPanel::showCaptures()
+{
+    // Each tray's pictures are reused from the position shown before: only the ones that differ
+    // change, and a tray grows or shrinks by the captures between the two positions.
+    struct Taken
+    {
+        QString path;
+        qreal opacity;
+    };
+    std::vector<Taken> byRed, byBlack;
+    for (int i = 0; i < ply_; ++i) {
+        const MoveInfo &move = moves_[std::size_t(i)];
+        if (move.CapturedRole == PieceRole::None && !move.IsCapturedHidden)
+            continue;
+        const PieceColor taken = match::opposite(move.Color);
+        // A face-down piece whose role the viewer learnt shows its face, half transparent.
+        const bool learnt = move.IsCapturedHidden && move.CapturedRole != PieceRole::None;
+        (move.Color == PieceColor::Red ? byRed : byBlack)
+            .push_back({match::ResourceLoader::LoadChessItem(move.CapturedRole, taken).path(),
+                        learnt ? 120.0 / 255.0 : 1.0});
+    }
+    for (auto [tray, pictures] : {std::pair{redCaptured, &byRed}, std::pair{blackCaptured, &byBlack}}) {
+        tray->resize(int(pictures->size()));
+        for (int i = 0; i < tray->count(); ++i) {
+            auto *entry = static_cast<ui::ImageElement *>(tray->itemAt(i));
+            entry->setSource((*pictures)[std::size_t(i)].path);
+            entry->setOpacity((*pictures)[std::size_t(i)].opacity);
+        }
+    }
 }
 
 void ReplayPanel::showEvaluation()

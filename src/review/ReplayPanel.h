@@ -39,7 +39,9 @@ public:
     QString mark() const { return mark_; }
     bool current() const { return current_; }
     bool red() const { return red_; }
-    void set(const QString &text, bool red);
+    // Everything the entry shows at once: its views hear of it once, and not at all when nothing
+    // changed (an entry reused for the same move of another opening).
+    void assign(const QString &text, bool red, const QString &mark, bool current);
     void setMark(const QString &mark);
     void setCurrent(bool current);
 
@@ -151,10 +153,24 @@ private:
     void showReview(const ReviewResult &result);
     void showPosition();
     void showEvaluation();
+    // The moves, positions and notation of record_, worked out again only when its game differs
+    // from the one they were worked out for (the same match opened again reads them as they are).
+    void prepareGame(bool coUp);
+    // record_'s stored review, decoded unless it is the text decoded last; none when unreadable.
+    const std::optional<ReviewResult> &storedReview();
+    void showCaptures();
 
     history::GameRecord record_;
     std::vector<match::MoveInfo> moves_;
     std::vector<match::NotationBoard> boards_; // the position before each move, and the last
+    QStringList notation_;                     // each move's entry text in the strip
+    // What moves_, boards_ and notation_ were worked out from.
+    std::vector<std::string> preparedMoves_;
+    QString preparedFen_;
+    bool preparedCoUp_ = false;
+    bool prepared_ = false;
+    QByteArray decodedText_;
+    std::optional<ReviewResult> decoded_;
     int ply_ = 0;
     std::optional<ReviewResult> review_;
     std::unique_ptr<engine::ReviewEngine> engine_;

@@ -382,6 +382,81 @@ TEST_F(ReplayView, OpenedAgainItShowsTheNewMatchAlone)
     EXPECT_EQ(scene->popupParent()->popups().constLast(), panel.data());
 }
 
+// The panel kept between openings keeps what it worked out for a match (its moves' notation,
+// the decoded review, the strip's entries, the trays' pictures): matches opened in turn, some
+// sharing moves or review with the one before, each show exactly what a panel of their own shows.
+TEST_F(ReplayView, MatchesOpenedInTurnShowEachItsOwnMovesMarksAndReview)
+{
+    history::GameRecord reviewedShort = shortGame();
+    reviewedShort.review = storedReview();
+    // The same moves with another review: every position even, so no move is marked.
+    history::GameRecord evenShort = reviewedShort;
+    {
+        std::optional<ReviewResult> even = ReviewResult::fromJson(storedReview(), 4);
+        for (PositionReview &position : even->positions)
+            position.score = {false, 0};
+        evenShort.review = even->toJson();
+    }
+    // Another game without a review: another first move.
+    history::GameRecord other = shortGame();
+    other.id = 43;
+    other.moves = {"R1747CNFFFF", "B1022HNFFFF"};
+    const struct
+    {
+        const char *what;
+        history::GameRecord record;
+    } openings[] = {
+        {"the longer game, reviewed", longerGame()},   {"its first four moves, reviewed", reviewedShort},
+        {"the same moves, another review", evenShort}, {"another game, no review", other},
+        {"the longer game again", longerGame()},       {"the first reviewed short game again", reviewedShort},
+    };
+    for (const auto &opening : openings) {
+        SCOPED_TRACE(opening.what);
+        open(opening.record);
+        ASSERT_TRUE(panel);
+        ReplayPanel fresh;
+        fresh.SetRecord(opening.record);
+
+        ASSERT_EQ(panel->moves->count(), fresh.moves->count());
+        for (int i = 0; i < fresh.moves->count(); ++i) {
+            const auto *shown = static_cast<ReplayMove *>(panel->moves->itemAt(i));
+            const auto *own = static_cast<ReplayMove *>(fresh.moves->itemAt(i));
+            EXPECT_EQ(shown->text(), own->text()) << i;
+            EXPECT_EQ(shown->mark(), own->mark()) << i;
+            EXPECT_EQ(shown->red(), own->red()) << i;
+            EXPECT_EQ(shown->current(), own->current()) << i;
+        }
+        EXPECT_EQ(currentMove(), fresh.plyCount());
+        EXPECT_EQ(panel->reviewResult().has_value(), fresh.reviewResult().has_value());
+        // The review's texts are read only while shown; an unreviewed match hides them.
+        for (auto [shown, own] :
+             {std::pair{panel->txtRedCounts, fresh.txtRedCounts},
+              std::pair{panel->txtBlackCounts, fresh.txtBlackCounts},
+              std::pair{panel->txtEval, fresh.txtEval}, std::pair{panel->txtLine, fresh.txtLine}}) {
+            EXPECT_EQ(shown->isActive(), own->isActive());
+            if (own->isActive())
+                EXPECT_EQ(shown->text(), own->text());
+        }
+        for (auto [tray, own] : {std::pair{panel->redCaptured, fresh.redCaptured},
+                                 std::pair{panel->blackCaptured, fresh.blackCaptured}}) {
+            ASSERT_EQ(tray->count(), own->count());
+            for (int i = 0; i < own->count(); ++i)
+                EXPECT_EQ(static_cast<ui::ImageElement *>(tray->itemAt(i))->source(),
+                          static_cast<ui::ImageElement *>(own->itemAt(i))->source());
+        }
+        // Stepped back to the start, the trays empty and the board is the usual start.
+        key(Qt::Key_Home);
+        EXPECT_EQ(panel->redCaptured->count() + panel->blackCaptured->count(), 0);
+        EXPECT_EQ(pieceAt(7, 0), QStringLiteral("knightBlack"));
+        EXPECT_EQ(pieceAt(1, 7), QStringLiteral("cannonRed"));
+        tap("btnClose");
+    }
+    // The marks of the reviewed games were really shown (not only equal to an unmarked panel's).
+    open(reviewedShort);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(static_cast<ReplayMove *>(panel->moves->itemAt(0))->mark(), MarkText(MoveMark::Blunder));
+}
+
 TEST_F(ReplayView, EveryShapeReadsAndAWideOneFillsTheColumnBesideTheBoard)
 {
     const history::GameRecord record = longerGame();

@@ -43,6 +43,10 @@ public:
     QList<UiElement *> items() const;
     // Destroys every item (an item destroyed on its own leaves the list by itself).
     void clear();
+    // Keeps the first `count` items, making the missing ones in one insertion (one model change for
+    // its views, not one per item) or destroying those past it; false when items were missing and
+    // the list has no template that makes them.
+    bool resize(int count);
 
     ObjectListModel *itemsModel() { return &items_; }
 
