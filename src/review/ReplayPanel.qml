@@ -320,6 +320,10 @@ Item {
         currentIndex: panel.element ? panel.element.ply - 1 : -1
         highlightFollowsCurrentItem: false
         onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+        // The entries widen as the review's marks come in, and the first layout comes after the
+        // current move is set: the shown move is brought back into view each time.
+        onContentWidthChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+        onWidthChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
         delegate: Rectangle {
             required property var element
             objectName: element ? element.objectName : ""

@@ -42,11 +42,12 @@ function replayOf(client, scene) {
     async strip() {
       return (await client.tree(`${root}/moves`))
         .filter((e) => /\/moves\/move\d+$/.test(e.path))
-        .map((e) => ({ n: Number(/move(\d+)$/.exec(e.path)[1]), text: e.text ?? '', marked: e.checked === true }))
+        .map((e) => ({ n: Number(/move(\d+)$/.exec(e.path)[1]), text: e.text ?? '', marked: e.checked === true, visible: e.visible }))
         .sort((a, b) => a.n - b.n);
     },
+    // The marked moves; one the strip does not show says so.
     async marked() {
-      return (await this.strip()).filter((m) => m.marked).map((m) => m.n);
+      return (await this.strip()).filter((m) => m.marked).map((m) => (m.visible ? m.n : `${m.n} (out of view)`));
     },
     async pieceAt(cell) {
       const element = await client.element(`${root}/grid/${cell}/chessItem`);
