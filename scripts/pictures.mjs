@@ -126,6 +126,7 @@ async function levelPictures(client, shape) {
   await eventually(async () => /Còn \d+ nước/.test((await client.element('PlayChessScene/movesLeftText'))?.text ?? ''),
     'the level\'s moves left', 30000, 200);
   await client.wait({ for: 'element', path: 'PlayChessScene/grid/4 - 9', timeout: 30 });
+  await pause(3000); // the start's banner over the board goes
   await picture(client, shape, 'level');
 
   // Given up, back to the ladder and from there to the lobby.
@@ -170,8 +171,9 @@ async function picturesAt(server, shape) {
 
     await levelPictures(client, shape);
 
-    // A match against the bot: a few moves, then the result panel after resigning.
-    await press(client, 'HomeScene/btnCoTuong');
+    // A match against the bot: a few moves, then the result panel after resigning. Back from the
+    // ladder, the game choice is open still.
+    if (!(await shown(client, 'HomeScene/cotuongPopup/buttonParent/level 0'))) await press(client, 'HomeScene/btnCoTuong');
     await press(client, 'HomeScene/cotuongPopup/buttonParent/level 0');
     await eventually(async () => {
       if ((await client.state()).scene === 'PlayChessScene') return true;
