@@ -12,7 +12,7 @@ const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
 const build = resolve(process.argv[2] ?? join(root, 'build'));
 process.env.PAVONEX_SERVER ??= join(build, 'server', 'pavonex-server');
 process.env.PAVONEX_CLIENT ??= join(build, 'src', 'app', 'pavonex');
-const { startServer, startClient, eventually, pieceAt, turnAfter } = await import(join(root, 'tests', 'e2e', 'lib', 'pavonex.mjs'));
+const { startServer, startClient, eventually, playOpening } = await import(join(root, 'tests', 'e2e', 'lib', 'pavonex.mjs'));
 
 const OUT = join(root, 'docs', 'pictures');
 const SHAPES = [{ name: 'phone', size: '405x720' }, { name: 'desktop', size: '1280x800' }];
@@ -73,53 +73,71 @@ async function backToLobby(client) {
   }
 }
 
-// The player's half of an opening that is legal whatever the bot answers in its first moves
-// (cells by board point, rank 0 on Black's side): the central cannon, two soldiers forward.
-const OPENING = {
-  red: [['7 - 7', '4 - 7'], ['2 - 6', '2 - 5'], ['6 - 6', '6 - 5']],
-  black: [['1 - 2', '4 - 2'], ['6 - 3', '6 - 4'], ['2 - 3', '2 - 4']],
-};
-
-async function playOpening(client) {
-  const side = (await client.state()).match.side;
-  let played = side === 'red' ? 0 : 1;
-  for (const [from, to] of OPENING[side]) {
-    await turnAfter(client, played);
-    played += 2;
-    const piece = await pieceAt(client, from);
-    // The opponent's piece may still be sliding in: a tap then is not taken, so tap again.
-    await eventually(async () => {
-      if (await shown(client, `PlayChessScene/grid/${to}/cursor`)) return true;
-      await press(client, `PlayChessScene/grid/${from}`);
-      return false;
-    }, `${to} marked`, 20000, 600);
-    await press(client, `PlayChessScene/grid/${to}`);
-    await eventually(async () => (await pieceAt(client, to)) === piece, `${piece} on ${to}`);
-  }
-  // The bot's answer to the last, so the board shows both sides' moves.
-  await turnAfter(client, played);
-}
-
-// The review of a finished match (the replay screen with the engine's marks), from the result
-// panel's XEM LẠI. Its screen is being built: until a build has it, this is skipped.
+// The review of a finished match: the replay screen from the result panel's XEM LẠI, once the
+// engine has gone through the game (its bar, figure, marks and counts), on a move with a mark
+// where there is one. Without the engine the replay is pictured with the line saying why.
 async function reviewPicture(client, shape) {
-  const replay = 'PlayChessScene/gameOverPopup/btnReplay';
-  if (!(await shown(client, replay))) {
+  const button = 'PlayChessScene/gameOverPopup/btnReplay';
+  if (!(await shown(client, button))) {
     log('skipped the review: the result panel offers no XEM LẠI');
     return;
   }
-  await press(client, replay);
-  const opened = await eventually(async () => {
-    const { scene } = await client.state();
-    if (scene !== 'PlayChessScene' && scene !== 'HomeScene') return scene;
-    const texts = (await client.tree()).map((e) => e.text ?? '').join('\n');
-    return /chưa|không có/i.test(texts) ? 'none' : false;
-  }, 'the replay screen', 10000, 200).catch(() => 'none');
-  if (opened === 'none') {
-    log('skipped the review: this build has no replay screen');
-    return;
+  await press(client, button);
+  const replay = 'PlayChessScene/ReplayPanel';
+  await client.wait({ for: 'element', path: `${replay}/btnLast`, timeout: 30 });
+  const reviewed = await eventually(() => shown(client, `${replay}/review/evalBar`), 'the review done', 120000, 500)
+    .catch(() => undefined);
+  if (!reviewed) log('the review did not finish (no engine?): the replay is pictured without it');
+  // The last move with a mark, else the last move.
+  const marked = (await client.tree(`${replay}/moves`)).filter((e) => /\/move\d+$/.test(e.path) && /[?!]$/.test(e.text ?? ''));
+  if (marked.length > 0) {
+    const ply = Number(/move(\d+)$/.exec(marked.at(-1).path)[1]);
+    await press(client, `${replay}/btnFirst`);
+    for (let i = 0; i < ply; ++i) await press(client, `${replay}/btnForward`);
   }
   await picture(client, shape, 'review');
+  await press(client, `${replay}/btnClose`);
+}
+
+// The level ladder behind the CỜ TƯỚNG choice's "Vượt ải", and its first level on the board.
+async function levelPictures(client, shape) {
+  await press(client, 'HomeScene/btnCoTuong');
+  if (!(await shown(client, 'HomeScene/cotuongPopup/btnVuotAi'))) {
+    log('skipped the levels: the game choice offers no Vượt ải');
+    await backToLobby(client);
+    return;
+  }
+  await press(client, 'HomeScene/cotuongPopup/btnVuotAi');
+  const scene = await eventually(async () => {
+    if ((await client.state()).scene === 'LevelScene') return 'ladder';
+    const texts = (await client.tree('HomeScene')).map((e) => e.text ?? '');
+    return texts.includes(NOT_OFFERED) ? 'off' : false;
+  }, 'the ladder or the notice that it is not offered', 15000, 200);
+  if (scene === 'off') {
+    log('skipped the levels: their switch is off on this server');
+    await backToLobby(client);
+    return;
+  }
+  await client.wait({ for: 'element', path: 'LevelScene/levelList/level 1', timeout: 30 });
+  await picture(client, shape, 'levels');
+
+  await press(client, 'LevelScene/levelList/level 1');
+  await client.wait({ for: 'scene', name: 'PlayChessScene', timeout: 30 });
+  await eventually(async () => /Còn \d+ nước/.test((await client.element('PlayChessScene/movesLeftText'))?.text ?? ''),
+    'the level\'s moves left', 30000, 200);
+  await client.wait({ for: 'element', path: 'PlayChessScene/grid/4 - 9', timeout: 30 });
+  await pause(3000); // the start's banner over the board goes
+  await picture(client, shape, 'level');
+
+  // Given up, back to the ladder and from there to the lobby.
+  await press(client, 'PlayChessScene/btnSurrender');
+  if (await shown(client, 'PlayChessScene/popupSurrender/btnSurrenderYes'))
+    await press(client, 'PlayChessScene/popupSurrender/btnSurrenderYes');
+  await press(client, 'PlayChessScene/levelResult/btnLadder');
+  await client.wait({ for: 'scene', name: 'LevelScene', timeout: 30 });
+  await press(client, 'LevelScene/btnBack');
+  await client.wait({ for: 'scene', name: 'HomeScene', timeout: 30 });
+  await pause(500);
 }
 
 async function picturesAt(server, shape) {
@@ -151,15 +169,11 @@ async function picturesAt(server, shape) {
       await press(client, 'HomeScene/missionPopup/btnClose');
     }
 
-    // The level ladder, behind the stakes' "Vượt ải".
-    await press(client, 'HomeScene/btnCoTuong');
-    if (await openFeature(client, 'HomeScene/cotuongPopup/btnVuotAi', 'HomeScene/levelLadder', 'the level ladder')) {
-      await picture(client, shape, 'levels');
-      await backToLobby(client);
-      await press(client, 'HomeScene/btnCoTuong');
-    }
+    await levelPictures(client, shape);
 
-    // A match against the bot: a few moves, then the result panel after resigning.
+    // A match against the bot: a few moves, then the result panel after resigning. Back from the
+    // ladder, the game choice is open still.
+    if (!(await shown(client, 'HomeScene/cotuongPopup/buttonParent/level 0'))) await press(client, 'HomeScene/btnCoTuong');
     await press(client, 'HomeScene/cotuongPopup/buttonParent/level 0');
     await eventually(async () => {
       if ((await client.state()).scene === 'PlayChessScene') return true;

@@ -68,6 +68,7 @@ Item {
             fillColor: Theme.buttonQuiet
         }
         Text {
+            objectName: "txtTitle"
             anchors.left: back.right
             anchors.right: plyText.left
             anchors.margins: Theme.gap
@@ -319,10 +320,20 @@ Item {
         currentIndex: panel.element ? panel.element.ply - 1 : -1
         highlightFollowsCurrentItem: false
         onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+        // The entries widen as the review's marks come in, and the first layout comes after the
+        // current move is set: the shown move is brought back into view each time.
+        onContentWidthChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+        onWidthChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
         delegate: Rectangle {
             required property var element
             objectName: element ? element.objectName : ""
             readonly property bool current: element ? element.current : false
+            // The shown move reads as checked, to a screen reader and to the automation surface.
+            readonly property bool checked: current
+            Accessible.role: Accessible.ListItem
+            Accessible.name: label.text
+            Accessible.checkable: true
+            Accessible.checked: current
             // A move cut by the strip's edge is left out until it scrolls wholly into view.
             visible: x >= strip.contentX - 1 && x + width <= strip.contentX + strip.width + 1
             width: label.implicitWidth + 36
@@ -391,6 +402,11 @@ Item {
             required property int index
             objectName: element ? element.objectName : ""
             readonly property bool current: element ? element.current : false
+            readonly property bool checked: current
+            Accessible.role: Accessible.ListItem
+            Accessible.name: moveText.text
+            Accessible.checkable: true
+            Accessible.checked: current
             width: moveColumn.cellWidth
             height: moveColumn.cellHeight
             Rectangle {
@@ -402,6 +418,7 @@ Item {
                 border.width: parent.current ? 4 : 0
             }
             Text {
+                id: moveText
                 anchors.left: parent.left
                 anchors.right: parent.right
                 anchors.leftMargin: 20

@@ -244,3 +244,39 @@ export async function turnAfter(client, played) {
   await eventually(async () => (await client.state()).match.turn && (await halfMovesPlayed(client)) === played,
     `the player's turn after ${played} half-moves`, 60000, 200);
 }
+
+// The player's half of an opening that is legal whatever the bot answers in its first moves
+// (cells by board point, rank 0 on Black's side): the central cannon, two soldiers forward.
+export const OPENING = {
+  red: [['7 - 7', '4 - 7'], ['2 - 6', '2 - 5'], ['6 - 6', '6 - 5']],
+  black: [['1 - 2', '4 - 2'], ['6 - 3', '6 - 4'], ['2 - 3', '2 - 4']],
+};
+
+// Plays OPENING by taps on the match screen, then waits for the bot's answer to the last, so the
+// board shows both sides' moves. Answers the half-moves then on the board and the player's
+// moves as { from, to, piece }.
+export async function playOpening(client) {
+  const rest = () => new Promise((resolve) => setTimeout(resolve, 400));
+  const side = (await client.state()).match.side;
+  let played = side === 'red' ? 0 : 1;
+  const moves = [];
+  for (const [from, to] of OPENING[side]) {
+    await turnAfter(client, played);
+    played += 2;
+    const piece = await pieceAt(client, from);
+    // The opponent's piece may still be sliding in: a tap then is not taken, so tap again.
+    await eventually(async () => {
+      const cursor = await client.element(`PlayChessScene/grid/${to}/cursor`);
+      if (cursor?.visible) return true;
+      await client.tap(`PlayChessScene/grid/${from}`);
+      await rest();
+      return false;
+    }, `${to} marked`, 20000, 600);
+    await client.tap(`PlayChessScene/grid/${to}`);
+    await rest();
+    await eventually(async () => (await pieceAt(client, to)) === piece, `${piece} on ${to}`);
+    moves.push({ from, to, piece });
+  }
+  await turnAfter(client, played);
+  return { played, moves };
+}
