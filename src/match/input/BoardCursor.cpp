@@ -5,6 +5,9 @@
 #include "match/notation/MoveNotation.h"
 #include "net/state/GameStateManager.h"
 
+#include <QAccessible>
+#include <QList>
+
 namespace pavonex::match {
 
 namespace {
@@ -19,11 +22,48 @@ QString colourWord(PieceColor color)
     return color == PieceColor::Red ? QStringLiteral("đỏ") : QStringLiteral("đen");
 }
 
+// An accessibility client has asked for an interface; the cursors alive then and since are told.
+bool readerAsked = false;
+QList<BoardCursor *> &liveCursors()
+{
+    static QList<BoardCursor *> cursors;
+    return cursors;
+}
+
+// Asked first for every object's interface, it only notes that a client asks and lets the
+// others make the interface.
+QAccessibleInterface *noteReader(const QString &, QObject *)
+{
+    if (!readerAsked) {
+        readerAsked = true;
+        for (BoardCursor *cursor : std::as_const(liveCursors()))
+            emit cursor->readerActiveChanged();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 BoardCursor::BoardCursor(PlayChessScene *scene)
     : ui::UiElement(scene, QStringLiteral("boardCursor")), scene_(scene)
-{}
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(noteReader);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    liveCursors().append(this);
+}
+
+BoardCursor::~BoardCursor()
+{
+    liveCursors().removeOne(this);
+}
+
+bool BoardCursor::readerActive()
+{
+    return readerAsked || QAccessible::isActive();
+}
 
 QObject *BoardCursor::marks() const
 {

@@ -28,8 +28,15 @@ class BoardCursor : public ui::UiElement
     Q_PROPERTY(QString lastMove READ lastMove NOTIFY lastMoveChanged)
     // The premove's and the second tap's marks, which the names tell too.
     Q_PROPERTY(QObject *marks READ marks CONSTANT)
+    // Whether an accessibility client (a screen reader, the automation's keyboard) has asked for
+    // anything in this run: until one does, the cells leave their names unmade, all but the one
+    // under the cursor.
+    Q_PROPERTY(bool readerActive READ readerActive NOTIFY readerActiveChanged)
 public:
     BoardCursor(PlayChessScene *scene);
+    ~BoardCursor() override;
+
+    static bool readerActive();
 
     int column() const { return column_; }
     int row() const { return row_; }
@@ -67,6 +74,7 @@ public:
 signals:
     void moved();
     void lastMoveChanged();
+    void readerActiveChanged();
 
 private:
     PlayChessScene *const scene_;

@@ -32,8 +32,12 @@ Item {
     y: element ? gridHeight / 2 - element.anchoredPosition.y - edge / 2 : 0
     z: moving ? 10 : (element && element.gridState === 1 ? 5 : 0)
     scale: element ? element.scale : 1
-    // What stands on the point and where, as a screen reader reads it.
-    readonly property string spokenName: describer && element
+    // What stands on the point and where, as a screen reader reads it. Made only while one
+    // listens, or for the point under the keyboard's cursor (the board reads that one out):
+    // a board is built and played without 90 names nobody hears.
+    readonly property bool named: describer && element
+        ? describer.readerActive || describer.cellName === element.objectName : false
+    readonly property string spokenName: named
         ? describer.describe(element, element.chessItem.active, element.chessItem.chess.source, element.gridState,
                              describer.marks.premoveFrom, describer.marks.premoveTo + describer.marks.confirmAt)
         : ""
