@@ -14,12 +14,12 @@
 # The measured client is driven through its automation surface; the opponent is a second client
 # that only logs in (--autoplay) and never moves. The control surface seats the two, the opponent
 # as Red, so the measured client waits for the whole of the opponent's first turn.
-# Usage: bash bench/match/match_bench.sh [BUILD_DIR=build] [RUNS=3] [IDLE=20] [STAKE=0]
+# Usage: bash bench/match/match_bench.sh [BUILD_DIR=build] [RUNS=3] [IDLE=18] [STAKE=0]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 BUILD=${1:-build}
 RUNS=${2:-3}
-IDLE=${3:-20}
+IDLE=${3:-18}
 STAKE=${4:-0}
 APP="$BUILD/src/app/pavonex"
 SERVER="$BUILD/server/pavonex-server"
