@@ -131,6 +131,8 @@ TEST(RematchRules, RefusedOffersChangeNothing)
             break;
         case Setup::AlreadyOffered:
             ASSERT_EQ(f.offer(*f.hung), ResultCode::SUCCESS);
+            // The first offer's push reaches the opponent before the mark below is taken.
+            f.sync(*f.mai);
             break;
         case Setup::OpponentSearches:
             ASSERT_EQ(f.mai->call(OperationCode::FIND_GAME, net::FindGameRequestData(1, 0)),

@@ -18,9 +18,12 @@ ListView {
     currentIndex: count - 1
     highlightFollowsCurrentItem: false
     // The newest row stays in view as the game goes on, and when the column changes size.
-    function showNewest() { if (count > 0) positionViewAtEnd() }
+    // The view's length is an estimate until its rows are made, so it is placed again whenever
+    // that estimate changes, not only when a move comes.
+    function showNewest() { if (count > 0) positionViewAtIndex(count - 1, ListView.End) }
     onCountChanged: Qt.callLater(showNewest)
     onHeightChanged: Qt.callLater(showNewest)
+    onContentHeightChanged: Qt.callLater(showNewest)
     Component.onCompleted: showNewest()
 
     delegate: Rectangle {
