@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
+#include <cstdlib>
 #include <memory>
 
 using namespace pavonex;
@@ -34,6 +35,10 @@ void startGame()
     state.GameType = std::uint8_t(inputs % 2);
     state.IsWatcher = false;
     scene = std::make_unique<match::PlayChessScene>();
+    // The screen goes before the device it holds awake: both last to the end of the run, and the
+    // device, made by the first screen, would otherwise be destroyed first.
+    static const bool releasedAtExit = (std::atexit([] { scene.reset(); }), true);
+    (void)releasedAtExit;
     net::DomainMatch match;
     match.Id = 77;
     match.Player1Id = 0; // the signed-in user of a client without a link has id 0

@@ -103,12 +103,23 @@ protected:
         ASSERT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(testsupport::screenshotPath(name)));
     }
+    // A few frames of the clock, with every list and layout placed as the next frame would place
+    // them: on a loaded machine the window may not draw between two steps, and a list that has not
+    // been polished still holds its rows where they were made.
     void settle()
     {
         for (int i = 0; i < 5; ++i) {
             advance(0.04);
             QCoreApplication::processEvents();
+            polishAll(window->contentItem());
+            QCoreApplication::processEvents();
         }
+    }
+    static void polishAll(QQuickItem *item)
+    {
+        item->ensurePolished();
+        for (QQuickItem *child : item->childItems())
+            polishAll(child);
     }
 
     QQmlApplicationEngine engine;
