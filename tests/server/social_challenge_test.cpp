@@ -116,6 +116,9 @@ TEST(ChallengeRules, WhoMayBeChallenged)
         case Setup::FriendInvited:
             ASSERT_EQ(third->call(OperationCode::REQUEST_FRIENDLY_MATCH, challenge(mai->userId)),
                       ResultCode::SUCCESS);
+            // The other invitation's push reaches Mai before the mark below is taken: it travels on
+            // her own connection, which the server serves beside the inviter's.
+            ASSERT_EQ(mai->call(OperationCode::GET_IMPORTANT_GAMES), ResultCode::SUCCESS);
             break;
         case Setup::FriendOffline:
             local.disconnect(mai);
