@@ -49,7 +49,8 @@ struct ServerSettings
     QString partnerKey;
     QString storePublicKey; // empty: the dev store's development key
     bool production = false;
-    int perAddress = 0; // 0: the defaults
+    int perAddress = 0;          // 0: the defaults
+    int newGuestsPerAddress = 0; // 0: from perAddress or the default
     qlonglong startingGold = pavonex::server::kNewUserGold;
     QString levelsFile;      // empty: the server's own ladder
     QString missionTimeZone; // empty: no daily missions
@@ -152,6 +153,12 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("Open connections, and new guests in a row, one address may have (default 64 and 200; "
                        "load tests from one machine want more)."),
         QStringLiteral("N"));
+    const QCommandLineOption newGuestsOption(
+        QStringLiteral("new-guests-per-address"),
+        QStringLiteral("New guest accounts one address may make in a row, refilled at 2 a second (default "
+                       "200, or --per-address when larger; a load test from one machine stands for many "
+                       "players' addresses)."),
+        QStringLiteral("N"));
     const QCommandLineOption startingGoldOption(
         QStringLiteral("starting-gold"), QStringLiteral("Gold a new account starts with."),
         QStringLiteral("GOLD"), QString::number(pavonex::server::kNewUserGold));
@@ -172,7 +179,7 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
                        manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
                        perAddressOption, startingGoldOption, levelsOption, missionZoneOption,
-                       noMissionsOption, rematchWaitOption, ioThreadsOption});
+                       noMissionsOption, rematchWaitOption, ioThreadsOption, newGuestsOption});
     parser.process(app);
 
     ServerSettings settings;
@@ -209,6 +216,13 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         settings.perAddress = parser.value(perAddressOption).toInt(&ok);
         if (!ok || settings.perAddress < 1) {
             err << "pavonex-server: --per-address wants a number, 1 or more\n";
+            return std::nullopt;
+        }
+    }
+    if (parser.isSet(newGuestsOption)) {
+        settings.newGuestsPerAddress = parser.value(newGuestsOption).toInt(&ok);
+        if (!ok || settings.newGuestsPerAddress < 1) {
+            err << "pavonex-server: --new-guests-per-address wants a number, 1 or more\n";
             return std::nullopt;
         }
     }
@@ -289,6 +303,8 @@ int main(int argc, char *argv[])
         options.storageWritesPerAddress.burst =
             std::max(options.storageWritesPerAddress.burst, settings->perAddress);
     }
+    if (settings->newGuestsPerAddress > 0)
+        options.storageWritesPerAddress.burst = settings->newGuestsPerAddress;
     options.hub.ioThreads = settings->ioThreads;
     options.newUserGold = settings->startingGold;
     options.levelsFile = settings->levelsFile;

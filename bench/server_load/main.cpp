@@ -154,6 +154,14 @@ std::optional<Settings> parse(const QCoreApplication &app)
 
 using pavonex::bench::spinUntil;
 
+// The bots stand for players at addresses of their own, each with a deployment's allowance of new
+// guest accounts (200 in a row): a bot that has lost its gold logs in as a new guest, so a run of a
+// minute or more makes far more accounts than there are bots, all from this one address.
+int newGuestsInARow(const Settings &settings)
+{
+    return settings.bots * 200;
+}
+
 // The external server; its URL once it said where it listens.
 struct ExternalServer
 {
@@ -193,7 +201,7 @@ int main(int argc, char *argv[])
         options.featureModules = false;
         // All the bots come from this machine's one address.
         options.hub.maxConnectionsPerAddress = std::size_t(settings->bots) + 100;
-        options.storageWritesPerAddress.burst = settings->bots + 100;
+        options.storageWritesPerAddress.burst = newGuestsInARow(*settings);
         inProcess = std::make_unique<pavonex::server::GameServer>(options);
         pavonex::server::MatchServiceOptions matchOptions;
         matchOptions.botJoinAfter = 0ms; // players meet each other only
@@ -210,10 +218,16 @@ int main(int argc, char *argv[])
     } else {
         external = std::make_unique<ExternalServer>();
         external->process.setStandardErrorFile(QProcess::nullDevice());
-        QStringList arguments{QStringLiteral("--port"),        QStringLiteral("0"),
-                              QStringLiteral("--data"),        dataDir.path(),
-                              QStringLiteral("--bot-wait"),    QStringLiteral("0"),
-                              QStringLiteral("--per-address"), QString::number(settings->bots + 100)};
+        QStringList arguments{QStringLiteral("--port"),
+                              QStringLiteral("0"),
+                              QStringLiteral("--data"),
+                              dataDir.path(),
+                              QStringLiteral("--bot-wait"),
+                              QStringLiteral("0"),
+                              QStringLiteral("--per-address"),
+                              QString::number(settings->bots + 100),
+                              QStringLiteral("--new-guests-per-address"),
+                              QString::number(newGuestsInARow(*settings))};
         if (!settings->missions)
             arguments << QStringLiteral("--no-missions");
         external->process.start(settings->serverProgram, arguments);

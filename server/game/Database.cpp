@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -24,6 +25,7 @@ namespace pavonex::server {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyStepUs = 100;
 // Log pages after which the log is copied into the file (SQLite's own automatic point).
 constexpr int kCheckpointPages = 1000;
 
@@ -31,6 +33,21 @@ constexpr int kCheckpointPages = 1000;
 int walPages(std::int64_t bytes, int pageSize)
 {
     return int(std::max<std::int64_t>(64, bytes / (std::max(pageSize, 512) + 24)));
+}
+
+// Waits up to kBusyTimeoutMs for a lock the other connection holds, trying again every
+// kBusyStepUs (SQLite's own timeout sleeps a millisecond and more at a time).
+void waitBrieflyWhenBusy(sqlite3 *db)
+{
+    sqlite3_busy_handler(
+        db,
+        [](void *, int tries) {
+            if (tries >= kBusyTimeoutMs * 1000 / kBusyStepUs)
+                return 0;
+            std::this_thread::sleep_for(std::chrono::microseconds(kBusyStepUs));
+            return 1;
+        },
+        nullptr);
 }
 
 // The store holds every account: its file is the owner's only. SQLite gives the log and shared-memory
@@ -54,6 +71,11 @@ void restrictToOwner(const QString &path)
 // Copies the write-ahead log into the database file on its own thread and connection when asked.
 // A PASSIVE checkpoint never waits for the server's writes nor holds them up; the server's commits
 // (synchronous = NORMAL) then never fsync on its thread.
+//
+// Under a steady stream of commits a passive checkpoint never reaches the end of the log, so the
+// log never starts over. Asked to empty the log, this thread first copies it with passive passes
+// until only a few frames remain, then takes the writer's lock for a short TRUNCATE of the rest: the
+// server's thread waits at most for that remainder, never for the whole log's copy and fsyncs.
 class Database::Checkpointer
 {
 public:
@@ -70,16 +92,25 @@ public:
         sqlite3_close(m_db);
     }
 
-    void request()
+    // Asks for a passive checkpoint, or for the log to be emptied. Cheap while a request waits.
+    void request(bool emptyLog)
     {
         {
             const std::lock_guard lock(m_mutex);
+            if (m_requested && (m_emptyRequested || !emptyLog))
+                return;
             m_requested = true;
+            m_emptyRequested = m_emptyRequested || emptyLog;
         }
         m_wake.notify_one();
     }
 
 private:
+    // Frames left uncopied below which the log is emptied under the writer's lock.
+    static constexpr int kResidueFrames = 64;
+    // Passive passes at most before that, so a log that grows faster than it is copied still empties.
+    static constexpr int kCatchUpPasses = 8;
+
     void run()
     {
         std::unique_lock lock(m_mutex);
@@ -87,38 +118,64 @@ private:
             m_wake.wait(lock, [this] { return m_requested || m_stopping; });
             if (m_stopping)
                 return; // closing the server's connection checkpoints what is left
+            const bool emptyLog = m_emptyRequested;
             m_requested = false;
+            m_emptyRequested = false;
             lock.unlock();
-            checkpoint();
+            checkpoint(emptyLog);
             lock.lock();
         }
     }
 
-    void checkpoint()
+    bool open()
     {
-        if (!m_db) {
-            const QByteArray file = m_path.toUtf8();
-            if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                                nullptr) != SQLITE_OK) {
-                qCCritical(lcServer) << "cannot open the database for checkpoints:"
-                                     << (m_db ? sqlite3_errmsg(m_db) : "out of memory");
-                sqlite3_close(m_db);
-                m_db = nullptr;
-                return;
-            }
-            sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
-            // A connection finds the file in WAL mode (and opens the log) on its first read; before
-            // that a checkpoint does nothing.
-            if (sqlite3_exec(m_db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
-                qCCritical(lcServer) << "cannot read the database for checkpoints:" << sqlite3_errmsg(m_db);
-                sqlite3_close(m_db);
-                m_db = nullptr;
-                return;
-            }
+        if (m_db)
+            return true;
+        const QByteArray file = m_path.toUtf8();
+        if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            qCCritical(lcServer) << "cannot open the database for checkpoints:"
+                                 << (m_db ? sqlite3_errmsg(m_db) : "out of memory");
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return false;
         }
-        const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // It holds the writer's lock while it waits for the log's last readers: short steps again.
+        waitBrieflyWhenBusy(m_db);
+        // A connection finds the file in WAL mode (and opens the log) on its first read; before
+        // that a checkpoint does nothing.
+        if (sqlite3_exec(m_db, "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            qCCritical(lcServer) << "cannot read the database for checkpoints:" << sqlite3_errmsg(m_db);
+            sqlite3_close(m_db);
+            m_db = nullptr;
+            return false;
+        }
+        return true;
+    }
+
+    // One checkpoint of the given mode; false when it failed or found the log busy.
+    bool pass(int mode, int *logFrames, int *copiedFrames)
+    {
+        const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, mode, logFrames, copiedFrames);
         if (rc != SQLITE_OK && rc != SQLITE_BUSY)
             qCWarning(lcServer) << "checkpoint failed:" << sqlite3_errmsg(m_db);
+        return rc == SQLITE_OK;
+    }
+
+    void checkpoint(bool emptyLog)
+    {
+        if (!open())
+            return;
+        int logFrames = 0, copiedFrames = 0;
+        if (!pass(SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames) || !emptyLog)
+            return;
+        for (int i = 0; i < kCatchUpPasses && logFrames - copiedFrames > kResidueFrames; ++i)
+            if (!pass(SQLITE_CHECKPOINT_PASSIVE, &logFrames, &copiedFrames))
+                return;
+        // A log copied to its end starts over at the server's next commit by itself.
+        if (logFrames > 0 && copiedFrames < logFrames &&
+            !pass(SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames))
+            qCDebug(lcServer) << "the write-ahead log was not emptied yet: the next commit asks again";
     }
 
     const QString m_path;
@@ -126,6 +183,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_requested = false;
+    bool m_emptyRequested = false;
     bool m_stopping = false;
     std::thread m_thread;
 };
@@ -141,7 +199,9 @@ Database::Database(const QString &path, std::int64_t walLimitBytes) : m_path(pat
         m_db = nullptr;
         throw DatabaseError("cannot open " + file.toStdString() + ": " + message);
     }
-    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    // The checkpoint thread holds the writer's lock for a moment when it empties the log: wait for
+    // it in short steps, so the server's thread goes on as soon as it is free.
+    waitBrieflyWhenBusy(m_db);
     sqlite3_extended_result_codes(m_db, 1);
     try {
         // WAL keeps readers and the writer apart and survives a crash at any point; NORMAL sync is
@@ -155,7 +215,9 @@ Database::Database(const QString &path, std::int64_t walLimitBytes) : m_path(pat
             if (sqlite3_exec(m_db, sizeLimit.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
                 fail("cannot limit the write-ahead log");
             Query pageSize = query("PRAGMA page_size");
-            m_walLimitPages = walPages(walLimitBytes / 2, pageSize.next() ? int(pageSize.integer(0)) : 4096);
+            const int pageBytes = pageSize.next() ? int(pageSize.integer(0)) : 4096;
+            m_walLimitPages = walPages(walLimitBytes / 2, pageBytes);
+            m_walHardLimitPages = walPages(walLimitBytes / 4 * 3, pageBytes);
             // In place of SQLite's automatic checkpoint, which runs inside the commit that fills
             // the log, on the server's thread.
             m_checkpointer = std::make_unique<Checkpointer>(m_path);
@@ -163,13 +225,12 @@ Database::Database(const QString &path, std::int64_t walLimitBytes) : m_path(pat
                 m_db,
                 [](void *self, sqlite3 *, const char *, int pages) {
                     auto *db = static_cast<Database *>(self);
-                    // Under a steady stream of commits a passive checkpoint never reaches the end of
-                    // the log, so the log never starts over: past half its limit the server's thread
-                    // copies and empties it itself, between two commits.
-                    if (pages >= db->m_walLimitPages)
+                    // Past half its limit the log is emptied, off this thread too. Only when writes
+                    // outrun that thread does this one wait for it, before the log reaches its limit.
+                    if (pages >= db->m_walHardLimitPages)
                         db->truncateLog();
                     else if (pages >= kCheckpointPages)
-                        db->m_checkpointer->request();
+                        db->m_checkpointer->request(pages >= db->m_walLimitPages);
                     return SQLITE_OK;
                 },
                 this);

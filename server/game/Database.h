@@ -7,12 +7,12 @@
 // every value from outside travels as a bound parameter. Failures throw DatabaseError; the request
 // dispatcher and the login turn it into a "FAILED" answer after the transaction has been rolled back.
 //
-// The write-ahead log stays bounded under any load: past half its limit the server's thread copies it
-// into the file and empties it, and it is emptied at open and close too.
+// The write-ahead log stays bounded under any load: past half its limit it is copied into the file
+// and emptied, and it is emptied at open and close too.
 //
-// Not thread-safe: the server uses it from its one thread. Only the WAL checkpoints (copying the log
-// into the file, with its fsyncs) run on a thread of their own, so that a slow disk does not hold
-// up the server's event loop.
+// Not thread-safe: the server uses it from its one thread. The WAL checkpoints (copying the log into
+// the file, with its fsyncs, and emptying it) run on a thread of their own, so that a slow disk does
+// not hold up the server's event loop.
 
 #include <QString>
 
@@ -171,7 +171,8 @@ private:
     sqlite3 *m_db = nullptr;
     std::unique_ptr<Checkpointer> m_checkpointer; // set while the file is in WAL mode
     int m_transactionDepth = 0;
-    int m_walLimitPages = 0;                                            // a log this long is emptied
+    int m_walLimitPages = 0;     // a log this long is emptied by the checkpoint thread
+    int m_walHardLimitPages = 0; // and one this long by the server's thread, when that one lags
     std::unordered_map<std::string_view, CachedStatement> m_statements; // by SQL literal
 };
 
