@@ -74,6 +74,8 @@ struct MatchService::Running
     PieceColor botSide = PieceColor::None;
     std::unique_ptr<BotPlayer> bot;
     std::shared_ptr<Seat> seat;
+    // When its clocks were last kept (its start, a move, an offer, a sweep).
+    MatchClock::Milliseconds keptAt{0};
 };
 
 MatchService::MatchService(GameServer &server, MatchServiceOptions options)
@@ -465,6 +467,7 @@ Match &MatchService::addRunning(MatchSetup setup)
     auto running = std::make_unique<Running>();
     running->match = std::make_unique<Match>(std::move(setup), *m_clock, *this);
     Match &match = *running->match;
+    running->keptAt = m_clock->now(); // its row was written with its clocks
     const EGameKind kind = match.kind();
     const std::int32_t timeType = match.timeType();
     for (const MatchPlayer *player : {&match.player1(), &match.player2()}) {
@@ -540,29 +543,44 @@ void MatchService::resumeUnfinished()
     }
 }
 
+// Sweeps every half interval and keeps the clocks of the matches not kept for half an interval or
+// more: a match's kept clocks are never an interval old, and the matches under way, whose every
+// move keeps them, cost the sweep nothing (with hundreds of them, one transaction of them all held
+// up every answer each second).
 void MatchService::scheduleClockSave()
 {
     if (m_clockSave != 0 || m_options.clockSaveInterval.count() <= 0)
         return;
-    m_clockSave =
-        m_clock->schedule(m_options.clockSaveInterval, [this, alive = std::weak_ptr<bool>(m_alive)]() {
-            if (!alive.lock())
-                return;
-            m_clockSave = 0;
-            keepClocks();
-            if (!runningSummaries().empty())
-                scheduleClockSave();
-        });
+    const auto half = std::max(MatchClock::Milliseconds(1), m_options.clockSaveInterval / 2);
+    m_clockSave = m_clock->schedule(half, [this, half, alive = std::weak_ptr<bool>(m_alive)]() {
+        if (!alive.lock())
+            return;
+        m_clockSave = 0;
+        keepClocks(m_clock->now() - half);
+        if (!runningSummaries().empty())
+            scheduleClockSave();
+    });
 }
 
 void MatchService::keepClocks()
 {
+    keepClocks(MatchClock::Milliseconds::max());
+}
+
+void MatchService::keepClocks(MatchClock::Milliseconds keptBefore)
+{
     std::vector<std::pair<std::int64_t, MatchState>> states;
+    std::vector<Running *> kept;
     for (const auto &[id, running] : m_matches)
-        if (!running->match->isOver())
+        if (!running->match->isOver() && running->keptAt <= keptBefore) {
             states.emplace_back(id, running->match->state());
+            kept.push_back(running.get());
+        }
     try {
         m_store.recordStates(states);
+        const MatchClock::Milliseconds now = m_clock->now();
+        for (Running *running : kept)
+            running->keptAt = now;
     } catch (const DatabaseError &e) {
         qCCritical(lcServer) << "the clocks of the running matches were not kept:" << e.what();
     }
@@ -575,6 +593,8 @@ void MatchService::changed(Match &match, const rules::Move *move)
             m_store.recordMove(match.id(), int(match.moves().size()) - 1, *move, match.state());
         else
             m_store.recordStates({{match.id(), match.state()}});
+        if (Running *running = runningOf(match.id()))
+            running->keptAt = m_clock->now();
     } catch (const DatabaseError &e) {
         // A match that cannot be kept cannot promise its players anything: it ends, nobody blamed.
         qCCritical(lcServer) << "match" << match.id() << "was not kept:" << e.what();

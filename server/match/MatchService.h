@@ -150,6 +150,8 @@ private:
     Match &addRunning(MatchSetup setup);
     void resumeUnfinished();
     void scheduleClockSave();
+    // Keeps the clocks of the running matches last kept at or before keptBefore.
+    void keepClocks(MatchClock::Milliseconds keptBefore);
     Running *runningOf(std::int64_t matchId);
     // Runs callback on the match clock once the current work is done (bots act outside the match's own
     // calls).

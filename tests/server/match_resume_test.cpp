@@ -72,3 +72,20 @@ TEST_F(MatchResume, AnAbsentPlayerLosesWhenHisClockRunsOut)
     EXPECT_EQ(answer->User->Status, net::PlayerStatus::Waiting);
     EXPECT_EQ(answer->User->Gold, gold - kStakeLevels[0].goldCost);
 }
+
+TEST_F(MatchResume, TheKeptClockOfTheSideToMoveIsNeverAnIntervalBehind)
+{
+    // A move just after one of the periodic saves keeps the clocks itself; the saves that follow
+    // must still keep the turn's time within one interval of the truth.
+    const std::chrono::milliseconds interval = MatchServiceOptions{}.clockSaveInterval;
+    fixture.clock.advance(interval / 2 + 50ms);
+    ASSERT_EQ(moveResult(*red, 1, 9, 2, 7), "SUCCESS");
+    constexpr auto kStep = 100ms;
+    for (auto used = kStep; used <= 4 * interval; used += kStep) {
+        fixture.clock.advance(kStep);
+        const auto kept = fixture.service().store().unfinished();
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_LT(used.count() - kept.front().state.turnUsed, interval.count())
+            << "after " << used.count() << " ms of Black's turn";
+    }
+}
