@@ -36,7 +36,7 @@ namespace {
 
 class ScreenView : public MatchFixture
 {
-protected:
+public:
     // The window at a shape, opened the first time, the screen told of it.
     void useShape(QSize shape) { ASSERT_TRUE(testsupport::showAtShape(engine, env.host, window, shape)); }
     void TearDown() override
@@ -123,6 +123,22 @@ void playLongGame(ScreenView &t)
 {
     playOpening(t, false);
     playChariots(t, 8);
+}
+
+// A new match at the shape with its move strip open and the long game played on it; null when the
+// match did not start.
+match::PlayChessScene *longGameWithMoveList(ScreenView &t, QSize shape)
+{
+    t.useShape(shape);
+    match::PlayChessScene *s = t.startMatch(true);
+    if (!s)
+        return nullptr;
+    t.advance(2.5);
+    if (!s->btnMoveList->isOn())
+        t.tap(t.find("PlayChessScene/btnMoveList"));
+    playLongGame(t);
+    t.settle();
+    return s;
 }
 
 TEST_F(ScreenView, BothGamesAtEveryShape)
@@ -509,14 +525,8 @@ TEST_F(ScreenView, TheMoveStripNeverCoversTheBoardAndShowsTheNewestMove)
 {
     for (const Shape &shape : kEveryShape) {
         SCOPED_TRACE(shape.name);
-        useShape(shape.size);
-        match::PlayChessScene *s = startMatch(true);
+        match::PlayChessScene *s = longGameWithMoveList(*this, shape.size);
         ASSERT_TRUE(s);
-        advance(2.5);
-        if (!s->btnMoveList->isOn())
-            tap(find("PlayChessScene/btnMoveList"));
-        playLongGame(*this);
-        settle();
 
         QQuickItem *strip = find("PlayChessScene/moveList");
         QQuickItem *grid = find("PlayChessScene/grid");
@@ -881,14 +891,8 @@ TEST_F(ScreenView, TheLandscapeColumnHoldsTheMovesAndTheResultLeavesTheBoardInSi
     const Shape landscapes[] = {kEveryShape[3], kEveryShape[4], kEveryShape[5]};
     for (const Shape &shape : landscapes) {
         SCOPED_TRACE(shape.name);
-        useShape(shape.size);
-        match::PlayChessScene *s = startMatch(true);
+        match::PlayChessScene *s = longGameWithMoveList(*this, shape.size);
         ASSERT_TRUE(s);
-        advance(2.5);
-        if (!s->btnMoveList->isOn())
-            tap(find("PlayChessScene/btnMoveList"));
-        playLongGame(*this);
-        settle();
 
         const QRectF list = testsupport::windowRect(find("PlayChessScene/moveList"));
         const QRectF top = testsupport::windowRect(find("PlayChessScene/playerTop"));
