@@ -5,6 +5,7 @@
 #include "platform/store/DevReceipt.h"
 #include "server/game/GameServer.h"
 #include "server/game/ServerLog.h"
+#include "server/hub/ControlSurface.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -331,10 +332,8 @@ private:
         static const QString prefix = QStringLiteral("/control-economy/");
         if (!request.path.startsWith(prefix))
             return std::nullopt;
-        if (!request.peer.isLoopback()) {
-            qCWarning(lcServer) << "control request refused from" << request.peer.toString();
-            return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
-        }
+        if (auto refused = refuseRemoteControl(request))
+            return refused;
         const QString action = request.path.mid(prefix.size());
         try {
             if (action == u"xpoint")

@@ -4,6 +4,7 @@
 #include "platform/hub/HubProtocol.h"
 #include "server/game/GameServer.h"
 #include "server/game/ServerLog.h"
+#include "server/hub/ControlSurface.h"
 
 namespace pavonex::server {
 
@@ -151,10 +152,8 @@ HubServer::HttpHandler gameControlRoutes(GameServer &server)
         const QString path = request.path.mid(prefix.size());
         if (!ours.contains(path.section(QLatin1Char('/'), 0, 0)))
             return std::nullopt; // the hub's routes
-        if (!request.peer.isLoopback()) {
-            qCWarning(lcServer) << "control request refused from" << request.peer.toString();
-            return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
-        }
+        if (auto refused = refuseRemoteControl(request))
+            return refused;
         try {
             return route(server, request, path);
         } catch (const DatabaseError &e) {

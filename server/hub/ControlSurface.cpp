@@ -85,16 +85,22 @@ HttpReply actOnConnection(HubServer &server, const HttpRequest &request, const Q
 
 } // namespace
 
+std::optional<HttpReply> refuseRemoteControl(const HttpRequest &request)
+{
+    if (request.peer.isLoopback())
+        return std::nullopt;
+    qCWarning(lcServerHub) << "control request refused from" << request.peer.toString();
+    return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
+}
+
 HubServer::HttpHandler controlSurface(HubServer &server)
 {
     return [&server](const HttpRequest &request) -> std::optional<HttpReply> {
         static const QString prefix = QStringLiteral("/control/");
         if (!request.path.startsWith(prefix))
             return std::nullopt;
-        if (!request.peer.isLoopback()) {
-            qCWarning(lcServerHub) << "control request refused from" << request.peer.toString();
-            return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
-        }
+        if (auto refused = refuseRemoteControl(request))
+            return refused;
         const QString action = request.path.mid(prefix.size());
         if (action == u"connections")
             return request.method == "GET" ? listConnections(server)

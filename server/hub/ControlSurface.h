@@ -17,6 +17,10 @@ namespace pavonex::server {
 // Answers: 200 {"ok":true}; 400 / 404 / 405 {"error":"…"}.
 HubServer::HttpHandler controlSurface(HubServer &server);
 
+// Every control route, the hub's and each module's, answers loopback peers only: a refusal (403,
+// logged) for any other peer, nothing for a loopback one.
+std::optional<HttpReply> refuseRemoteControl(const HttpRequest &request);
+
 // One line per route, for --help.
 QString controlSurfaceHelp();
 

@@ -5,6 +5,7 @@
 #include "server/game/GameConstants.h"
 #include "server/game/GameServer.h"
 #include "server/game/ServerLog.h"
+#include "server/hub/ControlSurface.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -239,8 +240,8 @@ HubServer::HttpHandler lobbyControlRoutes(GameServer &server)
         const bool balance = path == u"/control-lobby/balance/gold" || path == u"/control-lobby/balance/gem";
         if (!news && !inbox && !balance)
             return std::nullopt;
-        if (!request.peer.isLoopback())
-            return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
+        if (auto refused = refuseRemoteControl(request))
+            return refused;
         const bool get = request.method == "GET";
         const bool post = request.method == "POST";
         try {

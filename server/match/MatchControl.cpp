@@ -2,6 +2,7 @@
 
 #include "net/records/RecordJson.h"
 #include "server/game/ServerLog.h"
+#include "server/hub/ControlSurface.h"
 #include "server/match/MatchService.h"
 
 namespace pavonex::server {
@@ -131,10 +132,8 @@ HubServer::HttpHandler matchControlRoutes(MatchService &service)
             return std::nullopt;
         const QString action = request.path.mid(prefix.size());
         const bool list = action == u"list";
-        if (!request.peer.isLoopback()) {
-            qCWarning(lcServer) << "control request refused from" << request.peer.toString();
-            return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
-        }
+        if (auto refused = refuseRemoteControl(request))
+            return refused;
         if (list)
             return listMatches(service);
         if (request.method != "POST")

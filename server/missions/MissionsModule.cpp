@@ -4,6 +4,7 @@
 #include "net/records/RecordJson.h"
 #include "server/game/GameServer.h"
 #include "server/game/ServerLog.h"
+#include "server/hub/ControlSurface.h"
 #include "server/hub/HttpMessage.h"
 #include "server/missions/MissionKinds.h"
 
@@ -122,10 +123,8 @@ private:
         static const QString prefix = QStringLiteral("/control-missions/");
         if (!request.path.startsWith(prefix))
             return std::nullopt;
-        if (!request.peer.isLoopback()) {
-            qCWarning(lcServer) << "control request refused from" << request.peer.toString();
-            return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
-        }
+        if (auto refused = refuseRemoteControl(request))
+            return refused;
         const QString action = request.path.mid(prefix.size());
         try {
             if (action == u"clock") {

@@ -1,6 +1,7 @@
 #include "server/social/SocialControl.h"
 
 #include "server/game/ServerLog.h"
+#include "server/hub/ControlSurface.h"
 #include "server/social/SocialService.h"
 
 namespace pavonex::server {
@@ -37,10 +38,8 @@ HubServer::HttpHandler socialControlRoutes(SocialService &service)
         static const QString prefix = QStringLiteral("/control-social/");
         if (!request.path.startsWith(prefix))
             return std::nullopt;
-        if (!request.peer.isLoopback()) {
-            qCWarning(lcServer) << "control request refused from" << request.peer.toString();
-            return jsonError(QStringLiteral("the control surface answers loopback peers only"), 403);
-        }
+        if (auto refused = refuseRemoteControl(request))
+            return refused;
         const QString action = request.path.mid(prefix.size());
         try {
             if (action == u"invitation") {

@@ -1,9 +1,9 @@
 #include "levels/LevelMode.h"
 
-#include "levels/LevelPosition.h"
 #include "levels/LevelScene.h"
 #include "levels/LevelSession.h"
 #include "levels/LevelTexts.h"
+#include "match/notation/FenBoard.h"
 #include "match/notation/MoveInfo.h"
 #include "net/OperationCode.h"
 #include "net/link/SignalRController.h"
@@ -162,12 +162,15 @@ void LevelMode::OnGameStarted()
     scene_.gameTitle->setText(levelTitle->text());
     // The defender is the engine: nobody to chat with; retry and hint take the chat's place.
     scene_.btnChat->setActive(false);
-    const std::optional<match::NotationBoard> position = ReadLevelPosition(play_.Fen.value_or(std::string()));
+    std::string problem;
+    const std::optional<match::NotationBoard> position =
+        match::ReadFenBoard(play_.Fen.value_or(std::string()), &problem);
     if (position)
         scene_.SetStartPosition(*position);
     else
-        qCWarning(lcLevels).noquote()
-            << "level position unreadable, the board stays as it is:" << qs(play_.Fen);
+        qCWarning(lcLevels).noquote() << "level position unreadable (" + QString::fromStdString(problem) +
+                                             "), the board stays as it is:"
+                                      << qs(play_.Fen);
 }
 
 void LevelMode::OnBack()

@@ -2,10 +2,10 @@
 
 #include "match/PlayChessScene.h"
 #include "match/board/ResourceLoader.h"
+#include "match/notation/FenBoard.h"
 #include "net/link/SignalRController.h"
 #include "platform/scenes/SceneHost.h"
 #include "platform/ui/UiResources.h"
-#include "server/rules/Position.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -36,21 +36,14 @@ NotationBoard startBoard(const history::GameRecord &record, bool coUp)
     if (coUp || record.startFen.trimmed().isEmpty())
         return NotationBoard::Start(coUp);
     std::string problem;
-    const std::optional<rules::Position> position =
-        rules::Position::fromFen(record.startFen.trimmed().toStdString(), &problem);
-    if (!position) {
+    const std::optional<NotationBoard> board =
+        match::ReadFenBoard(record.startFen.trimmed().toStdString(), &problem);
+    if (!board) {
         qCWarning(lcReview) << "match" << record.matchId << "starts from a FEN the rules refuse ("
                             << problem.c_str() << "); replayed from the usual start";
         return NotationBoard::Start(false);
     }
-    NotationBoard board;
-    for (rules::Square sq = 0; sq < rules::kSquares; ++sq) {
-        const rules::Piece piece = position->at(sq);
-        if (piece != rules::kNoPiece)
-            board.put(rules::fileOf(sq), rules::rankOf(sq),
-                      {rules::roleOf(piece), rules::colorOf(piece), rules::isFaceDown(piece)});
-    }
-    return board;
+    return *board;
 }
 
 // The player's chosen board, as the match screen draws it; the first for none.

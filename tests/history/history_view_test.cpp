@@ -63,10 +63,7 @@ protected:
         fillHistory();
 
         history::GameRecordHooks::setReplayOpener([this](const history::GameRecord &r) { opened = r; });
-        window = testsupport::openRootWindow(engine, host);
-        ASSERT_TRUE(window);
-        window->resize(GetParam());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(testsupport::showAtShape(engine, host, window, GetParam()));
         lobby = qobject_cast<lobby::HomeScene *>(host.load("HomeScene"));
         ASSERT_TRUE(lobby);
         advance(0.5);
@@ -107,10 +104,7 @@ protected:
 
     void advance(double seconds)
     {
-        for (int i = 0; i < int(seconds * 50 + 0.5); ++i) {
-            platform::FrameClock::main().tick(0.02);
-            QCoreApplication::processEvents();
-        }
+        testsupport::runFrames(int(seconds * 50 + 0.5));
         QTest::qWait(30);
     }
     QQuickItem *item(const QString &name) const { return testsupport::shownItem(window, name); }
@@ -125,13 +119,8 @@ protected:
     }
     void screenshot(const QString &name)
     {
-        const QSize size = GetParam();
-        const QImage image = testsupport::grabNow(window);
-        ASSERT_FALSE(image.isNull());
-        image.save(testsupport::screenshotPath(
-            QStringLiteral("history-%1-%2x%3").arg(name).arg(size.width()).arg(size.height())));
-        for (const QString &fault : testsupport::textFaults(window))
-            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
+        testsupport::shootAndCheckTexts(
+            window, QStringLiteral("history-%1-%2").arg(name, testsupport::shapeName(GetParam())));
     }
 
     QTemporaryDir dir;

@@ -4,10 +4,10 @@
 
 #include "levels_Fixture.h"
 
-#include "levels/LevelPosition.h"
 #include "lobby/GameChoicePopup.h"
 #include "lobby/HomeScene.h"
 #include "lobby/LobbyTexts.h"
+#include "match/notation/FenBoard.h"
 
 using namespace pavonex;
 using namespace pavonex::testing;
@@ -15,9 +15,10 @@ using net::OperationCode;
 
 namespace {
 
+// The level's start as the server sends it, read for the board view.
 TEST(LevelPosition, ReadsTheBoardOfAPositionAndRefusesWhatIsNoBoard)
 {
-    const auto board = levels::ReadLevelPosition("3k5/4a4/9/9/9/9/9/9/2C6/RNBAK1h1p w - - 0 1");
+    const auto board = match::ReadFenBoard("3k5/4a4/9/9/9/9/9/9/2C6/RNBAK1h1p w - - 0 1");
     ASSERT_TRUE(board);
     using match::PieceColor;
     using match::PieceRole;
@@ -34,8 +35,11 @@ TEST(LevelPosition, ReadsTheBoardOfAPositionAndRefusesWhatIsNoBoard)
 
     for (const char *bad :
          {"", "4k4/9/9/9/9/9/9/9/R8 w", "4k4/9/9/9/9/9/9/9/R8/3K5/9 w", "4k5/9/9/9/9/9/9/9/R8/3K5 w",
-          "4k3/9/9/9/9/9/9/9/R8/3K5 w", "4x4/9/9/9/9/9/9/9/R8/3K5 w", "4k4/9/9/9/9/9/9/9/R8/3K5R w"})
-        EXPECT_FALSE(levels::ReadLevelPosition(bad)) << bad;
+          "4k3/9/9/9/9/9/9/9/R8/3K5 w", "4x4/9/9/9/9/9/9/9/R8/3K5 w", "4k4/9/9/9/9/9/9/9/R8/3K5R w"}) {
+        std::string problem;
+        EXPECT_FALSE(match::ReadFenBoard(bad, &problem)) << bad;
+        EXPECT_FALSE(problem.empty()) << "no reason given for " << bad;
+    }
 }
 
 TEST_F(Levels, TheGameChoiceOpensTheLadderOnlyWhereTheServerOffersIt)

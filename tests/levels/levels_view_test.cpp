@@ -12,8 +12,6 @@
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
-#include <functional>
-
 Q_IMPORT_QML_PLUGIN(PavonexPlugin)
 
 using namespace pavonex;
@@ -24,68 +22,21 @@ namespace {
 class LevelViews : public Levels
 {
 protected:
-    void useShape(QSize shape)
-    {
-        if (!window) {
-            window = testsupport::openRootWindow(engine, env.host);
-            ASSERT_TRUE(window);
-        }
-        window->setMinimumSize(shape);
-        window->setMaximumSize(shape);
-        window->resize(shape);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE(env.host.screenSize(), QSizeF(shape));
-    }
+    void useShape(QSize shape) { ASSERT_TRUE(testsupport::showAtShape(engine, env.host, window, shape)); }
     void TearDown() override
     {
-        if (env.host.activeScene())
-            env.host.activeScene()->destroy();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::destroyActiveScene(env.host);
         env.host.setScreenSize({405, 720});
         Levels::TearDown();
     }
     // The item at a path of object names, each found anywhere below the one before.
-    QQuickItem *find(const QString &path) const
-    {
-        QQuickItem *at = window->contentItem();
-        for (const QString &name : path.split('/')) {
-            QQuickItem *next = nullptr;
-            std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-                for (QQuickItem *child : item->childItems()) {
-                    if (next)
-                        return;
-                    if (child->objectName() == name)
-                        next = child;
-                    else
-                        visit(child);
-                }
-            };
-            visit(at);
-            if (!next)
-                return nullptr;
-            at = next;
-        }
-        return at;
-    }
-    static QRectF sceneRect(QQuickItem *item)
-    {
-        return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-    }
-    bool wholeOnScreen(QQuickItem *item) const
-    {
-        return item && item->isVisible() &&
-               QRectF(QPointF(0, 0), window->size()).adjusted(-0.5, -0.5, 0.5, 0.5).contains(sceneRect(item));
-    }
+    QQuickItem *find(const QString &path) const { return testsupport::findPath(window->contentItem(), path); }
+    bool wholeOnScreen(QQuickItem *item) const { return testsupport::wholeInWindow(window, item); }
     void look(const QString &name)
     {
-        for (int i = 0; i < 5; ++i) {
-            advance(0.04);
-            QCoreApplication::processEvents();
-        }
+        testsupport::settleWindow(window);
         EXPECT_EQ(testsupport::textFaults(window), QStringList{}) << name.toStdString();
-        const QImage image = testsupport::grabNow(window);
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(testsupport::screenshotPath(name)));
+        EXPECT_TRUE(testsupport::saveScreenshot(window, name)) << name.toStdString();
     }
 
     QQmlApplicationEngine engine;
@@ -151,7 +102,8 @@ TEST_F(LevelViews, TheLadderALevelWithItsHintAndAClearAtEveryShape)
             QQuickItem *under = find(QStringLiteral("PlayChessScene/grid/") + cellName);
             ASSERT_TRUE(ring && under) << mark;
             EXPECT_TRUE(ring->isVisible()) << mark;
-            const QPointF a = sceneRect(ring).center(), b = sceneRect(under).center();
+            const QPointF a = testsupport::windowRect(ring).center(),
+                          b = testsupport::windowRect(under).center();
             EXPECT_LT(QLineF(a, b).length(), 1.0) << mark;
         }
 

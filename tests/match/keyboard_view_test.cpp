@@ -29,9 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        if (env.host.activeScene())
-            env.host.activeScene()->destroy();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::destroyActiveScene(env.host);
         MatchFixture::TearDown();
     }
     void open(QSize shape)
@@ -48,19 +46,12 @@ protected:
     // The screen and the window go, for a fresh start at another shape or side.
     void close()
     {
-        scene()->destroy();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::destroyActiveScene(env.host);
         delete window;
         window = nullptr;
         hub.requests.clear();
     }
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            advance(0.04);
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { testsupport::settleWindow(window); }
     void key(int k)
     {
         QTest::keyClick(window, Qt::Key(k));
@@ -87,32 +78,11 @@ protected:
     // children as objects).
     QQuickItem *item(const QString &name) const
     {
-        std::function<QQuickItem *(QQuickItem *)> visit = [&](QQuickItem *at) -> QQuickItem * {
-            for (QQuickItem *child : at->childItems()) {
-                if (child->objectName() == name)
-                    return child;
-                if (QQuickItem *found = visit(child))
-                    return found;
-            }
-            return nullptr;
-        };
-        return visit(window->contentItem());
+        return testsupport::firstNamed(window->contentItem(), name, false);
     }
     void shoot(const QString &name)
     {
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(window->grabWindow().save(testsupport::screenshotPath(name)));
-    }
-    void answerMoves(int x, int y, std::vector<std::pair<int, int>> to)
-    {
-        net::ValidMoves moves;
-        moves.X = x;
-        moves.Y = y;
-        std::vector<net::BoardPosition> list;
-        for (auto [tx, ty] : to)
-            list.push_back(net::BoardPosition(tx, ty));
-        moves.ListMoves = list;
-        respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(moves));
+        EXPECT_TRUE(testsupport::saveScreenshot(window, name)) << name.toStdString();
     }
     std::optional<net::ChessMoveRequestData> lastMoveSent() const
     {

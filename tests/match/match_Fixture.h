@@ -158,6 +158,18 @@ public:
     {
         notifyRecord(net::OperationCode::NOTIFY_CHESS_MOVE, net::StringMessageData(text));
     }
+    // The server's answer to "GET_VALID_MOVES" for the piece at (x, y).
+    void answerMoves(int x, int y, std::vector<std::pair<int, int>> to)
+    {
+        net::ValidMoves moves;
+        moves.X = x;
+        moves.Y = y;
+        std::vector<net::BoardPosition> list;
+        for (auto [tx, ty] : to)
+            list.push_back(net::BoardPosition(tx, ty));
+        moves.ListMoves = list;
+        respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(moves));
+    }
 
     // The requests the client sent, in order, with the given operation code (every one when empty).
     std::vector<net::ClientRequest> sent(std::string_view code = {}) const

@@ -17,18 +17,6 @@ class MoveAssistTest : public MatchFixture
 protected:
     void setSetting(const QString &key, int value) { env.store().SetInt(key, value); }
 
-    // The server's answer to "GET_VALID_MOVES" for the piece at (x, y).
-    void answerMoves(int x, int y, std::vector<std::pair<int, int>> to)
-    {
-        net::ValidMoves moves;
-        moves.X = x;
-        moves.Y = y;
-        std::vector<net::BoardPosition> list;
-        for (auto [tx, ty] : to)
-            list.push_back(net::BoardPosition(tx, ty));
-        moves.ListMoves = list;
-        respond(net::OperationCode::GET_VALID_MOVES, "SUCCESS", net::writeRecord(moves));
-    }
     std::optional<net::BoardPosition> askedFor() const
     {
         const auto asked = sent(net::OperationCode::GET_VALID_MOVES);

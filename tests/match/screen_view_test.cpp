@@ -36,91 +36,29 @@ namespace {
 
 class ScreenView : public MatchFixture
 {
-protected:
-    void openWindow(QSize shape)
-    {
-        window = testsupport::openRootWindow(engine, env.host);
-        ASSERT_TRUE(window);
-        window->resize(shape);
-        window->setMinimumSize(shape);
-        window->setMaximumSize(shape);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        QTRY_COMPARE(env.host.screenSize(), QSizeF(shape));
-    }
-    // The window (opened the first time) at a shape, the screen told of it.
-    void useShape(QSize shape)
-    {
-        if (!window)
-            openWindow(shape);
-        window->setMinimumSize(shape);
-        window->setMaximumSize(shape);
-        window->resize(shape);
-        QTRY_COMPARE(env.host.screenSize(), QSizeF(shape));
-    }
+public:
+    // The window at a shape, opened the first time, the screen told of it.
+    void useShape(QSize shape) { ASSERT_TRUE(testsupport::showAtShape(engine, env.host, window, shape)); }
     void TearDown() override
     {
-        if (env.host.activeScene())
-            env.host.activeScene()->destroy();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::destroyActiveScene(env.host);
         env.host.setScreenSize({405, 720});
         MatchFixture::TearDown();
     }
 
-    QQuickItem *find(const QString &path) const
-    {
-        QQuickItem *at = window->contentItem();
-        for (const QString &name : path.split('/')) {
-            QQuickItem *next = nullptr;
-            std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-                for (QQuickItem *child : item->childItems()) {
-                    if (next)
-                        return;
-                    if (child->objectName() == name)
-                        next = child;
-                    else
-                        visit(child);
-                }
-            };
-            visit(at);
-            if (!next)
-                return nullptr;
-            at = next;
-        }
-        return at;
-    }
+    QQuickItem *find(const QString &path) const { return testsupport::findPath(window->contentItem(), path); }
     bool onScreen(QQuickItem *item) const
     {
         if (!item || !item->isVisible())
             return false;
-        const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        return QRectF(QPointF(0, 0), window->size()).contains(box.center());
+        return QRectF(QPointF(0, 0), window->size()).contains(testsupport::windowRect(item).center());
     }
     void tap(QQuickItem *item) { testsupport::tapCentre(window, item); }
     void shoot(const QString &name)
     {
-        QCoreApplication::processEvents();
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(testsupport::screenshotPath(name)));
+        EXPECT_TRUE(testsupport::saveScreenshot(window, name)) << name.toStdString();
     }
-    // A few frames of the clock, with every list and layout placed as the next frame would place
-    // them: on a loaded machine the window may not draw between two steps, and a list that has not
-    // been polished still holds its rows where they were made.
-    void settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            advance(0.04);
-            QCoreApplication::processEvents();
-            polishAll(window->contentItem());
-            QCoreApplication::processEvents();
-        }
-    }
-    static void polishAll(QQuickItem *item)
-    {
-        item->ensurePolished();
-        for (QQuickItem *child : item->childItems())
-            polishAll(child);
-    }
+    void settle() { testsupport::settleWindow(window); }
 
     QQmlApplicationEngine engine;
     QQuickWindow *window = nullptr;
@@ -187,9 +125,20 @@ void playLongGame(ScreenView &t)
     playChariots(t, 8);
 }
 
-QRectF sceneRect(QQuickItem *item)
+// A new match at the shape with its move strip open and the long game played on it; null when the
+// match did not start.
+match::PlayChessScene *longGameWithMoveList(ScreenView &t, QSize shape)
 {
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    t.useShape(shape);
+    match::PlayChessScene *s = t.startMatch(true);
+    if (!s)
+        return nullptr;
+    t.advance(2.5);
+    if (!s->btnMoveList->isOn())
+        t.tap(t.find("PlayChessScene/btnMoveList"));
+    playLongGame(t);
+    t.settle();
+    return s;
 }
 
 TEST_F(ScreenView, BothGamesAtEveryShape)
@@ -267,7 +216,7 @@ void collectDrawn(QQuickItem *item, const QRectF &clip, const QString &path, std
     const QString name = path + QLatin1Char('/') +
                          (item->objectName().isEmpty() ? QString::fromLatin1(item->metaObject()->className())
                                                        : item->objectName());
-    const QRectF box = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    const QRectF box = testsupport::windowRect(item);
     const QRectF shown = box.intersected(clip);
     if (shown.width() > 0 && shown.height() > 0)
         out.push_back({name, shown});
@@ -305,7 +254,7 @@ TEST_F(ScreenView, TheWaitingPanelShowsThePiecesChasingRoundAndTheDisplayStaysOn
         QList<QPointF> at;
         for (int i = 1; i <= 4; ++i) {
             QQuickItem *img = find(QStringLiteral("PlayChessScene/findGame/img%1").arg(i));
-            at.append(img && onScreen(img) ? sceneRect(img).center() : QPointF(-1, -1));
+            at.append(img && onScreen(img) ? testsupport::windowRect(img).center() : QPointF(-1, -1));
         }
         return at;
     };
@@ -331,7 +280,7 @@ TEST_F(ScreenView, TheWaitingPanelShowsThePiecesChasingRoundAndTheDisplayStaysOn
 
 TEST_F(ScreenView, ChatPanelProfileAndQuestions)
 {
-    openWindow({405, 720});
+    useShape({405, 720});
     match::PlayChessScene *s = startMatch(false);
     ASSERT_TRUE(s);
     advance(2);
@@ -432,12 +381,7 @@ TEST_F(ScreenView, TheResultPanelOfEachEnd)
         for (const End &e : ends) {
             const QString tag = QStringLiteral("%1-%2").arg(e.name, shape.name);
             SCOPED_TRACE(tag.toStdString());
-            if (!window)
-                openWindow(shape.size);
-            window->setMinimumSize(shape.size);
-            window->setMaximumSize(shape.size);
-            window->resize(shape.size);
-            QTRY_COMPARE(env.host.screenSize(), QSizeF(shape.size));
+            useShape(shape.size);
             match::PlayChessScene *s = startMatch(true);
             ASSERT_TRUE(s);
             advance(2);
@@ -491,7 +435,7 @@ TEST_F(ScreenView, TheResultPanelOfEachEnd)
 // none of them, nor any other control character, anywhere.
 TEST_F(ScreenView, NoViewDrawsAControlCharacter)
 {
-    openWindow({405, 720});
+    useShape({405, 720});
     match::PlayChessScene *s = startMatch(true);
     ASSERT_TRUE(s);
     advance(2);
@@ -527,7 +471,7 @@ TEST_F(ScreenView, ACaptureIsMarkedByARingRoundThePieceNotOverIt)
 
         QQuickItem *target = find("PlayChessScene/grid/1 - 0");
         ASSERT_TRUE(target);
-        const QRect box = sceneRect(target).toAlignedRect();
+        const QRect box = testsupport::windowRect(target).toAlignedRect();
         const QImage before = window->grabWindow().copy(box);
 
         // The cannon's destinations: a quiet point and the horse it would take.
@@ -581,24 +525,19 @@ TEST_F(ScreenView, TheMoveStripNeverCoversTheBoardAndShowsTheNewestMove)
 {
     for (const Shape &shape : kEveryShape) {
         SCOPED_TRACE(shape.name);
-        useShape(shape.size);
-        match::PlayChessScene *s = startMatch(true);
+        match::PlayChessScene *s = longGameWithMoveList(*this, shape.size);
         ASSERT_TRUE(s);
-        advance(2.5);
-        if (!s->btnMoveList->isOn())
-            tap(find("PlayChessScene/btnMoveList"));
-        playLongGame(*this);
-        settle();
 
         QQuickItem *strip = find("PlayChessScene/moveList");
         QQuickItem *grid = find("PlayChessScene/grid");
         ASSERT_TRUE(strip && grid);
         ASSERT_TRUE(strip->isVisible());
-        const QRectF stripBox = sceneRect(strip);
-        EXPECT_FALSE(stripBox.intersects(sceneRect(grid))) << "the strip covers the board";
+        const QRectF stripBox = testsupport::windowRect(strip);
+        EXPECT_FALSE(stripBox.intersects(testsupport::windowRect(grid))) << "the strip covers the board";
         EXPECT_TRUE(QRectF(QPointF(0, 0), window->size()).contains(stripBox));
         for (const char *control : {"btnSurrender", "btnMoveList"})
-            EXPECT_FALSE(stripBox.intersects(sceneRect(find(QStringLiteral("PlayChessScene/") + control))))
+            EXPECT_FALSE(stripBox.intersects(
+                testsupport::windowRect(find(QStringLiteral("PlayChessScene/") + control))))
                 << control;
 
         ASSERT_EQ(s->moveList->count(), 11);
@@ -612,20 +551,21 @@ TEST_F(ScreenView, TheMoveStripNeverCoversTheBoardAndShowsTheNewestMove)
         const QString last = QStringLiteral("PlayChessScene/moveList/move %1").arg(s->moveList->count());
         QQuickItem *newest = find(last);
         ASSERT_TRUE(newest);
-        EXPECT_TRUE(stripBox.contains(sceneRect(newest))) << "the newest move is scrolled out of view";
+        EXPECT_TRUE(stripBox.contains(testsupport::windowRect(newest)))
+            << "the newest move is scrolled out of view";
         QQuickItem *first = find("PlayChessScene/moveList/move 1");
-        EXPECT_TRUE(!first || !first->isVisible() || !stripBox.contains(sceneRect(first)))
+        EXPECT_TRUE(!first || !first->isVisible() || !stripBox.contains(testsupport::windowRect(first)))
             << "the strip did not have to scroll";
         shoot(QStringLiteral("match-move-strip-%1").arg(shape.name));
 
         // The move-list button hides the strip; on the phone, whose board is as tall as the room
         // allows, the board gets the room back.
-        const double boardHeight = sceneRect(grid).height();
+        const double boardHeight = testsupport::windowRect(grid).height();
         tap(find("PlayChessScene/btnMoveList"));
         settle();
         EXPECT_FALSE(strip->isVisible());
         if (shape.size == QSize(405, 720))
-            EXPECT_GT(sceneRect(grid).height(), boardHeight);
+            EXPECT_GT(testsupport::windowRect(grid).height(), boardHeight);
         tap(find("PlayChessScene/btnMoveList"));
         settle();
         EXPECT_TRUE(strip->isVisible());
@@ -636,7 +576,7 @@ TEST_F(ScreenView, TheMoveStripNeverCoversTheBoardAndShowsTheNewestMove)
 // and a new match starts with it.
 TEST_F(ScreenView, TheMoveListFormIsASetting)
 {
-    openWindow({405, 720});
+    useShape({405, 720});
     match::PlayChessScene *s = startMatch(true);
     ASSERT_TRUE(s);
     advance(2.5);
@@ -672,7 +612,8 @@ TEST_F(ScreenView, TheMoveListFormIsASetting)
     // The longer rows still end with the newest move in view.
     QQuickItem *newest = find("PlayChessScene/moveList/move 3");
     ASSERT_TRUE(newest);
-    EXPECT_TRUE(sceneRect(find("PlayChessScene/moveList")).contains(sceneRect(newest)));
+    EXPECT_TRUE(
+        testsupport::windowRect(find("PlayChessScene/moveList")).contains(testsupport::windowRect(newest)));
     shoot("match-move-strip-coordinates");
 
     // A new match keeps the choice.
@@ -723,15 +664,15 @@ TEST_F(ScreenView, ChatNeverHidesTheClocksOrThePieces)
                 for (const char *clockPart : {"totalTime", "turnClock", "lastTime", "loadingRoundTime"}) {
                     QQuickItem *item = find(QStringLiteral("PlayChessScene/%1/%2").arg(panel, clockPart));
                     if (item && item->isVisible())
-                        keep.push_back({QStringLiteral("%1/%2").arg(panel, clockPart),
-                                        item->mapRectToScene(QRectF(0, 0, item->width(), item->height()))});
+                        keep.push_back(
+                            {QStringLiteral("%1/%2").arg(panel, clockPart), testsupport::windowRect(item)});
                 }
             }
             QRectF pieces;
             for (const char *corner : {"0 - 0", "8 - 0", "0 - 9", "8 - 9"}) {
                 QQuickItem *cell = find(QStringLiteral("PlayChessScene/grid/") + corner);
                 if (cell)
-                    pieces |= cell->mapRectToScene(QRectF(0, 0, cell->width(), cell->height()));
+                    pieces |= testsupport::windowRect(cell);
             }
             keep.push_back({"the pieces", pieces});
             for (const DrawnBox &k : keep)
@@ -795,7 +736,7 @@ TEST_F(ScreenView, ChatNeverHidesTheClocksOrThePieces)
 // The distance between the centres of two cells of the board, in window pixels.
 QPointF cellPitch(QQuickItem *a, QQuickItem *b)
 {
-    return sceneRect(b).center() - sceneRect(a).center();
+    return testsupport::windowRect(b).center() - testsupport::windowRect(a).center();
 }
 
 // A match in play at every shape, the window's own and a desktop's: every text whole and at
@@ -843,11 +784,12 @@ TEST_F(ScreenView, EveryShapeShowsTheWholeMatchReadably)
         const bool landscape = shape.size.width() > shape.size.height();
         EXPECT_EQ(squeeze, !landscape && shape.size.width() > 0.7 * shape.size.height() ? 1.0925 : 1.0);
 
-        const QRectF grid = sceneRect(find("PlayChessScene/grid"));
+        const QRectF grid = testsupport::windowRect(find("PlayChessScene/grid"));
         if (landscape) {
             EXPECT_GT(grid.height(), 0.85 * shape.size.height()) << "the board is not at the window's height";
             for (const char *beside : {"playerTop", "playerBottom", "btnSurrender", "moveList"})
-                EXPECT_GE(sceneRect(find(QStringLiteral("PlayChessScene/") + beside)).left(), grid.right())
+                EXPECT_GE(testsupport::windowRect(find(QStringLiteral("PlayChessScene/") + beside)).left(),
+                          grid.right())
                     << beside << " is not beside the board";
         }
 
@@ -896,12 +838,7 @@ TEST_F(ScreenView, TheRematchOnTheResultPanelReadsWholeAtEveryShape)
     notice.Name = "Nguyễn Thị Thanh Hương";
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
-        if (!window)
-            openWindow(shape.size);
-        window->setMinimumSize(shape.size);
-        window->setMaximumSize(shape.size);
-        window->resize(shape.size);
-        QTRY_COMPARE(env.host.screenSize(), QSizeF(shape.size));
+        useShape(shape.size);
         env.controller()->ClientConfig.Rematch = true;
         match::PlayChessScene *s = startMatch(true);
         ASSERT_TRUE(s);
@@ -954,18 +891,12 @@ TEST_F(ScreenView, TheLandscapeColumnHoldsTheMovesAndTheResultLeavesTheBoardInSi
     const Shape landscapes[] = {kEveryShape[3], kEveryShape[4], kEveryShape[5]};
     for (const Shape &shape : landscapes) {
         SCOPED_TRACE(shape.name);
-        useShape(shape.size);
-        match::PlayChessScene *s = startMatch(true);
+        match::PlayChessScene *s = longGameWithMoveList(*this, shape.size);
         ASSERT_TRUE(s);
-        advance(2.5);
-        if (!s->btnMoveList->isOn())
-            tap(find("PlayChessScene/btnMoveList"));
-        playLongGame(*this);
-        settle();
 
-        const QRectF list = sceneRect(find("PlayChessScene/moveList"));
-        const QRectF top = sceneRect(find("PlayChessScene/playerTop"));
-        const QRectF bottom = sceneRect(find("PlayChessScene/playerBottom"));
+        const QRectF list = testsupport::windowRect(find("PlayChessScene/moveList"));
+        const QRectF top = testsupport::windowRect(find("PlayChessScene/playerTop"));
+        const QRectF bottom = testsupport::windowRect(find("PlayChessScene/playerBottom"));
         const qreal room = bottom.top() - top.bottom();
         EXPECT_GT(list.height(), 0.8 * room) << "list " << describe(list) << " between panels " << room;
         EXPECT_FALSE(list.intersects(top) || list.intersects(bottom));
@@ -974,7 +905,7 @@ TEST_F(ScreenView, TheLandscapeColumnHoldsTheMovesAndTheResultLeavesTheBoardInSi
         for (int n = 7; n <= 11; ++n) {
             QQuickItem *row = find(QStringLiteral("PlayChessScene/moveList/move %1").arg(n));
             ASSERT_TRUE(row && row->isVisible()) << n;
-            rows << sceneRect(row);
+            rows << testsupport::windowRect(row);
             EXPECT_TRUE(list.contains(rows.last())) << n << describe(rows.last());
         }
         for (int i = 1; i < rows.size(); ++i)
@@ -991,11 +922,13 @@ TEST_F(ScreenView, TheLandscapeColumnHoldsTheMovesAndTheResultLeavesTheBoardInSi
         tap(find("PlayChessScene/btnChat"));
         ASSERT_TRUE(s->chat->chatPanel->isActive());
         settle();
-        const QRectF sheet = sceneRect(find("PlayChessScene/chat/chatPanel"));
+        const QRectF sheet = testsupport::windowRect(find("PlayChessScene/chat/chatPanel"));
         for (const char *part : {"moveList", "playerTop", "playerBottom"})
-            EXPECT_FALSE(sceneRect(find(QStringLiteral("PlayChessScene/") + part)).intersects(sheet)) << part;
-        EXPECT_TRUE(sceneRect(find("PlayChessScene/moveList"))
-                        .contains(sceneRect(find("PlayChessScene/moveList/move 11"))))
+            EXPECT_FALSE(
+                testsupport::windowRect(find(QStringLiteral("PlayChessScene/") + part)).intersects(sheet))
+                << part;
+        EXPECT_TRUE(testsupport::windowRect(find("PlayChessScene/moveList"))
+                        .contains(testsupport::windowRect(find("PlayChessScene/moveList/move 11"))))
             << "the newest move left the shrunk list";
         shoot(QStringLiteral("landscape-moves-chat-%1").arg(shape.name));
         tap(find("PlayChessScene/chat/btnClose"));
@@ -1013,8 +946,8 @@ TEST_F(ScreenView, TheLandscapeColumnHoldsTheMovesAndTheResultLeavesTheBoardInSi
         // The card: the paper round the result's lines.
         QQuickItem *title = find("PlayChessScene/gameOverPopup/title");
         ASSERT_TRUE(title && title->parentItem() && title->parentItem()->parentItem());
-        const QRectF card = sceneRect(title->parentItem()->parentItem());
-        const QRectF grid = sceneRect(find("PlayChessScene/grid"));
+        const QRectF card = testsupport::windowRect(title->parentItem()->parentItem());
+        const QRectF grid = testsupport::windowRect(find("PlayChessScene/grid"));
         EXPECT_FALSE(card.intersects(grid)) << "card " << describe(card) << " over board " << describe(grid);
         EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(window->size())).contains(card));
         for (const QString &fault : testsupport::textFaults(window))

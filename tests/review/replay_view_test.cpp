@@ -93,9 +93,6 @@ protected:
         scenes::SceneHost::registerScene<scenes::IScene>("ReplayTestScene", {});
         scene = host.load("ReplayTestScene");
         ASSERT_TRUE(scene);
-        window = testsupport::openRootWindow(engine, host);
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         useShape({405, 720});
         // No engine unless a test brings one.
         ReplayPanel::setEngineFactory([this] {
@@ -116,13 +113,7 @@ protected:
         ui::UiResources::remove("ReplayTestScene");
     }
 
-    void useShape(QSize shape)
-    {
-        window->setMinimumSize(shape);
-        window->setMaximumSize(shape);
-        window->resize(shape);
-        QTRY_COMPARE(host.screenSize(), QSizeF(shape));
-    }
+    void useShape(QSize shape) { ASSERT_TRUE(testsupport::showAtShape(engine, host, window, shape)); }
 
     ReplayPanel *open(const history::GameRecord &record)
     {
@@ -133,27 +124,11 @@ protected:
         settle();
         return panel;
     }
-    void settle()
-    {
-        for (int i = 0; i < 3; ++i) {
-            platform::FrameClock::main().tick(0.02);
-            QCoreApplication::processEvents();
-        }
-    }
+    void settle() { testsupport::runFrames(3); }
 
     QQuickItem *item(const QString &name, QQuickItem *under = nullptr) const
     {
-        QQuickItem *found = nullptr;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-            if (found)
-                return;
-            if (at->objectName() == name && at->isVisible())
-                found = at;
-            for (QQuickItem *child : at->childItems())
-                visit(child);
-        };
-        visit(under ? under : window->contentItem());
-        return found;
+        return testsupport::firstNamed(under ? under : window->contentItem(), name, true);
     }
     void tap(const QString &name)
     {
@@ -168,18 +143,10 @@ protected:
         settle();
     }
     // Whether the item lies within the window and is not covered by its own elision.
-    bool onScreen(QQuickItem *target) const
-    {
-        if (!target)
-            return false;
-        const QRectF box = target->mapRectToScene(QRectF(0, 0, target->width(), target->height()));
-        return QRectF(QPointF(0, 0), window->size()).adjusted(-1, -1, 1, 1).contains(box);
-    }
+    bool onScreen(QQuickItem *target) const { return testsupport::wholeInWindow(window, target, 1); }
     void screenshot(const QString &name)
     {
-        const QImage image = testsupport::grabNow(window);
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(testsupport::screenshotPath(name)));
+        EXPECT_TRUE(testsupport::saveScreenshot(window, name)) << name.toStdString();
     }
 
     // What the board shows at a cell: the piece's picture name, empty for none.

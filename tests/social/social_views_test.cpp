@@ -72,10 +72,7 @@ protected:
         scenes::SceneHost::registerScene<scenes::IScene>("SocialViewScene", {});
         scene = host.load("SocialViewScene");
         ASSERT_TRUE(scene);
-        window = testsupport::openRootWindow(engine, host);
-        ASSERT_TRUE(window);
-        window->resize(GetParam().size);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(testsupport::showAtShape(engine, host, window, GetParam().size));
     }
     void TearDown() override { ui::UiResources::remove("SocialViewScene"); }
 
@@ -91,28 +88,16 @@ protected:
         settle();
         return popup;
     }
-    void settle()
+    void settle() { testsupport::runFrames(5); }
+    QQuickItem *item(const QString &name) const
     {
-        for (int i = 0; i < 5; ++i) {
-            platform::FrameClock::main().tick(0.02);
-            QCoreApplication::processEvents();
-        }
+        return testsupport::firstNamed(window->contentItem(), name, true);
     }
-    // The first visible item of that name under root, depth first.
-    static QQuickItem *findIn(QQuickItem *root, const QString &name)
-    {
-        if (!root)
-            return nullptr;
-        if (root->objectName() == name && root->isVisible())
-            return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = findIn(child, name))
-                return found;
-        return nullptr;
-    }
-    QQuickItem *item(const QString &name) const { return findIn(window->contentItem(), name); }
     // The visible item of that name inside the visible item of another name.
-    QQuickItem *itemIn(const QString &outer, const QString &name) const { return findIn(item(outer), name); }
+    QQuickItem *itemIn(const QString &outer, const QString &name) const
+    {
+        return testsupport::firstNamed(item(outer), name, true);
+    }
     void tap(QQuickItem *target)
     {
         ASSERT_TRUE(target);
@@ -122,10 +107,7 @@ protected:
     void screenshot(const QString &name)
     {
         settle();
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        const QString path = testsupport::screenshotPath(name + "-" + GetParam().name);
-        EXPECT_TRUE(image.save(path)) << path.toStdString();
+        EXPECT_TRUE(testsupport::saveScreenshot(window, name + "-" + GetParam().name)) << name.toStdString();
         for (const QString &fault : testsupport::textFaults(window))
             ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
     }

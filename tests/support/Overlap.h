@@ -6,42 +6,18 @@
 // overlaps by more than a pixel both ways, with where they are in the window.
 
 #include "support/TextFit.h"
+#include "support/ViewWindow.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QStringList>
-
-#include <functional>
 
 namespace pavonex::testsupport {
 
 // The first shown item along a path of objectNames, each found anywhere under the one before.
 inline QQuickItem *findShown(QQuickItem *root, const QString &path)
 {
-    QQuickItem *at = root;
-    for (const QString &name : path.split(u'/')) {
-        QQuickItem *next = nullptr;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-            for (QQuickItem *child : item->childItems()) {
-                if (next)
-                    return;
-                if (child->objectName() == name && shownInWindow(child))
-                    next = child;
-                else
-                    visit(child);
-            }
-        };
-        visit(at);
-        if (!next)
-            return nullptr;
-        at = next;
-    }
-    return at;
-}
-
-inline QRectF windowRect(const QQuickItem *item)
-{
-    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+    return findPath(root, path, [](QQuickItem *item) { return shownInWindow(item); });
 }
 
 inline QStringList overlapFaults(QQuickWindow *window, const QStringList &paths)

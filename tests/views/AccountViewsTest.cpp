@@ -35,7 +35,6 @@ protected:
         ASSERT_TRUE(scene);
         window = testsupport::openRootWindow(engine, env->host);
         ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
 
     void settle()
@@ -48,17 +47,8 @@ protected:
     // The shown item with this objectName, the last in drawing order (the top one).
     QQuickItem *item(const QString &name) const
     {
-        QQuickItem *found = nullptr;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-            if (!at->isVisible())
-                return;
-            if (at->objectName() == name)
-                found = at;
-            for (QQuickItem *child : at->childItems())
-                visit(child);
-        };
-        visit(window->contentItem());
-        return found;
+        const QList<QQuickItem *> shown = testsupport::itemsNamed(window->contentItem(), name, true);
+        return shown.isEmpty() ? nullptr : shown.constLast();
     }
     void tap(const QString &name)
     {
@@ -72,11 +62,8 @@ protected:
         for (const QSize shape : {QSize(405, 720), QSize(360, 800), QSize(600, 800)}) {
             window->resize(shape);
             settle();
-            const QImage image = window->grabWindow();
-            ASSERT_FALSE(image.isNull());
-            const QString path = testsupport::screenshotPath(
-                QStringLiteral("%1-%2x%3").arg(name).arg(shape.width()).arg(shape.height()));
-            EXPECT_TRUE(image.save(path)) << path.toStdString();
+            const QString shot = name + "-" + testsupport::shapeName(shape);
+            EXPECT_TRUE(testsupport::saveScreenshot(window, shot)) << shot.toStdString();
         }
         window->resize(405, 720);
         settle();

@@ -3,6 +3,8 @@
 // contact sheets of pieces, boards, avatars and the small pictures are saved for a look
 // (PAVONEX_SCREENSHOT_DIR, else <temp>/pavonex-views).
 
+#include "support/ViewWindow.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -65,15 +67,6 @@ double redness(const QImage &image)
     return drawn ? double(red) / drawn : 0;
 }
 
-QString screenshotFolder()
-{
-    QString folder = qEnvironmentVariable("PAVONEX_SCREENSHOT_DIR");
-    if (folder.isEmpty())
-        folder = QDir::temp().filePath("pavonex-views");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 // Pictures in rows of `columns`, each fitted into a cell of `cell` pixels on a felt background.
 void saveSheet(const QString &name, const QStringList &paths, int columns, QSize cell)
 {
@@ -91,7 +84,7 @@ void saveSheet(const QString &name, const QStringList &paths, int columns, QSize
         svg.render(&painter, QRectF(at, size));
     }
     painter.end();
-    const QString path = QDir(screenshotFolder()).filePath(name + ".png");
+    const QString path = pavonex::testsupport::screenshotPath(name);
     EXPECT_TRUE(sheet.save(path)) << path.toStdString();
 }
 
@@ -194,10 +187,9 @@ QImage startingBoard(int theme, bool faceDown)
 
 TEST(Assets, ContactSheets)
 {
-    const QString folder = screenshotFolder();
     for (const auto &[theme, faceDown] : {std::pair{0, false}, {2, false}, {5, false}, {8, true}, {9, false}})
         EXPECT_TRUE(startingBoard(theme, faceDown)
-                        .save(QDir(folder).filePath(QString("assets-board-%1.png").arg(theme))));
+                        .save(pavonex::testsupport::screenshotPath(QString("assets-board-%1").arg(theme))));
 
     QStringList pieces;
     for (const QString &set : PieceSets)

@@ -43,7 +43,6 @@ protected:
         ASSERT_TRUE(scene);
         window = testsupport::openRootWindow(engine, host);
         ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override { ui::UiResources::remove("ViewTestScene"); }
 
@@ -56,15 +55,7 @@ protected:
     // Items by objectName in the visual tree, in drawing order (later ones on top).
     QList<QQuickItem *> items(const QString &name) const
     {
-        QList<QQuickItem *> found;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-            if (at->objectName() == name)
-                found.append(at);
-            for (QQuickItem *child : at->childItems())
-                visit(child);
-        };
-        visit(window->contentItem());
-        return found;
+        return testsupport::itemsNamed(window->contentItem(), name, false);
     }
     QQuickItem *item(const QString &name) const
     {

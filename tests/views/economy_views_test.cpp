@@ -73,7 +73,6 @@ protected:
         ASSERT_TRUE(scene);
         window = testsupport::openRootWindow(engine, host);
         ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     }
     void TearDown() override
     {
@@ -95,15 +94,7 @@ protected:
     // The first item of that name in the window; hidden ones too when shownOnly is false.
     QQuickItem *item(const QString &name, bool shownOnly = true) const
     {
-        QQuickItem *found = nullptr;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-            if (!found && at->objectName() == name && (at->isVisible() || !shownOnly))
-                found = at;
-            for (QQuickItem *child : at->childItems())
-                visit(child);
-        };
-        visit(window->contentItem());
-        return found;
+        return testsupport::firstNamed(window->contentItem(), name, shownOnly);
     }
     void tap(QQuickItem *target)
     {
@@ -127,15 +118,7 @@ protected:
         QCoreApplication::processEvents();
         QTest::qWait(1);
     }
-    void screenshot(const QString &name)
-    {
-        QCoreApplication::processEvents();
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        EXPECT_TRUE(image.save(testsupport::screenshotPath(name)));
-        for (const QString &fault : testsupport::textFaults(window))
-            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
-    }
+    void screenshot(const QString &name) { testsupport::shootAndCheckTexts(window, name); }
     void advance(double seconds)
     {
         for (int i = 0; i < int(seconds * 50 + 0.5); ++i)

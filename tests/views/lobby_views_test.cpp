@@ -129,10 +129,7 @@ protected:
         cacheBanner(images, kBanner);
         net::GameStateManager::Instance().GameType = 2;
 
-        window = testsupport::openRootWindow(engine, host);
-        ASSERT_TRUE(window);
-        window->resize(GetParam());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(testsupport::showAtShape(engine, host, window, GetParam()));
         lobby = qobject_cast<lobby::HomeScene *>(host.load("HomeScene"));
         ASSERT_TRUE(lobby);
         lobby->listImportantGames = {
@@ -166,23 +163,12 @@ protected:
 
     void advance(double seconds)
     {
-        for (int i = 0; i < int(seconds * 50 + 0.5); ++i) {
-            platform::FrameClock::main().tick(0.02);
-            QCoreApplication::processEvents();
-        }
+        testsupport::runFrames(int(seconds * 50 + 0.5));
         QTest::qWait(30);
     }
     QQuickItem *item(const QString &name) const
     {
-        QQuickItem *found = nullptr;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-            if (!found && at->objectName() == name && at->isVisible())
-                found = at;
-            for (QQuickItem *child : at->childItems())
-                visit(child);
-        };
-        visit(window->contentItem());
-        return found;
+        return testsupport::firstNamed(window->contentItem(), name, true);
     }
     // A press at the centre of the visible item of that name, through the window.
     bool tap(const QString &name)
@@ -196,13 +182,8 @@ protected:
     }
     void screenshot(const QString &name)
     {
-        const QSize size = GetParam();
-        const QImage image = window->grabWindow();
-        ASSERT_FALSE(image.isNull());
-        image.save(testsupport::screenshotPath(
-            QStringLiteral("lobby-%1-%2x%3").arg(name).arg(size.width()).arg(size.height())));
-        for (const QString &fault : testsupport::textFaults(window))
-            ADD_FAILURE() << name.toStdString() << ": " << fault.toStdString();
+        testsupport::shootAndCheckTexts(
+            window, QStringLiteral("lobby-%1-%2").arg(name, testsupport::shapeName(GetParam())));
     }
 
     QTemporaryDir dir;
@@ -288,13 +269,8 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
                                  QStringLiteral("Đổi avatar thành công !"));
     advance(0.5);
     QList<QRectF> toasts;
-    std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
-        if (at->objectName() == "Toast" && at->isVisible())
-            toasts.append(at->mapRectToScene(QRectF(at->childrenRect())));
-        for (QQuickItem *child : at->childItems())
-            visit(child);
-    };
-    visit(window->contentItem());
+    for (QQuickItem *toast : testsupport::itemsNamed(window->contentItem(), "Toast", true))
+        toasts.append(toast->mapRectToScene(QRectF(toast->childrenRect())));
     ASSERT_EQ(toasts.size(), 2);
     EXPECT_FALSE(toasts[0].intersects(toasts[1]));
     for (const QRectF &toast : toasts) {
