@@ -393,6 +393,53 @@ TEST(PlayerClockTexts, TimeTextAndCountDown)
     EXPECT_DOUBLE_EQ(panel.lastTime->scale(), 1);
 }
 
+// A waiting player's panel changes only when the ring steps or a second passes, and draws both in
+// one frame where they fall together (every 3 s of a 30 s turn): the steps are counted from the
+// turn's start, so ticks that come a little late (a loaded machine, a coarse frame rate) do not
+// push the ring and the seconds apart. The two clock texts change on the same tick, and the
+// hidden last-seconds number is left alone until it shows.
+TEST(PlayerClockTexts, ClocksAndRingKeepOneTimeline)
+{
+    for (double dt : {0.007, 0.016, 0.033}) {
+        SCOPED_TRACE(dt);
+        match::PlayerInfo panel(nullptr, "panel");
+        panel.StartCountDown(61, 30);
+        auto shown = [&] {
+            return std::tuple{
+                panel.totalTime->text(), panel.turnClock->text(),    panel.loadingRoundTime->fillAmount(),
+                panel.lastTime->text(),  panel.lastTime->isActive(), panel.loadingRoundTime->isActive()};
+        };
+        int changingTicks = 0;
+        int ringSteps = 0;
+        int clockSteps = 0;
+        double elapsed = 0;
+        for (int i = 0; i < 10000 && panel.isCounting(); ++i) {
+            const auto before = shown();
+            platform::FrameClock::main().tick(dt);
+            elapsed += dt;
+            const auto after = shown();
+            if (before == after)
+                continue;
+            ++changingTicks;
+            ringSteps += std::get<2>(before) != std::get<2>(after) && panel.isCounting();
+            const bool total = std::get<0>(before) != std::get<0>(after);
+            const bool perMove = std::get<1>(before) != std::get<1>(after);
+            clockSteps += total;
+            if (panel.isCounting())
+                EXPECT_EQ(total, perMove) << "at " << elapsed << " s";
+            if (!std::get<4>(before) && !std::get<4>(after))
+                EXPECT_EQ(std::get<3>(before), std::get<3>(after))
+                    << "hidden text changed at " << elapsed << " s";
+        }
+        EXPECT_FALSE(panel.isCounting());
+        EXPECT_NEAR(elapsed, 30, 2 * dt);
+        EXPECT_EQ(ringSteps, 99);  // the first of the 100 at the start
+        EXPECT_EQ(clockSteps, 30); // the last at the end: 0:31 left
+        // 99 ring steps and 30 seconds, 9 of them together and the last with the stop.
+        EXPECT_EQ(changingTicks, 99 + 30 - 9);
+    }
+}
+
 TEST_F(Notifications, CapturedTrays)
 {
     struct Capture

@@ -86,34 +86,27 @@ void PlayerInfo::StartCountDown(double total, double turn)
     total = checkedClock(total, "total time");
     turn = checkedClock(turn, "turn time");
     currentTurnTime = turn;
-    platform::ClockScope &scope = clockScope();
-    coTotal_ = scope.start(CountDownClock(total));
-    coTurn_ = scope.start(CountDownRoundTime(turn));
-    coLastTime_ = scope.start(CountDownLastTime(turn));
+    countDown_ = clockScope().start(CountDown(total, turn, ++starts_));
     emit countingChanged();
 }
 
 void PlayerInfo::StopCountDown()
 {
-    platform::ClockScope &scope = clockScope();
-    const bool was = isCounting();
-    if (coTotal_) {
-        scope.stop(std::exchange(coTotal_, 0));
-    }
-    if (coTurn_) {
-        scope.stop(std::exchange(coTurn_, 0));
-        loadingRoundTime->setActive(false);
-        loadingRoundTime->setFillAmount(1);
-    }
-    if (coLastTime_) {
-        scope.stop(std::exchange(coLastTime_, 0));
-        turnClock->setActive(false);
-        lastTime->setActive(false);
-        lastTime->setScale(1);
-        stopPulse();
-    }
-    if (was)
-        emit countingChanged();
+    if (!countDown_)
+        return;
+    clockScope().stop(std::exchange(countDown_, 0));
+    hideTurn();
+    emit countingChanged();
+}
+
+void PlayerInfo::hideTurn()
+{
+    loadingRoundTime->setActive(false);
+    loadingRoundTime->setFillAmount(1);
+    turnClock->setActive(false);
+    lastTime->setActive(false);
+    lastTime->setScale(1);
+    stopPulse();
 }
 
 void PlayerInfo::stopPulse()
@@ -123,83 +116,112 @@ void PlayerInfo::stopPulse()
     sequence_.reset();
 }
 
-platform::Routine PlayerInfo::CountDownClock(double seconds)
+bool PlayerInfo::ClockStep(long long &m, long long &s)
 {
-    platform::FrameClock &clock = clockScope().clock();
-    seconds = ClampedSeconds(seconds);
-    auto s = static_cast<long long>(std::fmod(seconds, 60));
-    auto m = static_cast<long long>(seconds / 60);
-    if (m < 0)
-        co_return;
-    while (true) {
-        if (s < 0) {
-            if (m <= 0)
-                co_return;
-            s = 59;
-            --m;
-        }
-        totalTime->setText(QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0')));
-        co_await clock.wait(1);
-        --s;
+    if (s < 0) {
+        if (m <= 0)
+            return false;
+        s = 59;
+        --m;
     }
+    totalTime->setText(QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0')));
+    return true;
 }
 
-platform::Routine PlayerInfo::CountDownRoundTime(double turnTime)
+bool PlayerInfo::RoundTimeStep(double step)
 {
-    platform::FrameClock &clock = clockScope().clock();
-    const double step = turnTime / 100;
-    while (loadingRoundTime->fillAmount() > 0) {
-        if (currentTurnTime >= 14 && currentTurnTime <= 15 && isMe) {
-            currentTurnTime = 0;
-            platform::Vibration::instance().Vibrate();
-        }
-        loadingRoundTime->setActive(true);
-        // Whole hundredths, so 100 steps empty the ring exactly.
-        loadingRoundTime->setFillAmount(
-            std::max(0.0, std::round(loadingRoundTime->fillAmount() * 100 - 1) / 100));
-        currentTurnTime -= step;
-        co_await clock.wait(step);
+    if (loadingRoundTime->fillAmount() <= 0)
+        return false;
+    if (currentTurnTime >= 14 && currentTurnTime <= 15 && isMe) {
+        currentTurnTime = 0;
+        platform::Vibration::instance().Vibrate();
     }
+    loadingRoundTime->setActive(true);
+    // Whole hundredths, so 100 steps empty the ring exactly.
+    loadingRoundTime->setFillAmount(
+        std::max(0.0, std::round(loadingRoundTime->fillAmount() * 100 - 1) / 100));
+    currentTurnTime -= step;
+    return true;
 }
 
-platform::Routine PlayerInfo::CountDownLastTime(double turnTime)
+void PlayerInfo::LastTimeStep(double t)
 {
-    platform::FrameClock &clock = clockScope().clock();
-    double t = turnTime;
-    if (t < 0)
-        co_return;
-    while (true) {
-        if (t <= 9) {
-            lastTime->setActive(true);
-            if (!sequence_ || !sequence_->isActive()) {
-                // A punch of the number's scale: ten decaying swings a second, again and again.
-                sequence_ = std::make_unique<platform::TweenHandle>(
-                    clockScope()
-                        .tween(0.f, 1.f, 1.0,
-                               [this](float p) {
-                                   const double swing = std::sin(p * 10 * M_PI) * (1 - p);
-                                   lastTime->setScale(1 + 1.1 * swing);
-                               })
-                        .setEase(platform::Ease::Linear)
-                        .setLoops(-1));
-            }
-            emit lastSecondTick(t);
-        }
+    // The number is only touched while it shows: a hidden text that changes still costs a frame.
+    if (t <= 9) {
         lastTime->setText(SecondsText(t));
-        turnClock->setText(TurnClockText(t));
-        turnClock->setActive(true);
-        co_await clock.wait(1);
-        t -= 1;
-        if (t <= 0) {
-            // The turn ran out: this routine ends here, the two others are stopped.
-            coLastTime_ = 0;
-            turnClock->setActive(false);
-            lastTime->setActive(false);
-            lastTime->setScale(1);
-            stopPulse();
-            StopCountDown();
-            co_return;
+        lastTime->setActive(true);
+        if (!sequence_ || !sequence_->isActive()) {
+            // A punch of the number's scale: ten decaying swings a second, again and again.
+            sequence_ =
+                std::make_unique<platform::TweenHandle>(clockScope()
+                                                            .tween(0.f, 1.f, 1.0,
+                                                                   [this](float p) {
+                                                                       const double swing =
+                                                                           std::sin(p * 10 * M_PI) * (1 - p);
+                                                                       lastTime->setScale(1 + 1.1 * swing);
+                                                                   })
+                                                            .setEase(platform::Ease::Linear)
+                                                            .setLoops(-1));
         }
+        emit lastSecondTick(t);
+    }
+    turnClock->setText(TurnClockText(t));
+    turnClock->setActive(true);
+}
+
+platform::Routine PlayerInfo::CountDown(double total, double turnTime, std::uint64_t start)
+{
+    platform::FrameClock &clock = clockScope().clock();
+    // Every step is due at a time counted from here, not from the (late) wake-up of the step
+    // before: the seconds stay whole seconds from the start, and where a second and a ring step
+    // coincide (every 3 s of a 30 s turn) they are done in the same tick.
+    const double begin = clock.timeNow();
+    // Steps due within a frame of each other are done together and drawn by one frame.
+    constexpr double kSameFrame = 1.0 / 60;
+
+    total = ClampedSeconds(total);
+    auto s = static_cast<long long>(std::fmod(total, 60));
+    auto m = static_cast<long long>(total / 60);
+    bool clockRuns = m >= 0; // the total clock; stays at 0:00 once there
+    const double ringStep = turnTime / 100;
+    bool ringRuns = true; // until the ring is empty
+    long long ringSteps = 0;
+    long long seconds = 0; // the steps of the total clock and of the turn's seconds so far
+    double t = turnTime;   // the turn's seconds left
+
+    while (true) {
+        const double now = clock.timeNow();
+        // At most one step of each part per tick: a late tick catches up on the ticks after it.
+        if (ringRuns && begin + double(ringSteps) * ringStep <= now + kSameFrame) {
+            ringRuns = RoundTimeStep(ringStep);
+            ++ringSteps;
+        }
+        if (begin + double(seconds) <= now + kSameFrame) {
+            if (seconds > 0) {
+                --s;
+                t -= 1;
+            }
+            if (clockRuns)
+                clockRuns = ClockStep(m, s);
+            if (t <= 0 && seconds > 0) {
+                // The turn ran out: the panel stops itself. A set of countdowns started before
+                // the current one (two StartCountDown without a stop) stops the current one.
+                const bool current = start == starts_;
+                if (current)
+                    countDown_ = 0;
+                hideTurn();
+                StopCountDown();
+                if (current)
+                    emit countingChanged();
+                co_return;
+            }
+            LastTimeStep(t);
+            ++seconds;
+        }
+        double next = begin + double(seconds);
+        if (ringRuns)
+            next = std::min(next, begin + double(ringSteps) * ringStep);
+        co_await clock.wait(next - clock.timeNow());
     }
 }
 

@@ -3,6 +3,9 @@
 // A player panel of the match screen: name, avatar, the total time left and, while that player is
 // to move, three countdowns on the frame clock: the total clock (one step a second), a ring that
 // drains over the turn time (100 steps) and the last nine seconds of the turn as a pulsing number.
+// The three run as one routine on one timeline counted from the turn's start, so a second and a
+// ring step that fall together are drawn in one frame, and the steps do not drift apart with the
+// lateness of each wake-up.
 // Beside the total, the seconds left for this move are shown as a number for the whole turn, so
 // the limit of a move is in sight long before its last seconds.
 // The server owns the real clocks; the panel only counts between two of its clock messages.
@@ -54,7 +57,7 @@ public:
     void SetUserAvatarInfo(int avatarId);
     void StartCountDown(double total, double turn);
     void StopCountDown();
-    bool isCounting() const { return coTotal_ || coTurn_ || coLastTime_; }
+    bool isCounting() const { return countDown_ != 0; }
 
     ui::TextElement *const totalTime;
     ui::TextElement *const lastTime;
@@ -74,14 +77,18 @@ signals:
     void lastSecondTick(double secondsLeft);
 
 private:
-    platform::Routine CountDownClock(double seconds);
-    platform::Routine CountDownRoundTime(double turnTime);
-    platform::Routine CountDownLastTime(double turnTime);
+    // The total clock, the ring and the turn's seconds of one StartCountDown, as one routine.
+    platform::Routine CountDown(double total, double turnTime, std::uint64_t start);
+    // One step of each part; the step functions return false once their part has ended.
+    bool ClockStep(long long &m, long long &s);
+    bool RoundTimeStep(double step);
+    void LastTimeStep(double t);
+    // Hides the ring and the turn's numbers and ends the pulse.
+    void hideTurn();
     void stopPulse();
 
-    std::uint64_t coTotal_ = 0;
-    std::uint64_t coTurn_ = 0;
-    std::uint64_t coLastTime_ = 0;
+    std::uint64_t countDown_ = 0; // the running routine, 0 when idle
+    std::uint64_t starts_ = 0;    // StartCountDown calls so far: tells the current routine apart
     std::unique_ptr<platform::TweenHandle> sequence_; // the pulse
 };
 

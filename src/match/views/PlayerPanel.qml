@@ -37,7 +37,10 @@ Item {
             anchors.fill: parent
             visible: panel.element ? panel.element.loadingRoundTime.active : false
             fill: panel.element ? panel.element.loadingRoundTime.fillAmount : 1
-            color: fill > 0.3 ? "#7bc96f" : "#e5654f"
+            // Red for the last 30 % of the turn. The colour follows a flag that flips once a
+            // turn, so a step of the ring does not read a colour from its text again.
+            readonly property bool low: fill <= 0.3
+            color: low ? "#e5654f" : "#7bc96f"
             lineWidth: 12
             inset: 8
         }
