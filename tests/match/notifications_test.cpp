@@ -435,8 +435,8 @@ TEST(PlayerClockTexts, ClocksAndRingKeepOneTimeline)
         EXPECT_NEAR(elapsed, 30, 2 * dt);
         EXPECT_EQ(ringSteps, 99);  // the first of the 100 at the start
         EXPECT_EQ(clockSteps, 30); // the last at the end: 0:31 left
-        // 99 ring steps and 30 seconds, 9 of them together and the last with the stop.
-        EXPECT_EQ(changingTicks, 99 + 30 - 9);
+        // 99 ring steps and 30 seconds: every second shown on a ring step, the last with the stop.
+        EXPECT_EQ(changingTicks, 99 + 1);
     }
 }
 

@@ -173,8 +173,8 @@ platform::Routine PlayerInfo::CountDown(double total, double turnTime, std::uint
 {
     platform::FrameClock &clock = clockScope().clock();
     // Every step is due at a time counted from here, not from the (late) wake-up of the step
-    // before: the seconds stay whole seconds from the start, and where a second and a ring step
-    // coincide (every 3 s of a 30 s turn) they are done in the same tick.
+    // before: the seconds stay counted from the start, and steps that fall together are done in
+    // the same tick.
     const double begin = clock.timeNow();
     // Steps due within a frame of each other are done together and drawn by one frame.
     constexpr double kSameFrame = 1.0 / 60;
@@ -188,6 +188,17 @@ platform::Routine PlayerInfo::CountDown(double total, double turnTime, std::uint
     long long ringSteps = 0;
     long long seconds = 0; // the steps of the total clock and of the turn's seconds so far
     double t = turnTime;   // the turn's seconds left
+    // While the ring runs, a second is shown on the ring step nearest it (at most half a step,
+    // 0.15 s of a 30 s turn, early or late): the clocks then never cost a frame of their own. The
+    // turn's last second falls on the ring's last step, so the turn still ends on time.
+    const auto secondDue = [&](long long n) {
+        if (ringStep > 0 && ringRuns) {
+            const double step = std::round(double(n) / ringStep);
+            if (step <= 100)
+                return step * ringStep;
+        }
+        return double(n);
+    };
 
     while (true) {
         const double now = clock.timeNow();
@@ -196,7 +207,7 @@ platform::Routine PlayerInfo::CountDown(double total, double turnTime, std::uint
             ringRuns = RoundTimeStep(ringStep);
             ++ringSteps;
         }
-        if (begin + double(seconds) <= now + kSameFrame) {
+        if (begin + secondDue(seconds) <= now + kSameFrame) {
             if (seconds > 0) {
                 --s;
                 t -= 1;
@@ -218,7 +229,7 @@ platform::Routine PlayerInfo::CountDown(double total, double turnTime, std::uint
             LastTimeStep(t);
             ++seconds;
         }
-        double next = begin + double(seconds);
+        double next = begin + secondDue(seconds);
         if (ringRuns)
             next = std::min(next, begin + double(ringSteps) * ringStep);
         co_await clock.wait(next - clock.timeNow());
