@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Overlap.h"
 #include "support/TextFit.h"
 
 #include <functional>
@@ -235,6 +236,26 @@ TEST_F(EconomyViews, WheelAtEveryShapeWithTheChipAtRestAndItsBurst)
         shape(s.width, s.height);
         EXPECT_TRUE(item("btnSpin"));
         EXPECT_TRUE(item("slot 11"));
+        // The title and the cost stand on plates of their own, whole, clear of the ring's slots:
+        // the lobby's banners underneath never show through their words.
+        for (const auto &[plate, words] :
+             {std::pair{"titlePlate", "title"}, std::pair{"costPlate", "spinCost"}}) {
+            // The cost shows only once the server told what a spin costs.
+            if (std::string_view(plate) == "costPlate" && !item(plate))
+                continue;
+            ASSERT_TRUE(item(plate) && item(words)) << plate;
+            EXPECT_TRUE(testsupport::windowRect(item(plate)).contains(testsupport::windowRect(item(words))))
+                << words;
+            EXPECT_TRUE(
+                QRectF(QPointF(0, 0), QSizeF(window->size())).contains(testsupport::windowRect(item(plate))))
+                << plate;
+        }
+        // (The slots' square boxes meet at the corners; their discs do not.)
+        for (const char *plate : {"titlePlate", "costPlate"})
+            for (int slot = 0; slot < 12; ++slot)
+                for (const QString &fault :
+                     testsupport::overlapFaults(window, {plate, QStringLiteral("slot %1").arg(slot)}))
+                    ADD_FAILURE() << fault.toStdString();
         screenshot(QStringLiteral("wheel-%1").arg(s.name));
     }
     // A drawn prize: the chip runs and comes to rest on the slot with its burst.
