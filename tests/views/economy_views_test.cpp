@@ -198,6 +198,22 @@ TEST_F(EconomyViews, ShopTabsAndRentPanelAtEveryShape)
         screenshot(QStringLiteral("shop-gems-%1").arg(s.name));
         shop->OnClickChoosePanel(0);
         EXPECT_TRUE(item("offer 3")) << "the last offer row is on the gold tab";
+        // Each offer's points, fitted to their box, stand apart from its gold.
+        for (int n = 0; n < 4; ++n) {
+            QQuickItem *row = item(QStringLiteral("offer %1").arg(n));
+            ASSERT_TRUE(row);
+            QQuickItem *points = nullptr, *gold = nullptr;
+            for (QQuickItem *child : row->findChildren<QQuickItem *>()) {
+                points = child->objectName() == "xpointText" ? child : points;
+                gold = child->objectName() == "totalText" ? child : gold;
+            }
+            ASSERT_TRUE(points && gold);
+            const QRectF pointsBox = testsupport::windowRect(points);
+            const qreal pointsEnd = pointsBox.left() + points->property("contentWidth").toReal() *
+                                                           pointsBox.width() / points->width();
+            EXPECT_GE(testsupport::windowRect(gold).left() - pointsEnd, 4)
+                << row->objectName().toStdString() << ": the points run into the gold";
+        }
         EXPECT_TRUE(item("balanceGold") && item("balanceGem"));
         screenshot(QStringLiteral("shop-gold-%1").arg(s.name));
         bringIntoView(item("btnGemExchange"));
