@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -223,6 +224,27 @@ TEST_F(EconomyViews, ShopTabsAndRentPanelAtEveryShape)
         ASSERT_TRUE(row);
         bringIntoView(row);
         screenshot(QStringLiteral("shop-themes-%1").arg(s.name));
+        // Every word on a theme card, the chosen one's mark too, is drawn inside its card's border.
+        for (int n = 0; QQuickItem *card = item(QStringLiteral("theme %1").arg(n)); ++n) {
+            const qreal border = QQmlProperty::read(card, "border.width").toReal() *
+                                 testsupport::windowRect(card).width() / card->width();
+            const QRectF cardBox = testsupport::windowRect(card).adjusted(border, 0, -border, 0);
+            for (QQuickItem *child : card->findChildren<QQuickItem *>()) {
+                if (!child->inherits("QQuickText") || !testsupport::shownInWindow(child) ||
+                    child->property("text").toString().isEmpty())
+                    continue;
+                const QRectF box = testsupport::windowRect(child);
+                const qreal drawn =
+                    child->property("contentWidth").toReal() * box.width() / std::max(1.0, child->width());
+                const bool centred = child->property("horizontalAlignment").toInt() == Qt::AlignHCenter;
+                const qreal left = centred ? box.center().x() - drawn / 2 : box.left();
+                EXPECT_GE(left, cardBox.left() - 0.5) << card->objectName().toStdString() << ": "
+                                                      << child->property("text").toString().toStdString();
+                EXPECT_LE(left + drawn, cardBox.right() + 0.5)
+                    << card->objectName().toStdString() << ": "
+                    << child->property("text").toString().toStdString();
+            }
+        }
         QQuickItem *buy = nullptr;
         for (QQuickItem *child : row->findChildren<QQuickItem *>())
             if (child->objectName() == "btnBuy" && child->isVisible())
