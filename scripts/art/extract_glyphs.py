@@ -24,7 +24,9 @@ CJK = "帥仕相傌俥炮兵將士象馬車砲卒楚河漢界"
 LATIN = "".join(sorted(set(
     "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 !?.,-"
     "TƯỚNGSĨƯỢMÃXEPHÁOCHỐTBẮĐẦUIẾĂÂNÒÀẴSẴ"
-    "ĐỐIHÒAHUỀTHẮNGTHUASẴNSÀNGTHUẦN")))
+    "ĐỐIHÒAHUỀTHẮNGTHUASẴNSÀNGTHUẦN"
+    # the lobby's news banners
+    "ỜÚÒẮ·abcdefghijklmnopqrstuvwxyzờướổđểâúíẩ")))
 
 # family: (font file, characters). "cjk" is a plain sans for the modern sets, "kai" a brush
 # (Kaiti) hand for the classic engraved set.

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes every picture under assets/ (standard library only): the four piece sets, the boards,
-the marks, avatars, emoji, effect banners and the sounds. Run from anywhere: python3 scripts/art/make_art.py
+the marks, avatars, emoji, effect banners, the lobby's news banners and the sounds. Run from anywhere: python3 scripts/art/make_art.py
 The output is deterministic, so a run on an unchanged generator changes no file.
 
     python3 scripts/art/make_art.py --check   writes into a temporary folder instead and fails
@@ -16,6 +16,7 @@ import wave
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import banners  # noqa: E402
 import boards  # noqa: E402
 import extras  # noqa: E402
 import pieces  # noqa: E402
@@ -34,7 +35,7 @@ def generate(folder):
         with open(full, "w", encoding="utf-8", newline="\n") as f:
             f.write(content)
 
-    for module in (pieces, boards, extras):
+    for module in (pieces, boards, extras, banners):
         module.write(out)
     sounds.write_files(os.path.join(folder, "sounds"))
     readme.write(folder)

@@ -40,6 +40,9 @@ SECTIONS = [
     ("emoji", "Chat emoji: picture n is emoji number n (message index 100 + n). 100 x 100."),
     ("effects", "Banners of the match effects, named by trigger: batdau, chieutuong, anquan, hoa, "
                 "thang, thua, sansang. 600 x 200."),
+    ("banners", "The lobby's news banners the local server hands out for its seeded news: `1` both "
+                 "games, `2` the face-down game, `3` the lucky wheel. 980 x 380, the banner strip's "
+                 "own shape."),
     ("levels", "The endgame levels' ladder: `star` (a star won), `star-empty` (one not won yet), "
                "`lock` (a level not open yet). 100 x 100."),
     ("sounds", "Sound clips (mono 16-bit WAV), one per `SoundsManager` operation, plus the music "

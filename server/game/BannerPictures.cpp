@@ -123,11 +123,16 @@ bool ensureSeededBanners(const QString &folder)
                                QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner))
         return false;
     for (int n = 1; n <= kSeededBannerCount; ++n) {
-        const QString path = QDir(folder).filePath(QStringLiteral("banner-%1.png").arg(n));
+        const QString path = QDir(folder).filePath(QStringLiteral("banner-%1.svg").arg(n));
         if (QFile::exists(path))
             continue;
+        QFile art(QStringLiteral(":/assets/banners/%1.svg").arg(n));
+        if (!art.open(QIODevice::ReadOnly)) {
+            qCCritical(lcServer).noquote() << "the banner art" << art.fileName() << "is not in this build";
+            return false;
+        }
         QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly) || file.write(drawBanner(n)) < 0 ||
+        if (!file.open(QIODevice::WriteOnly) || file.write(art.readAll()) < 0 ||
             !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
             qCCritical(lcServer).noquote() << "cannot write the banner" << path << ":" << file.errorString();
             return false;

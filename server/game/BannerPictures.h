@@ -2,7 +2,8 @@
 
 // The lobby's news banner pictures, served by the server itself on its HTTP port under /banners/.
 // They are files in <data dir>/banners/ (an operator may replace them); the ones the seeded news name
-// are drawn at start when missing.
+// are written at start when missing, from our own art (qrc:/assets/banners/N.svg): vector pictures,
+// so the lobby draws them crisp at whatever size a window shows its banner strip.
 
 #include "server/hub/HubServer.h"
 
@@ -14,12 +15,13 @@
 
 namespace pavonex::server {
 
-inline constexpr int kSeededBannerCount = 3; // banner-1.png ... banner-3.png
+inline constexpr int kSeededBannerCount = 3; // banner-1.svg ... banner-3.svg
 
 // An RGB picture as a PNG file (8 bits per channel, no interlace). rgb holds width * height * 3 bytes.
 QByteArray encodePng(int width, int height, const std::vector<std::uint8_t> &rgb);
 
-// The seeded banner number n (1 based): a gradient with a pattern of its own.
+// A plain PNG picture numbered n (1 based), a gradient with a pattern of its own, for tests that
+// need a raster picture where a banner is fetched.
 QByteArray drawBanner(int n);
 
 // Writes the seeded banners that are missing in folder. False when one cannot be written.

@@ -84,6 +84,9 @@ void migrateCoreSchema(Database &db)
                            " (2, 'Luật chơi công bằng',"
                            "  'Hệ thống tự động phát hiện các nước đi phạm luật và các hành vi gian lận. "
                            "Hãy cùng nhau giữ cho sân chơi lành mạnh.');",
+                           // Version 2: the seeded news show our own vector banners.
+                           "UPDATE news SET banner = replace(banner, '.png', '.svg')"
+                           " WHERE banner IN ('banner-1.png', 'banner-2.png', 'banner-3.png');",
                        });
 }
 

@@ -84,7 +84,7 @@ Item {
                     spacing: 16
                     Text {
                         anchors.verticalCenter: parent.verticalCenter
-                        text: (result.element ? result.element.rewardText.text : "") + " vàng"
+                        text: (result.element ? result.element.rewardText.text : "") + " HUY CHƯƠNG"
                         color: Theme.jade
                         font.family: Theme.fontFamily
                         font.pixelSize: Theme.fontHeading

@@ -28,7 +28,7 @@ struct LevelTexts
     }
     static QString FirstClearReward(std::int64_t gold)
     {
-        return QStringLiteral("Lần đầu vượt mỗi ải: +%1 vàng").arg(gold);
+        return QStringLiteral("Lần đầu vượt mỗi ải: +%1 HUY CHƯƠNG").arg(gold);
     }
     static QString Reward(std::int64_t gold) { return QStringLiteral("+%1").arg(gold); }
     static QString MovesUsed(std::int32_t moves) { return QStringLiteral("Đã đi %1 nước").arg(moves); }

@@ -263,7 +263,7 @@ Item {
 
             Text {
                 anchors.centerIn: scene.landscape ? tallMoves : moves
-                visible: moves.count === 0
+                visible: moves.count === 0 && moveStrip.shown
                 text: "Chưa có nước đi"
                 color: Theme.textMuted
                 font.family: Theme.fontFamily
@@ -552,10 +552,15 @@ Item {
             target: moveStrip
             anchors.bottom: undefined
         }
+        // With the moves hidden the typed-move field stays, alone at the column's foot: the
+        // keyboard player always reaches it.
         PropertyChanges {
             target: moveStrip
-            y: middle.y + topPanel.y + topPanel.height + 30
-            height: Math.max(0, bottomPanel.y - topPanel.y - topPanel.height - 60)
+            visible: true
+            y: middle.y + (moveStrip.shown ? topPanel.y + topPanel.height + 30
+                                           : bottomPanel.y - 30 - moveEntry.height - 36)
+            height: moveStrip.shown ? Math.max(0, bottomPanel.y - topPanel.y - topPanel.height - 60)
+                                    : moveEntry.height + 36
             radius: Theme.panelRadius
         }
         AnchorChanges {

@@ -67,21 +67,31 @@ Item {
             labelSize: Theme.fontCaption
             fillColor: Theme.buttonQuiet
         }
+        // The players' names, each kept whole: on one line when both fit, else one name a line.
+        TextMetrics {
+            id: titleLine
+            font: title.font
+            readonly property var names: (panel.element ? panel.element.txtTitle.text : "").split("  –  ")
+                                         .map(name => name.replace(/ /g, "\u00a0"))
+            text: names.join("  –  ")
+        }
         Text {
+            id: title
             objectName: "txtTitle"
             anchors.left: back.right
             anchors.right: plyText.left
             anchors.margins: Theme.gap
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignHCenter
-            // Two long names go over two lines rather than lose their ends.
-            wrapMode: Text.WordWrap
+            // Two long names go over two lines rather than lose their ends, broken between the
+            // names, not inside one ("Máy Tân / Binh").
+            wrapMode: Text.Wrap
             maximumLineCount: 2
             color: Theme.textLight
             font.family: Theme.fontFamily
             font.pixelSize: Theme.fontSmall
             font.bold: true
-            text: panel.element ? panel.element.txtTitle.text : ""
+            text: titleLine.width <= width ? titleLine.text : titleLine.names.join("  –\n")
         }
         Text {
             id: plyText

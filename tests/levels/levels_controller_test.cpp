@@ -91,7 +91,7 @@ TEST_F(Levels, TheLadderShowsEachLevelsStarsTheOpenOnesAndLocksTheRest)
         EXPECT_EQ(item->movesText->text(), row.moves);
     }
     EXPECT_EQ(ladder()->progressText->text(), "Đã vượt 3/5 ải");
-    EXPECT_EQ(ladder()->rewardText->text(), "Lần đầu vượt mỗi ải: +500 vàng");
+    EXPECT_EQ(ladder()->rewardText->text(), "Lần đầu vượt mỗi ải: +500 HUY CHƯƠNG");
 
     // A locked level says which one to clear first and asks nothing.
     ladder()->itemOf(4)->click();

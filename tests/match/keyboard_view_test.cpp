@@ -4,6 +4,7 @@
 // and the cursor go to PAVONEX_SCREENSHOT_DIR (else <temp>/pavonex-views).
 
 #include "match_Fixture.h"
+#include "support/Overlap.h"
 #include "support/ViewWindow.h"
 
 #include <QAccessible>
@@ -219,21 +220,55 @@ TEST_F(KeyboardView, EveryPointOfTheBoardIsNamedForAScreenReader)
     }
 }
 
-// A move typed into the field and sent with Enter goes the way a tapped one does.
+// A move typed into the field and sent with Enter goes the way a tapped one does, at every shape;
+// in a landscape window the field stays in the column, clear of the player's panel, when the
+// move-list button hides the moves.
 TEST_F(KeyboardView, AMoveTypedIntoTheFieldIsMade)
 {
-    ASSERT_TRUE(startMatch(true));
-    open({405, 720});
-    ASSERT_TRUE(tabTo("moveInput"));
-    for (char c : std::string("P2-5"))
-        QTest::keyClick(window, c);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitForSent(net::OperationCode::GET_VALID_MOVES, 1));
-    answerMoves(7, 7, {{4, 7}});
-    advance(0.4);
-    ASSERT_TRUE(waitForSent(net::OperationCode::CHESS_MOVE, 1));
-    EXPECT_EQ(lastMoveSent()->ToX, 4);
-    EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "");
+    struct Case
+    {
+        QSize shape;
+        bool movesHidden;
+    };
+    const Case cases[] = {{{405, 720}, false}, {{960, 540}, false}, {{960, 540}, true}, {{1280, 800}, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2%3")
+                         .arg(c.shape.width())
+                         .arg(c.shape.height())
+                         .arg(c.movesHidden ? " moves hidden" : "")
+                         .toStdString());
+        ASSERT_TRUE(startMatch(true));
+        open(c.shape);
+        if (c.movesHidden) {
+            ASSERT_TRUE(tabTo("btnMoveList"));
+            key(Qt::Key_Return);
+            ASSERT_FALSE(scene()->btnMoveList->isOn());
+            shoot(QStringLiteral("keyboard-move-entry-moves-hidden-%1x%2")
+                      .arg(c.shape.width())
+                      .arg(c.shape.height()));
+        }
+        ASSERT_TRUE(tabTo("moveInput"));
+        QQuickItem *field = testsupport::findShown(window->contentItem(), "moveEntry");
+        ASSERT_TRUE(field);
+        const QRectF box = testsupport::windowRect(field);
+        EXPECT_TRUE(QRectF(QPointF(0, 0), QSizeF(c.shape)).contains(box)) << box.x() << "," << box.y();
+        EXPECT_TRUE(
+            testsupport::overlapFaults(window, {"moveEntry", "playerBottom", "playerTop", "btnMoveList"})
+                .isEmpty())
+            << testsupport::overlapFaults(window, {"moveEntry", "playerBottom", "playerTop", "btnMoveList"})
+                   .join("; ")
+                   .toStdString();
+        for (char ch : std::string("P2-5"))
+            QTest::keyClick(window, ch);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitForSent(net::OperationCode::GET_VALID_MOVES, 1));
+        answerMoves(7, 7, {{4, 7}});
+        advance(0.4);
+        ASSERT_TRUE(waitForSent(net::OperationCode::CHESS_MOVE, 1));
+        EXPECT_EQ(lastMoveSent()->ToX, 4);
+        EXPECT_EQ(window->activeFocusItem()->property("text").toString(), "");
+        close();
+    }
 }
 
 } // namespace

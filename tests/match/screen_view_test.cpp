@@ -558,12 +558,22 @@ TEST_F(ScreenView, TheMoveStripNeverCoversTheBoardAndShowsTheNewestMove)
             << "the strip did not have to scroll";
         shoot(QStringLiteral("match-move-strip-%1").arg(shape.name));
 
-        // The move-list button hides the strip; on the phone, whose board is as tall as the room
-        // allows, the board gets the room back.
+        // The move-list button hides the moves; on the phone, whose board is as tall as the room
+        // allows, the board gets the room back. A landscape column keeps only the typed-move
+        // field, at its foot.
         const double boardHeight = testsupport::windowRect(grid).height();
         tap(find("PlayChessScene/btnMoveList"));
         settle();
-        EXPECT_FALSE(strip->isVisible());
+        if (shape.size.width() > shape.size.height()) {
+            ASSERT_TRUE(strip->isVisible());
+            const QRectF fieldOnly = testsupport::windowRect(strip);
+            EXPECT_LT(fieldOnly.height(), stripBox.height() / 2);
+            EXPECT_NEAR(fieldOnly.bottom(), stripBox.bottom(), 1);
+            QQuickItem *row = find(last);
+            EXPECT_TRUE(!row || !row->isVisible()) << "the moves are still listed";
+        } else {
+            EXPECT_FALSE(strip->isVisible());
+        }
         if (shape.size == QSize(405, 720))
             EXPECT_GT(testsupport::windowRect(grid).height(), boardHeight);
         tap(find("PlayChessScene/btnMoveList"));

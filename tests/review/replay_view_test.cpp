@@ -426,7 +426,9 @@ TEST_F(ReplayView, MatchesOpenedInTurnShowEachItsOwnMovesMarksAndReview)
 
 TEST_F(ReplayView, EveryShapeReadsAndAWideOneFillsTheColumnBesideTheBoard)
 {
-    const history::GameRecord record = longerGame();
+    history::GameRecord record = longerGame();
+    // A bot's name of three words: the title breaks between the names, never inside one.
+    record.blackName = QStringLiteral("Máy Tân Binh");
     for (const QSize shape :
          {QSize(405, 720), QSize(360, 800), QSize(960, 540), QSize(1280, 800), QSize(1920, 1080)}) {
         const QString suffix = QStringLiteral("%1x%2").arg(shape.width()).arg(shape.height());
@@ -440,6 +442,16 @@ TEST_F(ReplayView, EveryShapeReadsAndAWideOneFillsTheColumnBesideTheBoard)
         for (const QString &fault : testsupport::textFaults(window))
             ADD_FAILURE() << fault.toStdString();
         QQuickItem *root = item("ReplayPanel");
+        if (QQuickItem *title = item("txtTitle", root)) {
+            const QString text = title->property("text").toString();
+            const qsizetype dash = text.indexOf(QStringLiteral("–"));
+            for (int start : testsupport::lineStarts(text, title->property("font").value<QFont>(),
+                                                     title->width(), title->property("wrapMode").toInt()))
+                EXPECT_TRUE(start == 0 || start == dash || text.left(start).trimmed().endsWith(u'–'))
+                    << "a line starts inside a name: " << text.mid(start).toStdString();
+        } else {
+            ADD_FAILURE() << "no title";
+        }
         for (const char *name : {"btnFirst", "btnLast", "btnClose", "txtEval", "evalBar", "txtRedCounts",
                                  "txtBlackCounts", "txtLine", "moves", "grid"})
             EXPECT_TRUE(onScreen(item(QString::fromLatin1(name), root))) << name;

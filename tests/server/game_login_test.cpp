@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
+#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
 
@@ -103,8 +105,12 @@ TEST(GameLogin, GuestGetsAFullAnswerWithBannersThisServerServes)
         EXPECT_TRUE(banner.startsWith(fixture->baseUrl())) << banner.toStdString();
         const HttpResult picture = httpRequest("GET", banner);
         EXPECT_EQ(picture.status, 200) << banner.toStdString();
-        EXPECT_EQ(picture.contentType, "image/png");
-        EXPECT_TRUE(picture.body.startsWith("\x89PNG\r\n\x1a\n"));
+        // Our own vector art, so the lobby draws it crisp at any size, in the banner strip's shape.
+        EXPECT_EQ(picture.contentType, "image/svg+xml");
+        QSvgRenderer art(picture.body);
+        ASSERT_TRUE(art.isValid()) << banner.toStdString();
+        EXPECT_EQ(art.defaultSize(), QSize(980, 380));
+        EXPECT_FALSE(QImage::fromData(picture.body).isNull()) << "the client's image cache could not take it";
         EXPECT_TRUE(news.Link && !news.Link->empty());
     }
 }
@@ -123,7 +129,7 @@ TEST(GameLogin, BannerRouteServesOnlyPlainNamesOfItsFolder)
         EXPECT_EQ(result.status, 404);
         EXPECT_NE(result.body, "not for you");
     }
-    EXPECT_EQ(httpRequest("POST", fixture->baseUrl() + QStringLiteral("/banners/banner-1.png")).status, 405);
+    EXPECT_EQ(httpRequest("POST", fixture->baseUrl() + QStringLiteral("/banners/banner-1.svg")).status, 405);
 }
 
 TEST(GameLogin, HubTokenLogsInTheSameUserAndRotatesAtEveryLogin)

@@ -108,7 +108,7 @@ TEST(ServerSettings, DataFilesAreTheOwnersOnly)
         seen << QFileInfo(path).fileName();
     }
     for (const char *name : {"pavonex.sqlite", "pavonex.sqlite-wal", "pavonex.sqlite-shm", "identity.key",
-                             "banners", "banner-1.png"})
+                             "banners", "banner-1.svg"})
         EXPECT_TRUE(seen.contains(QLatin1String(name))) << name;
     EXPECT_EQ(QFileInfo(data).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 }

@@ -8,6 +8,7 @@
 #include "platform/clock/FrameClock.h"
 #include "platform/ui/ViewEngine.h"
 #include "services/popups/Extension.h"
+#include "support/Overlap.h"
 #include "support/ViewWindow.h"
 
 #include <QDir>
@@ -105,6 +106,40 @@ TEST_F(AccountViews, SettingsPanelThroughTheWindow)
     settle();
     EXPECT_TRUE(panel->sound->isOn());
     EXPECT_FALSE(panel->background->isOn());
+    // Each switch reads whole at every shape: its label stops short of the track, however long
+    // ("Đi trước khi chờ đối thủ"), and the state word stands clear of the knob, on and off.
+    for (const QSize shape : {QSize(405, 720), QSize(360, 800), QSize(960, 540)}) {
+        SCOPED_TRACE(QStringLiteral("%1x%2").arg(shape.width()).arg(shape.height()).toStdString());
+        window->resize(shape);
+        settle();
+        int switches = 0;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
+            for (QQuickItem *child : at->childItems()) {
+                if (child->objectName() == "switchLabel" && testsupport::shownInWindow(child)) {
+                    ++switches;
+                    QQuickItem *rowItem = child->parentItem();
+                    QQuickItem *knob = testsupport::findShown(rowItem, "switchKnob");
+                    QQuickItem *state = testsupport::findShown(rowItem, "switchState");
+                    ASSERT_TRUE(knob && state);
+                    const QRectF label = testsupport::windowRect(child);
+                    const qreal drawnEnd = label.left() + child->property("contentWidth").toReal() *
+                                                              label.width() / child->width();
+                    EXPECT_LE(drawnEnd, testsupport::windowRect(knob->parentItem()).left())
+                        << child->property("text").toString().toStdString();
+                    EXPECT_FALSE(testsupport::windowRect(state).intersects(testsupport::windowRect(knob)))
+                        << child->property("text").toString().toStdString() << ": "
+                        << state->property("text").toString().toStdString() << " under the knob";
+                }
+                visit(child);
+            }
+        };
+        visit(window->contentItem());
+        EXPECT_GE(switches, 2);
+        for (const QString &fault : testsupport::textFaults(window))
+            ADD_FAILURE() << fault.toStdString();
+    }
+    window->resize(405, 720);
+    settle();
     shootAllShapes("settings");
     tap("background");
     EXPECT_EQ(env->store().GetInt("KEY_BG_MUSIC"), 1);

@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/Overlap.h"
 #include "support/TextFit.h"
 
 #include <functional>
@@ -180,6 +182,22 @@ TEST_F(EconomyViews, ShopTabsAndRentPanelAtEveryShape)
         screenshot(QStringLiteral("shop-gems-%1").arg(s.name));
         shop->OnClickChoosePanel(0);
         EXPECT_TRUE(item("offer 3")) << "the last offer row is on the gold tab";
+        // Each offer's points, fitted to their box, stand apart from its gold.
+        for (int n = 0; n < 4; ++n) {
+            QQuickItem *row = item(QStringLiteral("offer %1").arg(n));
+            ASSERT_TRUE(row);
+            QQuickItem *points = nullptr, *gold = nullptr;
+            for (QQuickItem *child : row->findChildren<QQuickItem *>()) {
+                points = child->objectName() == "xpointText" ? child : points;
+                gold = child->objectName() == "totalText" ? child : gold;
+            }
+            ASSERT_TRUE(points && gold);
+            const QRectF pointsBox = testsupport::windowRect(points);
+            const qreal pointsEnd = pointsBox.left() + points->property("contentWidth").toReal() *
+                                                           pointsBox.width() / points->width();
+            EXPECT_GE(testsupport::windowRect(gold).left() - pointsEnd, 4)
+                << row->objectName().toStdString() << ": the points run into the gold";
+        }
         EXPECT_TRUE(item("balanceGold") && item("balanceGem"));
         screenshot(QStringLiteral("shop-gold-%1").arg(s.name));
         bringIntoView(item("btnGemExchange"));
@@ -189,6 +207,27 @@ TEST_F(EconomyViews, ShopTabsAndRentPanelAtEveryShape)
         ASSERT_TRUE(row);
         bringIntoView(row);
         screenshot(QStringLiteral("shop-themes-%1").arg(s.name));
+        // Every word on a theme card, the chosen one's mark too, is drawn inside its card's border.
+        for (int n = 0; QQuickItem *card = item(QStringLiteral("theme %1").arg(n)); ++n) {
+            const qreal border = QQmlProperty::read(card, "border.width").toReal() *
+                                 testsupport::windowRect(card).width() / card->width();
+            const QRectF cardBox = testsupport::windowRect(card).adjusted(border, 0, -border, 0);
+            for (QQuickItem *child : card->findChildren<QQuickItem *>()) {
+                if (!child->inherits("QQuickText") || !testsupport::shownInWindow(child) ||
+                    child->property("text").toString().isEmpty())
+                    continue;
+                const QRectF box = testsupport::windowRect(child);
+                const qreal drawn =
+                    child->property("contentWidth").toReal() * box.width() / std::max(1.0, child->width());
+                const bool centred = child->property("horizontalAlignment").toInt() == Qt::AlignHCenter;
+                const qreal left = centred ? box.center().x() - drawn / 2 : box.left();
+                EXPECT_GE(left, cardBox.left() - 0.5) << card->objectName().toStdString() << ": "
+                                                      << child->property("text").toString().toStdString();
+                EXPECT_LE(left + drawn, cardBox.right() + 0.5)
+                    << card->objectName().toStdString() << ": "
+                    << child->property("text").toString().toStdString();
+            }
+        }
         QQuickItem *buy = nullptr;
         for (QQuickItem *child : row->findChildren<QQuickItem *>())
             if (child->objectName() == "btnBuy" && child->isVisible())
@@ -218,6 +257,26 @@ TEST_F(EconomyViews, WheelAtEveryShapeWithTheChipAtRestAndItsBurst)
         shape(s.width, s.height);
         EXPECT_TRUE(item("btnSpin"));
         EXPECT_TRUE(item("slot 11"));
+        // The title and the cost stand on plates of their own, whole, clear of the ring's slots:
+        // the lobby's banners underneath never show through their words.
+        for (const auto &[plate, words] :
+             {std::pair{"titlePlate", "title"}, std::pair{"costPlate", "spinCost"}}) {
+            // The cost shows only once the server told what a spin costs.
+            if (std::string_view(plate) == "costPlate" && !item(plate))
+                continue;
+            ASSERT_TRUE(item(plate) && item(words)) << plate;
+            EXPECT_TRUE(testsupport::windowRect(item(plate)).contains(testsupport::windowRect(item(words))))
+                << words;
+            EXPECT_TRUE(
+                QRectF(QPointF(0, 0), QSizeF(window->size())).contains(testsupport::windowRect(item(plate))))
+                << plate;
+        }
+        // (The slots' square boxes meet at the corners; their discs do not.)
+        for (const char *plate : {"titlePlate", "costPlate"})
+            for (int slot = 0; slot < 12; ++slot)
+                for (const QString &fault :
+                     testsupport::overlapFaults(window, {plate, QStringLiteral("slot %1").arg(slot)}))
+                    ADD_FAILURE() << fault.toStdString();
         screenshot(QStringLiteral("wheel-%1").arg(s.name));
     }
     // A drawn prize: the chip runs and comes to rest on the slot with its burst.

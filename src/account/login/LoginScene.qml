@@ -60,8 +60,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             y: scene.centreY(logoCoTuong, scene.element ? scene.element.logoCoTuong.position.y : 560)
             title: "CỜ TƯỚNG"
-            pieceText: "Tướng"
-            pieceColor: "#b3261e"
+            piece: "kingRed"
             titleColor: "#f5c542"
         }
 
@@ -71,8 +70,7 @@ Item {
             anchors.horizontalCenter: parent.horizontalCenter
             y: scene.centreY(logoCoUp, scene.element ? scene.element.logoCoUp.position.y : 300)
             title: "CỜ ÚP"
-            pieceText: "?"
-            pieceColor: "#2f5d3a"
+            piece: "xanh-8"
             titleColor: "#f6e7c8"
         }
 
@@ -283,39 +281,22 @@ Item {
         }
     }
 
+    // A game's name beside one of our pieces: the red general for CỜ TƯỚNG, a face-down piece for
+    // CỜ ÚP (art, not a word in a disc, so no shape shrinks a word below what reads).
     component GameLogo: Row {
         property string title
-        property string pieceText
-        property color pieceColor
+        property string piece
         property color titleColor
 
         spacing: 40
 
-        Rectangle {
+        Image {
+            objectName: "logoPiece"
             anchors.verticalCenter: parent.verticalCenter
             width: 170
             height: 170
-            radius: 85
-            color: "#f3dfb4"
-            border.width: 10
-            border.color: pieceColor
-            Rectangle {
-                anchors.centerIn: parent
-                width: 130
-                height: 130
-                radius: 65
-                color: "transparent"
-                border.width: 4
-                border.color: pieceColor
-            }
-            Text {
-                anchors.centerIn: parent
-                text: pieceText
-                color: pieceColor
-                font.family: "DejaVu Sans"
-                font.pixelSize: pieceText.length > 1 ? 38 : 72
-                font.bold: true
-            }
+            source: "qrc:/assets/quanco/" + piece + ".svg"
+            sourceSize: Qt.size(width, height)
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

@@ -33,8 +33,10 @@ Rectangle {
         font.bold: true
     }
 
+    // A gap after the points: a long figure fitted to its box must not run into the gold.
     Column {
         anchors.left: points.right
+        anchors.leftMargin: Theme.gap
         anchors.right: pay.left
         anchors.rightMargin: Theme.gap
         anchors.verticalCenter: parent.verticalCenter

@@ -291,8 +291,11 @@ Item {
                         Grid {
                             id: themes
                             width: parent.width
-                            // Cards at most about 360 units wide, so a landscape window shows a whole card.
-                            columns: Math.max(shop.wide ? 4 : 3, Math.floor(vang.width / 360))
+                            // Cards at most about 360 units wide, so a landscape window shows a whole card;
+                            // fewer where the type's floor is high (a narrow window) and a card would be
+                            // too narrow for a theme's name at that floor ("Đá Hoa Cương").
+                            readonly property int roomy: Math.floor((width + Theme.gap) / (9 * Theme.leastFont + Theme.gap))
+                            columns: Math.max(2, Math.min(Math.max(shop.wide ? 4 : 3, Math.floor(vang.width / 360)), roomy))
                             spacing: Theme.gap
                             Repeater {
                                 model: shop.element ? shop.element.listTableContentObject.items : null

@@ -85,7 +85,13 @@ Rectangle {
             radius: Theme.buttonRadius
             color: Theme.gold
             Text {
+                objectName: "chosenText"
                 anchors.centerIn: parent
+                // Within the card however narrow: the mark runs as wide as the rent button.
+                width: parent.width - Theme.gap
+                horizontalAlignment: Text.AlignHCenter
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: Theme.leastFont
                 text: "✓ ĐANG DÙNG"
                 color: Theme.textDark
                 font.family: Theme.fontFamily

@@ -15,21 +15,37 @@ Item {
     MouseArea { anchors.fill: parent }
     Rectangle { anchors.fill: parent; color: Theme.scrim }
 
-    Text {
+    // The title and what the next spins cost, each on a plate of its own so the lobby underneath
+    // (a banner's own big words) does not show through.
+    Rectangle {
+        objectName: "titlePlate"
         anchors.bottom: wheel.top
-        anchors.bottomMargin: Theme.margin * 1.5
+        anchors.bottomMargin: Theme.margin
         anchors.horizontalCenter: parent.horizontalCenter
-        text: "VÒNG QUAY MAY MẮN"
-        color: Theme.gold
-        style: Text.Outline
-        styleColor: Theme.woodBottom
-        font.family: Theme.fontFamily
-        font.pixelSize: Theme.fontTitle
-        font.bold: true
+        width: Math.min(parent.width - 2 * Theme.margin, title.implicitWidth + 2 * Theme.margin)
+        height: title.implicitHeight + Theme.gap
+        radius: Theme.panelRadius / 2
+        color: Theme.woodBottom
+        border.color: Theme.panelBorder
+        border.width: 3
+
+        Text {
+            id: title
+            objectName: "title"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, parent.parent.width - 4 * Theme.margin)
+            text: "VÒNG QUAY MAY MẮN"
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            color: Theme.gold
+            font.family: Theme.fontFamily
+            font.pixelSize: Theme.fontTitle
+            font.bold: true
+        }
     }
 
-    // What the next spins cost, on a plate of its own so the lobby underneath does not show through.
     Rectangle {
+        objectName: "costPlate"
         anchors.top: wheel.bottom
         anchors.topMargin: Theme.gap
         anchors.horizontalCenter: parent.horizontalCenter
