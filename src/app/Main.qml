@@ -61,6 +61,16 @@ Window {
         }
     }
 
+    // The match screen's view compiled ahead, off the way of the first frames, and kept: the first
+    // match of the run then makes its screen from types already loaded, as every later one does.
+    property var matchScreenAhead: null
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: window.matchScreenAhead = Qt.createComponent("qrc:/Pavonex/match/PlayChessScene.qml",
+                                                                  Component.Asynchronous)
+    }
+
     // Above everything: the log overlay that the ten-tap gesture opens.
     DebugConsoleOverlay {
         debugConsole: window.debugConsole

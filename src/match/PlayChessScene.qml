@@ -417,47 +417,56 @@ Item {
         objectName: "loading"
         anchors.fill: parent
         visible: scene.element ? scene.element.loading.active : false
-        MouseArea { anchors.fill: parent }
-        Rectangle { anchors.fill: parent; color: Theme.scrim }
-        Column {
-            anchors.centerIn: parent
-            spacing: 48
-            // Four pieces chasing each other round a square, moved by the screen's FindGame.
-            Item {
-                id: findGame
-                objectName: "findGame"
-                property var element: scene.element ? scene.element.findGameAnimation : null
-                anchors.horizontalCenter: parent.horizontalCenter
-                width: 300
-                height: 300
-                Repeater {
-                    model: findGame.element ? [findGame.element.img1, findGame.element.img2,
-                                               findGame.element.img3, findGame.element.img4] : []
-                    delegate: Image {
-                        required property var modelData
-                        required property int index
-                        objectName: "img" + (index + 1)
-                        width: 110
-                        height: 110
-                        x: findGame.width / 2 + modelData.position.x - width / 2
-                        y: findGame.height / 2 - modelData.position.y - height / 2
-                        source: "qrc:/assets/" + modelData.source + ".svg"
-                        sourceSize: Qt.size(width, height)
+        // Made on its first show: a match started from the lobby's push never searches here.
+        property bool used: false
+        onVisibleChanged: if (visible) used = true
+        Loader {
+            anchors.fill: parent
+            active: parent.used || parent.visible
+            sourceComponent: Item {
+                MouseArea { anchors.fill: parent }
+                Rectangle { anchors.fill: parent; color: Theme.scrim }
+                Column {
+                    anchors.centerIn: parent
+                    spacing: 48
+                    // Four pieces chasing each other round a square, moved by the screen's FindGame.
+                    Item {
+                        id: findGame
+                        objectName: "findGame"
+                        property var element: scene.element ? scene.element.findGameAnimation : null
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 300
+                        height: 300
+                        Repeater {
+                            model: findGame.element ? [findGame.element.img1, findGame.element.img2,
+                                                       findGame.element.img3, findGame.element.img4] : []
+                            delegate: Image {
+                                required property var modelData
+                                required property int index
+                                objectName: "img" + (index + 1)
+                                width: 110
+                                height: 110
+                                x: findGame.width / 2 + modelData.position.x - width / 2
+                                y: findGame.height / 2 - modelData.position.y - height / 2
+                                source: "image://art/" + modelData.source + ".svg"
+                                sourceSize: Qt.size(width, height)
+                            }
+                        }
+                    }
+                    Text {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        text: "Đang tìm đối thủ…"
+                        color: Theme.textLight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontHeading
+                    }
+                    ElementButton {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        element: scene.element ? scene.element.btnCancelSearch : null
+                        label: "HỦY"
+                        fillColor: Theme.buttonQuiet
                     }
                 }
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                text: "Đang tìm đối thủ…"
-                color: Theme.textLight
-                font.family: Theme.fontFamily
-                font.pixelSize: Theme.fontHeading
-            }
-            ElementButton {
-                anchors.horizontalCenter: parent.horizontalCenter
-                element: scene.element ? scene.element.btnCancelSearch : null
-                label: "HỦY"
-                fillColor: Theme.buttonQuiet
             }
         }
     }

@@ -41,8 +41,14 @@ Item {
         ? describer.describe(element, element.chessItem.active, element.chessItem.chess.source, element.gridState,
                              describer.marks.premoveFrom, describer.marks.premoveTo + describer.marks.confirmAt)
         : ""
-    Accessible.role: Accessible.Cell
-    Accessible.name: spokenName
+    // The cell becomes a screen reader's cell the first time it is named, and stays one: a board
+    // built while nobody listens makes no accessibility objects for its 90 cells.
+    function nameForReader() {
+        cell.Accessible.role = Accessible.Cell
+        cell.Accessible.name = Qt.binding(() => cell.spokenName)
+    }
+    onNamedChanged: if (named) nameForReader()
+    Component.onCompleted: if (named) nameForReader()
 
     // A mark over the whole cell. Most cells never show most marks, so a mark's picture is
     // loaded the first time it shows and kept from then on.

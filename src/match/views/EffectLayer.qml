@@ -46,7 +46,9 @@ Item {
                         anchors.centerIn: parent
                         width: Math.min(parent.width * 0.9, 1000)
                         height: width / 3
-                        source: effectLayer.windowScale > 0 ? "qrc:/assets/effects/" + effect.modelData + ".svg" : ""
+                        // From the run's rasterised art: every match opens with the start banner,
+                        // drawn once at a window size rather than once per match.
+                        source: effectLayer.windowScale > 0 ? "image://art/effects/" + effect.modelData + ".svg" : ""
                         sourceSize: Qt.size(Math.ceil(width * effectLayer.windowScale), Math.ceil(height * effectLayer.windowScale))
                     }
                     ParallelAnimation {

@@ -53,7 +53,8 @@ Item {
             Image {
                 objectName: "avatar"
                 anchors.fill: parent
-                source: panel.element ? "qrc:/assets/" + panel.element.avatar.source + ".svg" : ""
+                // Kept rasterised for the run: the same players' pictures open the next match too.
+                source: panel.element ? "image://art/" + panel.element.avatar.source + ".svg" : ""
                 sourceSize: Qt.size(width, height)
             }
         }
