@@ -184,31 +184,32 @@ void LevelMode::OnBack()
     loadScene(QStringLiteral("LevelScene"));
 }
 
-void LevelMode::OnBtnRetryClicked()
+// Retry and next both ask the server for a new attempt, one at a time, and wait for its answer with
+// the spinner up. The link to ask on, or null when nothing may be sent now.
+net::SignalRController *LevelMode::beginAttempt(bool next)
 {
     if (starting_)
-        return;
+        return nullptr;
     net::SignalRController *link = net::SignalRController::Instance();
     if (!link)
-        return;
+        return nullptr;
     starting_ = true;
-    nextAsked_ = false;
+    nextAsked_ = next;
     hintQuestion->setActive(false);
     spinner->setActive(true);
-    link->RetryLevel();
+    return link;
+}
+
+void LevelMode::OnBtnRetryClicked()
+{
+    if (net::SignalRController *link = beginAttempt(false))
+        link->RetryLevel();
 }
 
 void LevelMode::OnBtnNextClicked()
 {
-    if (starting_)
-        return;
-    net::SignalRController *link = net::SignalRController::Instance();
-    if (!link)
-        return;
-    starting_ = true;
-    nextAsked_ = true;
-    spinner->setActive(true);
-    link->StartLevel(net::IntegerMessageData(play_.Number + 1));
+    if (net::SignalRController *link = beginAttempt(true))
+        link->StartLevel(net::IntegerMessageData(play_.Number + 1));
 }
 
 void LevelMode::OnBtnLadderClicked()

@@ -20,6 +20,9 @@
 namespace pavonex::platform {
 class Routine;
 }
+namespace pavonex::net {
+class SignalRController;
+}
 
 namespace pavonex::levels {
 
@@ -112,6 +115,7 @@ private:
     void setMovesLeft(int moves);
     void clearHint();
     void markHint(const net::LevelHintData &hint);
+    net::SignalRController *beginAttempt(bool next);
     void onStartAnswer(const net::ServerMessage &message);
     void onHintAnswer(const net::ServerMessage &message);
     void toast(const QString &text);

@@ -7,6 +7,8 @@
 #include "services/popups/Extension.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 namespace pavonex::missions {
 
@@ -16,11 +18,33 @@ using net::ResultCode;
 namespace {
 // The lobby's general error text.
 const QString kGeneralError = QStringLiteral("Có lỗi xảy \u001d\u001dra, vui lòng thử lại sau !");
+
+// What one step of a mission's count is, by the mission's kind; a kind this client does not know
+// counts in "lần" (times), which reads right for any of them.
+QString stepWord(const std::string &kind)
+{
+    static const std::pair<std::string_view, const char16_t *> words[] = {
+        {"play_", u"ván"},           {"win_", u"ván"}, {"clear_level", u"ải"}, {"spin_wheel", u"lượt quay"},
+        {"send_emoji", u"biểu cảm"},
+    };
+    for (const auto &[prefix, word] : words)
+        if (kind.starts_with(prefix))
+            return QString::fromUtf16(word);
+    return QStringLiteral("lần");
+}
 } // namespace
 
 QString MissionTexts::Paid(std::int64_t gold)
 {
     return QStringLiteral("Bạn đã nhận được %1 HUY CHƯƠNG !").arg(format::Utils::Grouped(gold));
+}
+
+QString MissionTexts::Left(const net::DomainMission &mission)
+{
+    const std::int32_t left = std::max(1, mission.Target - std::max(0, mission.Progress));
+    return QStringLiteral("Còn %1 %2 nữa là xong nhiệm vụ !")
+        .arg(left)
+        .arg(stepWord(mission.Kind.value_or(std::string())));
 }
 
 MissionItem::MissionItem(ui::UiElement *parent)
@@ -33,7 +57,8 @@ MissionItem::MissionItem(ui::UiElement *parent)
 void MissionItem::SetMission(const net::DomainMission &mission)
 {
     m_mission = mission;
-    btnClaim->setInteractable(done() && !claimed());
+    // Not done yet still takes a tap: the panel answers it with what is left.
+    btnClaim->setInteractable(!claimed());
     emit changed();
 }
 
@@ -136,8 +161,12 @@ void MissionPopup::claim(std::int64_t missionId)
 {
     net::SignalRController *link = net::SignalRController::Instance();
     MissionItem *row = rowOf(missionId);
-    if (!link || !row || m_claiming || !row->done() || row->claimed())
+    if (!link || !row || m_claiming || row->claimed())
         return;
+    if (!row->done()) {
+        toast(MissionTexts::Left(row->mission()));
+        return;
+    }
     m_claiming = missionId;
     row->btnClaim->setInteractable(false);
     link->ClaimMission(net::IntegerMessageData(missionId));

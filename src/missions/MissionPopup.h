@@ -2,10 +2,11 @@
 
 // The daily missions panel of the lobby ("MissionPopup"), offered when the server says
 // ClientConfig.Missions: today's missions one under the other, each with its title, a progress bar,
-// the gold it pays and a claim button ("NHẬN" once done, "ĐÃ NHẬN" after). The server counts the
-// progress and pays; the panel asks for the list when it opens, redraws on every list the server
-// pushes, and sends a claim for a tapped button (once, until the answer). The balance on the info bar
-// follows the server's gold push.
+// the gold it pays and a claim button ("NHẬN", "ĐÃ NHẬN" after). The server counts the progress and
+// pays; the panel asks for the list when it opens, redraws on every list the server pushes, and sends
+// a claim for a tapped button of a mission done (once, until the answer). The button of a mission not
+// done yet is dimmed but answers a tap with what is left to do, so a player who tries it learns why
+// nothing is paid. The balance on the info bar follows the server's gold push.
 
 // Qt first: the moc, reading this header as C++17, then skips the C++20 parts of the records.
 #include <QObject>
@@ -33,6 +34,8 @@ struct MissionTexts
     static inline const QString Empty = QStringLiteral("Đang tải nhiệm vụ...");
     // "Bạn đã nhận được 1.500 HUY CHƯƠNG !"
     static QString Paid(std::int64_t gold);
+    // What a mission not done yet still asks for: "Còn 2 ván nữa là xong nhiệm vụ !"
+    static QString Left(const net::DomainMission &mission);
 };
 
 // One mission's row.

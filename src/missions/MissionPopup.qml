@@ -137,6 +137,8 @@ Item {
                         label: row.element ? row.element.claimLabel : ""
                         labelSize: Theme.fontSmall
                         fillColor: row.element && row.element.claimed ? Theme.buttonQuiet : Theme.buttonPrimary
+                        // A mission not done yet: dimmed as nothing to take, though a tap says what is left.
+                        opacity: row.element && row.element.done && element && element.interactable ? 1 : 0.5
                     }
                 }
             }

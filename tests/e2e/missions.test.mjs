@@ -49,8 +49,14 @@ test('a mission done in a bot match is claimed in the panel for its gold', async
   await press(client, 'HomeScene/btnQuest');
   await client.wait({ for: 'text', text: 'Chơi 1 ván cờ', timeout: 30 });
   await client.wait({ for: 'text', text: '0/1' });
-  assert.equal((await client.element(`${FIRST}/btnClaim`)).enabled, false);
   assert.equal(await badgeShown(client), false);
+  // Its button is dimmed, yet a tap says what is left and pays nothing.
+  const goldBefore = (await client.state()).user.gold;
+  await press(client, `${FIRST}/btnClaim`);
+  await client.wait({ for: 'text', text: 'Còn 1 ván nữa là xong nhiệm vụ !' });
+  await client.screenshot(`${process.env.PAVONEX_SCREENSHOTS ?? '/tmp'}/missions-not-done.png`);
+  assert.equal((await client.state()).user.gold, goldBefore);
+  await client.wait({ for: 'element', path: 'HomeScene/Toast', hidden: true, timeout: 10 });
   await press(client, `${PANEL}/btnClose`);
 
   await loseAMatchToABot(client);

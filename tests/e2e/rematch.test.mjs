@@ -66,6 +66,8 @@ test('a match against a server bot, its result panel, and a rematch the bot acce
   await eventually(() => shown(client, `${REMATCH}/btnRematch`), 'the rematch button on the result panel', 30000);
   assert.ok(await shown(client, `${PANEL}/btnPlayAgain`));
   assert.ok(await shown(client, `${PANEL}/btnCancel`));
+  // Both ways on cost the lowest level's stake again: said before either is tapped.
+  assert.equal((await shown(client, `${PANEL}/nextStake`))?.text, 'Mức cược ván mới: 1.000 HUY CHƯƠNG');
   await client.screenshot(join(SHOTS, 'e2e-rematch-panel.png'));
 
   await press(client, `${REMATCH}/btnRematch`);

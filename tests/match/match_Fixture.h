@@ -116,9 +116,10 @@ public:
         return qobject_cast<match::PlayChessScene *>(env.host.activeScene());
     }
 
-    // A new game found by matchmaking, on the find-a-game path.
+    // A new game found by matchmaking, on the find-a-game path, for the gold each player stakes.
     match::PlayChessScene *startMatch(bool red,
-                                      std::uint8_t gameType = std::uint8_t(net::GameTypes::CO_TUONG))
+                                      std::uint8_t gameType = std::uint8_t(net::GameTypes::CO_TUONG),
+                                      std::int64_t goldCost = 0)
     {
         state_().GameType = gameType;
         match::PlayChessScene *opened = openScene();
@@ -126,6 +127,7 @@ public:
             return nullptr;
         net::MatchmakingDoneData done;
         done.MatchInfo = matchWith(red, gameType);
+        done.MatchInfo->GoldCost = goldCost;
         notify(net::OperationCode::NOTIFY_MATCHMAKING_DONE, net::writeRecord(done));
         waitFor([&] { return scene() && scene()->matchInfo().has_value(); });
         return scene();

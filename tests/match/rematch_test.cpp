@@ -21,10 +21,10 @@ protected:
             env.controller()->ClientConfig.Rematch = true;
     }
 
-    // A match that ended in a win, with its result panel shown.
-    match::PlayChessScene *endedMatch()
+    // A match for the given stake that ended in a win, with its result panel shown.
+    match::PlayChessScene *endedMatch(std::int64_t goldCost = 3000)
     {
-        match::PlayChessScene *s = startMatch(true);
+        match::PlayChessScene *s = startMatch(true, std::uint8_t(net::GameTypes::CO_TUONG), goldCost);
         if (!s)
             return nullptr;
         net::NotifyMatchEnd end;
@@ -120,6 +120,28 @@ TEST_F(Rematch, AnOfferWaitsWithASpinnerAndEveryEndLeavesItsLine)
         EXPECT_TRUE(s->gameOverPopup->isActive());
         EXPECT_TRUE(s->gameOverPopup->btnFirst->isActive());
         EXPECT_TRUE(s->gameOverPopup->btnSecond->isActive());
+    }
+}
+
+TEST_F(Rematch, ThePanelNamesTheStakeOfTheNextMatchWhicheverWayItStarts)
+{
+    const struct
+    {
+        std::int64_t goldCost;
+        QString line; // empty: none
+    } cases[] = {
+        {3000, QStringLiteral("Mức cược ván mới: 3.000 HUY CHƯƠNG")},
+        {125000, QStringLiteral("Mức cược ván mới: 125.000 HUY CHƯƠNG")},
+        {0, QString()}, // a match for no gold costs nothing to play again
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.goldCost);
+        match::PlayChessScene *s = endedMatch(c.goldCost);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->rematch->nextStake->text(), c.line);
+        // The stake stays said while an offer waits, since play on still costs it.
+        ASSERT_TRUE(s->rematch->btnRematch->click());
+        EXPECT_EQ(s->rematch->nextStake->text(), c.line);
     }
 }
 

@@ -834,7 +834,7 @@ TEST_F(ScreenView, EveryShapeShowsTheWholeMatchReadably)
 // the panel's own buttons.
 TEST_F(ScreenView, TheRematchOnTheResultPanelReadsWholeAtEveryShape)
 {
-    const Shape shapes[] = {kShapes[0], kShapes[1], {"landscape", {960, 540}}};
+    const Shape shapes[] = {kShapes[0], kShapes[1], kEveryShape[3], kEveryShape[4]};
     const auto faultsOnThePanel = [this] {
         QStringList faults;
         for (const QString &fault : testsupport::textFaults(window))
@@ -850,7 +850,8 @@ TEST_F(ScreenView, TheRematchOnTheResultPanelReadsWholeAtEveryShape)
         SCOPED_TRACE(shape.name);
         useShape(shape.size);
         env.controller()->ClientConfig.Rematch = true;
-        match::PlayChessScene *s = startMatch(true);
+        // The highest stake: the longest line of what the next match costs.
+        match::PlayChessScene *s = startMatch(true, std::uint8_t(net::GameTypes::CO_TUONG), 125000);
         ASSERT_TRUE(s);
         advance(2);
         net::NotifyMatchEnd end;
@@ -868,9 +869,18 @@ TEST_F(ScreenView, TheRematchOnTheResultPanelReadsWholeAtEveryShape)
             for (const QString &item : items)
                 EXPECT_TRUE(onScreen(find(rematch + item)))
                     << state.toStdString() << " " << item.toStdString();
-            for (const char *button : {"btnPlayAgain", "btnCancel"})
+            for (const char *button : {"btnPlayAgain", "btnCancel", "nextStake"})
                 EXPECT_TRUE(onScreen(find(QStringLiteral("PlayChessScene/gameOverPopup/") + button)));
             EXPECT_EQ(faultsOnThePanel(), QStringList()) << state.toStdString();
+            QStringList panelItems;
+            for (const char *item : {"btnReplay", "btnPlayAgain", "btnCancel", "nextStake"})
+                panelItems << QStringLiteral("PlayChessScene/gameOverPopup/") + item;
+            for (const QString &item : items)
+                panelItems << rematch + item;
+            EXPECT_EQ(testsupport::overlapFaults(window, panelItems), QStringList()) << state.toStdString();
+            // The stake line stands inside the card, whose foot is on the screen.
+            const QRectF stake = testsupport::windowRect(find("PlayChessScene/gameOverPopup/nextStake"));
+            EXPECT_LE(stake.bottom(), window->height()) << state.toStdString();
         };
         checkShown(QStringLiteral("ready"), {QStringLiteral("btnRematch")});
 

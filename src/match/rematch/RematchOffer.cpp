@@ -3,6 +3,7 @@
 #include "net/OperationCode.h"
 #include "net/link/SignalRController.h"
 #include "net/records/RecordJson.h"
+#include "services/format/Utils.h"
 
 #include <QLoggingCategory>
 
@@ -42,6 +43,13 @@ std::optional<net::NotifyRematchData> noticeOf(const net::ServerMessage &message
 
 const QString kWaiting = QStringLiteral("Đang chờ đối thủ…");
 
+QString stakeLine(const std::optional<net::DomainMatch> &match)
+{
+    if (!match || match->GoldCost <= 0)
+        return {};
+    return QStringLiteral("Mức cược ván mới: %1 HUY CHƯƠNG").arg(format::Utils::Grouped(match->GoldCost));
+}
+
 } // namespace
 
 RematchOffer::RematchOffer(ui::UiElement *panel,
@@ -51,6 +59,7 @@ RematchOffer::RematchOffer(ui::UiElement *panel,
       btnAcceptRematch(new ui::ButtonElement(this, QStringLiteral("btnAcceptRematch"))),
       btnRefuseRematch(new ui::ButtonElement(this, QStringLiteral("btnRefuseRematch"))),
       status(new ui::TextElement(this, QStringLiteral("status"))),
+      nextStake(new ui::TextElement(this, QStringLiteral("nextStake"))),
       waiting(new feedback::RotateForever(this, QStringLiteral("waiting"))),
       matchOnScreen_(std::move(matchOnScreen))
 {
@@ -91,7 +100,9 @@ std::int64_t RematchOffer::endedMatchId() const
 void RematchOffer::panelShown(bool shown)
 {
     if (shown) {
-        matchId_ = endedMatchId();
+        const std::optional<net::DomainMatch> ended = matchOnScreen_ ? matchOnScreen_() : std::nullopt;
+        matchId_ = ended ? ended->Id : 0;
+        nextStake->setText(stakeLine(ended));
         offeredByMe_ = false;
         told_ = false;
         if (offer_ && offer_->MatchId == matchId_)

@@ -7,6 +7,9 @@
 // match ("NOTIFY_MATCHMAKING_DONE") and the screen starts it. Leaving the panel any other way tells
 // the server ("CANCEL_REMATCH"), which ends an offer either way. Against a server without the
 // feature (ClientConfig.Rematch off) the button says so and sends nothing.
+// Both ways on from the panel, the rematch and play on, start a match at the stake of the one that
+// ended: the panel names that stake under its buttons before either is tapped, and says nothing
+// after a match played for no gold.
 
 // Qt's headers first: moc fails to parse the standard library's <concepts> when it comes first.
 #include "platform/ui/Elements.h"
@@ -28,6 +31,7 @@ class RematchOffer : public ui::UiElement
     Q_PROPERTY(pavonex::ui::ButtonElement *btnAcceptRematch MEMBER btnAcceptRematch CONSTANT)
     Q_PROPERTY(pavonex::ui::ButtonElement *btnRefuseRematch MEMBER btnRefuseRematch CONSTANT)
     Q_PROPERTY(pavonex::ui::TextElement *status MEMBER status CONSTANT)
+    Q_PROPERTY(pavonex::ui::TextElement *nextStake MEMBER nextStake CONSTANT)
     Q_PROPERTY(pavonex::feedback::RotateForever *waiting MEMBER waiting CONSTANT)
 public:
     enum class Phase {
@@ -52,6 +56,7 @@ public:
     ui::ButtonElement *const btnAcceptRematch;
     ui::ButtonElement *const btnRefuseRematch;
     ui::TextElement *const status;
+    ui::TextElement *const nextStake; // "Mức cược ván mới: 1.000 HUY CHƯƠNG", or empty
     feedback::RotateForever *const waiting;
 
 private:

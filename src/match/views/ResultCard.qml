@@ -156,6 +156,23 @@ Item {
                             fillColor: card.secondColor
                         }
                     }
+                    // What the next match costs, rematch or play on, before either is tapped (the
+                    // gold pill above is the match that ended).
+                    Text {
+                        objectName: "nextStake"
+                        readonly property var element: card.rematch ? card.rematch.nextStake : null
+                        width: parent.width
+                        visible: text !== "" && card.rematch !== null && card.rematch.active
+                        horizontalAlignment: Text.AlignHCenter
+                        wrapMode: Text.Wrap
+                        // Where the card is narrow the line breaks before the amount, which stays
+                        // with its unit.
+                        text: Theme.keepNames(element ? element.text : "").replace(/(\d) /g, "$1\u00a0")
+                        color: Theme.textDarkMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: Theme.fontCaption
+                        font.bold: true
+                    }
                 }
             }
         }
