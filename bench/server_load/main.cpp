@@ -12,6 +12,7 @@
 
 #include "bench/support/SpinUntil.h"
 #include "server/game/GameServer.h"
+#include "server/hub/HopTimes.h"
 #include "server/match/MatchService.h"
 #include "server/missions/MissionsModule.h"
 
@@ -56,6 +57,7 @@ struct Settings
     QString serverProgram;
     bool inProcess = false;
     bool missions = true;
+    bool hopTimes = false;
 };
 
 // utime + stime of a process, in seconds (fields 14 and 15 of /proc/PID/stat).
@@ -130,7 +132,11 @@ std::optional<Settings> parse(const QCoreApplication &app)
                                        QStringLiteral("Run the game server inside this program."));
     const QCommandLineOption noMissions(QStringLiteral("no-missions"),
                                         QStringLiteral("A server without the daily missions."));
-    parser.addOptions({bots, seconds, think, perProcess, game, bot, server, inProcess, noMissions});
+    const QCommandLineOption hopTimes(
+        QStringLiteral("hop-times"),
+        QStringLiteral("Where the requests' time went inside the server, by hop (a server that has "
+                       "--hop-times)."));
+    parser.addOptions({bots, seconds, think, perProcess, game, bot, server, inProcess, noMissions, hopTimes});
     parser.process(app);
     Settings s;
     bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
@@ -149,6 +155,7 @@ std::optional<Settings> parse(const QCoreApplication &app)
     s.serverProgram = QDir::cleanPath(parser.value(server));
     s.inProcess = parser.isSet(inProcess);
     s.missions = !parser.isSet(noMissions);
+    s.hopTimes = parser.isSet(hopTimes);
     return s;
 }
 
@@ -203,6 +210,8 @@ int main(int argc, char *argv[])
         options.hub.maxConnectionsPerAddress = std::size_t(settings->bots) + 100;
         options.storageWritesPerAddress.burst = newGuestsInARow(*settings);
         inProcess = std::make_unique<pavonex::server::GameServer>(options);
+        if (settings->hopTimes)
+            options.hub.hopTimes = std::make_shared<pavonex::server::HopTimes>();
         pavonex::server::MatchServiceOptions matchOptions;
         matchOptions.botJoinAfter = 0ms; // players meet each other only
         inProcess->addModule(std::make_unique<pavonex::server::MatchModule>(matchOptions));
@@ -230,6 +239,8 @@ int main(int argc, char *argv[])
                               QString::number(newGuestsInARow(*settings))};
         if (!settings->missions)
             arguments << QStringLiteral("--no-missions");
+        if (settings->hopTimes)
+            arguments << QStringLiteral("--hop-times");
         external->process.start(settings->serverProgram, arguments);
         static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
         QByteArray said;
@@ -304,7 +315,7 @@ int main(int argc, char *argv[])
     std::int64_t matches = 0, moves = 0, errors = 0, lost = 0, duplicated = 0, logins = 0;
     int reporting = 0, failed = 0;
     std::map<QString, std::int64_t> ends;
-    std::vector<std::int64_t> latency;
+    std::vector<std::int64_t> latency, search, thinkLate;
     std::vector<QString> errorTexts;
     for (auto &p : players) {
         const QList<QByteArray> lines = p->readAllStandardOutput().trimmed().split('\n');
@@ -326,16 +337,25 @@ int main(int argc, char *argv[])
             ends[it.key()] += it.value().toInteger();
         for (const QJsonValue v : o.value(QStringLiteral("latency_us")).toArray())
             latency.push_back(v.toInteger());
+        for (const QJsonValue v : o.value(QStringLiteral("search_us")).toArray())
+            search.push_back(v.toInteger());
+        for (const QJsonValue v : o.value(QStringLiteral("think_late_us")).toArray())
+            thinkLate.push_back(v.toInteger());
         for (const QJsonValue v : o.value(QStringLiteral("error_texts")).toArray())
             if (errorTexts.size() < 5)
                 errorTexts.push_back(v.toString());
     }
-    std::sort(latency.begin(), latency.end());
+    for (auto *values : {&latency, &search, &thinkLate})
+        std::sort(values->begin(), values->end());
 
+    std::string hops;
     if (external) {
         external->process.terminate();
         if (!external->process.waitForFinished(5000))
             external->process.kill();
+        hops = external->process.readAllStandardOutput().toStdString();
+    } else if (inProcess && inProcess->hub().options().hopTimes) {
+        hops = inProcess->hub().options().hopTimes->report();
     }
 
     std::printf("server_load: %d players in %d processes, %s, think %d ms, %.1f s, server %s\n",
@@ -352,6 +372,17 @@ int main(int argc, char *argv[])
         100.0 * cpuUsed / elapsed, 100.0 * waited / elapsed, peakRss);
     std::printf("  players' CPU %.1f cores of the machine's %ld\n", playersCpu / elapsed,
                 sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "  players' own time: search p50 %.2f ms, p99 %.2f ms; pause before a move late by p50 %.2f ms, "
+        "p99 %.2f ms\n",
+        percentile(search, 0.50), percentile(search, 0.99), percentile(thinkLate, 0.50),
+        percentile(thinkLate, 0.99));
+    if (settings->hopTimes) {
+        std::printf("  inside the server, by request:\n");
+        for (const QByteArray &line : QByteArray::fromStdString(hops).split('\n'))
+            if (line.startsWith("hop "))
+                std::printf("    %s\n", line.mid(4).constData());
+    }
     std::printf("  ends:");
     for (const auto &[type, count] : ends)
         std::printf(" %s %lld", qPrintable(type), (long long)count);

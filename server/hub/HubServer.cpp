@@ -1,5 +1,7 @@
 #include "server/hub/HubServer.h"
 
+#include "server/hub/HopTimes.h"
+
 #include "platform/hub/HubProtocol.h"
 #include "platform/hub/WebSocketFrames.h"
 
@@ -371,6 +373,10 @@ private:
         else
             m_wire.clear();
         m_socket->flush();
+        if (m_timedStamps) {
+            m_server->m_options.hopTimes->record(m_timedOperation, *m_timedStamps, Clock::now());
+            m_timedStamps.reset();
+        }
         accountQueued();
     }
 
@@ -478,6 +484,13 @@ private:
 public:
     // The hub's thread has handled the last request, and queued what it answered at once: the
     // queue now tells whether this connection may be read on.
+    // The request's answer is timed when it is written (with what else goes in that write).
+    void timeAnswer(const std::string &operation, const HopTimes::Stamps &stamps)
+    {
+        m_timedOperation = operation;
+        m_timedStamps = stamps;
+    }
+
     void requestHandled()
     {
         m_awaitingHub = false;
@@ -742,8 +755,9 @@ private:
             // One request at a time is with the hub's thread, so that back-pressure acts at the
             // request whose answer takes the queue over its limit, as if it were answered here.
             m_awaitingHub = true;
-            m_gate->post([link = m_link, argument = message.arguments.front(), id = message.invocationId](
-                             HubServer &hub) { hub.dispatchRequest(link, argument, id); });
+            m_gate->post(
+                [link = m_link, argument = message.arguments.front(), id = message.invocationId,
+                 readAt = Clock::now()](HubServer &hub) { hub.dispatchRequest(link, argument, id, readAt); });
             return;
         }
         qCWarning(lcServerHub).noquote()
@@ -835,6 +849,8 @@ private:
     std::string m_outgoing;    // records waiting for this pass's frame
     std::string m_wire;        // frames on their way to the socket
     bool m_flushQueued = false;
+    std::string m_timedOperation; // the request whose answer the next write times
+    std::optional<HopTimes::Stamps> m_timedStamps;
     QTimer m_handshakeTimer, m_keepAliveTimer, m_timeoutTimer, m_closeTimer;
     Clock::time_point m_lastSent, m_lastReceived;
     bool m_clean = false;
@@ -1544,8 +1560,9 @@ void HubServer::forgetLink(const LinkPtr &link, bool clean, const QString &detai
 }
 
 void HubServer::dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
-                                std::optional<std::string> invocationId)
+                                std::optional<std::string> invocationId, Clock::time_point readAt)
 {
+    HopTimes::Stamps stamps{readAt, Clock::now(), {}};
     // What the handler answers at once goes with the word that the session may read on: one
     // wake-up of its thread, not two.
     {
@@ -1553,9 +1570,16 @@ void HubServer::dispatchRequest(const LinkPtr &link, const std::string &argument
         link->flushPosted = true;
     }
     const auto handled = qScopeGuard([&] {
-        link->io->run([link] {
+        std::optional<std::pair<std::string, HopTimes::Stamps>> timed;
+        if (m_options.hopTimes) {
+            stamps.handlerEnd = Clock::now();
+            timed.emplace(HopTimes::operationOf(argumentJson), stamps);
+        }
+        link->io->run([link, timed = std::move(timed)] {
             if (!link->session)
                 return;
+            if (timed)
+                link->session->timeAnswer(timed->first, timed->second);
             link->session->takeOutbox();
             link->session->requestHandled();
         });

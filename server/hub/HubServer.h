@@ -31,6 +31,8 @@ class MessageParser;
 
 namespace pavonex::server {
 
+class HopTimes;
+
 // Every timing and limit of the hub, so tests can shrink them.
 struct HubServerOptions
 {
@@ -68,6 +70,8 @@ struct HubServerOptions
     // each with its own event loop (0: one per core but the hub's own); requests, answers and
     // pushes stay on the hub's thread.
     int ioThreads = 0;
+    // When set, each request's time from its read to its answer's write is counted here by hop.
+    std::shared_ptr<HopTimes> hopTimes;
 };
 
 class HubServer : public QObject
@@ -175,6 +179,7 @@ private:
         std::size_t connections = 0; // open TCP connections
     };
     using LinkPtr = std::shared_ptr<Link>;
+    using Clock = std::chrono::steady_clock;
 
     void onNewTcpConnection();
     // An upgrade answered with 101: the socket becomes a session.
@@ -187,7 +192,7 @@ private:
     bool sendInvocation(const QString &connectionId, std::string_view target, std::string_view jsonObject);
     // Reports of the sessions, on the hub's thread.
     void dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
-                         std::optional<std::string> invocationId);
+                         std::optional<std::string> invocationId, Clock::time_point readAt);
     void sessionOpened(const LinkPtr &link);
     void sessionEnded(const LinkPtr &link, bool clean, const QString &detail);
     // The end as the hub sees it, once per connection: connectionClosed when it was open.
