@@ -58,6 +58,7 @@ struct Settings
     bool inProcess = false;
     bool missions = true;
     bool hopTimes = false;
+    int searchDepth = 2;
 };
 
 // utime + stime of a process, in seconds (fields 14 and 15 of /proc/PID/stat).
@@ -136,18 +137,23 @@ std::optional<Settings> parse(const QCoreApplication &app)
         QStringLiteral("hop-times"),
         QStringLiteral("Where the requests' time went inside the server, by hop (a server that has "
                        "--hop-times)."));
-    parser.addOptions({bots, seconds, think, perProcess, game, bot, server, inProcess, noMissions, hopTimes});
+    const QCommandLineOption depth(
+        QStringLiteral("depth"), QStringLiteral("The players' search depth (a lighter load generator at 1)."),
+        QStringLiteral("N"), QStringLiteral("2"));
+    parser.addOptions(
+        {bots, seconds, think, perProcess, game, bot, server, inProcess, noMissions, hopTimes, depth});
     parser.process(app);
     Settings s;
-    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false, ok5 = false;
     s.bots = parser.value(bots).toInt(&ok1);
     s.seconds = parser.value(seconds).toInt(&ok2);
     s.thinkMs = parser.value(think).toInt(&ok3);
     s.clientsPerProcess = parser.value(perProcess).toInt(&ok4);
-    if (!ok1 || !ok2 || !ok3 || !ok4 || s.bots < 2 || s.bots > 4000 || s.seconds < 1 || s.seconds > 3600 ||
-        s.thinkMs < 0 || s.clientsPerProcess < 1) {
+    s.searchDepth = parser.value(depth).toInt(&ok5);
+    if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || s.searchDepth < 1 || s.searchDepth > 4 || s.bots < 2 ||
+        s.bots > 4000 || s.seconds < 1 || s.seconds > 3600 || s.thinkMs < 0 || s.clientsPerProcess < 1) {
         std::cerr << "bench_server_load: --bots 2..4000, --seconds 1..3600, --think-ms >= 0, "
-                     "--clients-per-process >= 1\n";
+                     "--clients-per-process >= 1, --depth 1..4\n";
         return std::nullopt;
     }
     s.game = parser.value(game);
@@ -281,13 +287,14 @@ int main(int argc, char *argv[])
         process->setStandardInputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
         QObject::connect(process.get(), &QProcess::finished, [&running] { --running; });
-        process->start(settings->botProgram, {QStringLiteral("--hub"), hubUrl, QStringLiteral("--matches"),
-                                              QStringLiteral("1000000"), QStringLiteral("--game"),
-                                              settings->game, QStringLiteral("--think-ms"),
-                                              QString::number(settings->thinkMs), QStringLiteral("--seconds"),
-                                              QString::number(settings->seconds), QStringLiteral("--seed"),
-                                              QString::number(1000 + i * 131), QStringLiteral("--clients"),
-                                              QString::number(clients), QStringLiteral("--stats-json")});
+        process->start(settings->botProgram,
+                       {QStringLiteral("--hub"), hubUrl, QStringLiteral("--matches"),
+                        QStringLiteral("1000000"), QStringLiteral("--game"), settings->game,
+                        QStringLiteral("--think-ms"), QString::number(settings->thinkMs),
+                        QStringLiteral("--seconds"), QString::number(settings->seconds),
+                        QStringLiteral("--seed"), QString::number(1000 + i * 131),
+                        QStringLiteral("--clients"), QString::number(clients), QStringLiteral("--depth"),
+                        QString::number(settings->searchDepth), QStringLiteral("--stats-json")});
         ++running;
         players.push_back(std::move(process));
     }

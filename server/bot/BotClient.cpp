@@ -412,8 +412,10 @@ void BotClient::onClock()
         if (m_match && m_match->info.Id == matchId && m_match->turn == turn && m_phase == Phase::Playing)
             chooseAndMove();
     };
+    // A precise pause: coarse timers of many bots in one process are lined up to fire in one pass,
+    // and their moves then leave in bursts that queue behind each other.
     if (m_options.thinkTime > std::chrono::milliseconds(0))
-        QTimer::singleShot(m_options.thinkTime, this, go);
+        QTimer::singleShot(m_options.thinkTime, Qt::PreciseTimer, this, go);
     else
         QTimer::singleShot(0, this, go);
 }

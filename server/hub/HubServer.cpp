@@ -139,24 +139,32 @@ struct HubServer::QueueBook
     }
 };
 
-// Reports from the I/O threads to the hub's thread, dropped once the hub is going.
+// Reports from the I/O threads to the hub's thread, dropped once the hub is going. They wait in one
+// queue that the hub's thread empties in one go: one wake-up for a burst, and one batch of them.
 struct HubServer::Gate
 {
     std::mutex lock;
     HubServer *hub = nullptr;
+    std::vector<std::function<void(HubServer &)>> reports;
+    bool wakePosted = false;
 
     template <typename Report>
     void post(Report report)
     {
         const std::lock_guard guard(lock);
-        if (hub)
-            QMetaObject::invokeMethod(
-                hub, [hub = hub, report = std::move(report)]() mutable { report(*hub); },
-                Qt::QueuedConnection);
+        if (!hub)
+            return;
+        reports.emplace_back(std::move(report));
+        if (std::exchange(wakePosted, true))
+            return;
+        QMetaObject::invokeMethod(
+            hub, [hub = hub] { hub->takeReports(); }, Qt::QueuedConnection);
     }
 };
 
-// One event loop on a thread of its own, for the sessions given to it.
+// One event loop on a thread of its own, for the sessions given to it. Work from the hub's thread
+// waits in a queue emptied in one go; while the hub holds it (its batch of requests is not
+// committed yet), the work given since waits for the release.
 class HubServer::IoThread
 {
 public:
@@ -181,22 +189,55 @@ public:
     }
 
     QObject *context() const { return m_context; }
-    template <typename Work>
-    void run(Work work)
+    // link: the connection the work answers; it is dropped instead when its batch is not kept.
+    void run(std::function<void()> work, std::shared_ptr<Link> link = {})
     {
-        QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+        bool wake = false;
+        {
+            const std::lock_guard guard(m_lock);
+            m_work.push_back({std::move(work), std::move(link)});
+            wake = !m_holding && !std::exchange(m_wakePosted, true);
+        }
+        if (wake)
+            postWake();
     }
+    void hold()
+    {
+        const std::lock_guard guard(m_lock);
+        m_holding = true;
+        m_heldFrom = m_work.size();
+    }
+    // kept false: the batch's commit failed, and what it answered must not reach its clients.
+    void release(bool kept);
+
     // On this thread: a session's records go out at the end of this pass, with the others'.
     void queueFlush(Session *session);
 
     hub::MessageParser parser; // used on this thread only
 
 private:
+    struct Work
+    {
+        std::function<void()> run;
+        std::shared_ptr<Link> link;
+    };
+
+    void postWake()
+    {
+        QMetaObject::invokeMethod(
+            m_context, [this] { takeWork(); }, Qt::QueuedConnection);
+    }
+    void takeWork();
     void flushQueued();
 
     QThread m_thread;
     QObject *m_context;
     std::vector<QPointer<Session>> m_flushes;
+    std::mutex m_lock;
+    std::vector<Work> m_work;
+    bool m_wakePosted = false;
+    bool m_holding = false;
+    std::size_t m_heldFrom = 0; // the work before this index is not held
 };
 
 // One connection as both threads know it.
@@ -1123,6 +1164,46 @@ void HubServer::Completion::sendError(std::string_view message)
 // ---------------------------------------------------------------------------------------------
 // The I/O threads
 
+void HubServer::IoThread::release(bool kept)
+{
+    bool wake = false;
+    {
+        const std::lock_guard guard(m_lock);
+        m_holding = false;
+        if (!kept)
+            for (std::size_t i = m_heldFrom; i < m_work.size(); ++i)
+                if (const std::shared_ptr<Link> link = m_work[i].link)
+                    m_work[i].run = [link] {
+                        if (link->session)
+                            link->session->abort(QStringLiteral("its answers were not stored"));
+                    };
+        m_heldFrom = 0;
+        wake = !m_work.empty() && !std::exchange(m_wakePosted, true);
+    }
+    if (wake)
+        postWake();
+}
+
+void HubServer::IoThread::takeWork()
+{
+    std::vector<Work> due;
+    {
+        const std::lock_guard guard(m_lock);
+        m_wakePosted = false;
+        if (m_holding) {
+            // Only what was given before the hold began.
+            due.assign(std::make_move_iterator(m_work.begin()),
+                       std::make_move_iterator(m_work.begin() + std::ptrdiff_t(m_heldFrom)));
+            m_work.erase(m_work.begin(), m_work.begin() + std::ptrdiff_t(m_heldFrom));
+            m_heldFrom = 0;
+        } else {
+            due.swap(m_work);
+        }
+    }
+    for (Work &work : due)
+        work.run();
+}
+
 void HubServer::IoThread::queueFlush(Session *session)
 {
     m_flushes.push_back(session);
@@ -1149,15 +1230,17 @@ void HubServer::Link::post(const std::shared_ptr<Link> &link, std::string_view r
         if (std::exchange(link->flushPosted, true))
             return;
     }
-    link->io->run([link] {
-        if (link->session) {
-            link->session->takeOutbox();
-        } else {
-            const std::lock_guard guard(link->lock);
-            link->outbox.clear();
-            link->flushPosted = false;
-        }
-    });
+    link->io->run(
+        [link] {
+            if (link->session) {
+                link->session->takeOutbox();
+            } else {
+                const std::lock_guard guard(link->lock);
+                link->outbox.clear();
+                link->flushPosted = false;
+            }
+        },
+        link);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1523,6 +1606,35 @@ void HubServer::startSession(QTcpSocket *socket, const HttpRequest &request, con
     });
 }
 
+void HubServer::takeReports()
+{
+    std::vector<std::function<void(HubServer &)>> reports;
+    {
+        const std::lock_guard guard(m_gate->lock);
+        m_gate->wakePosted = false;
+        reports.swap(m_gate->reports);
+    }
+    // What the batch answers and pushes leaves once its writes are committed, all in one commit.
+    for (const auto &io : m_io)
+        io->hold();
+    if (m_batchBegin)
+        m_batchBegin();
+    bool kept = false;
+    const auto release = qScopeGuard([&] {
+        for (const auto &io : m_io)
+            io->release(kept);
+    });
+    for (auto &report : reports)
+        report(*this);
+    kept = m_batchCommit ? m_batchCommit() : true;
+}
+
+void HubServer::setRequestBatch(std::function<void()> begin, std::function<bool()> commit)
+{
+    m_batchBegin = std::move(begin);
+    m_batchCommit = std::move(commit);
+}
+
 void HubServer::sessionOpened(const LinkPtr &link)
 {
     if (link->phase != Link::Phase::Upgraded)
@@ -1575,14 +1687,16 @@ void HubServer::dispatchRequest(const LinkPtr &link, const std::string &argument
             stamps.handlerEnd = Clock::now();
             timed.emplace(HopTimes::operationOf(argumentJson), stamps);
         }
-        link->io->run([link, timed = std::move(timed)] {
-            if (!link->session)
-                return;
-            if (timed)
-                link->session->timeAnswer(timed->first, timed->second);
-            link->session->takeOutbox();
-            link->session->requestHandled();
-        });
+        link->io->run(
+            [link, timed = std::move(timed)] {
+                if (!link->session)
+                    return;
+                if (timed)
+                    link->session->timeAnswer(timed->first, timed->second);
+                link->session->takeOutbox();
+                link->session->requestHandled();
+            },
+            link);
     });
     if (link->phase != Link::Phase::Open)
         return; // the connection is closing: nothing it asked is answered any more

@@ -138,6 +138,10 @@ public:
     const Options &options() const { return m_options; }
 
     void setRequestHandler(RequestHandler handler);
+    // The requests that arrive together are handled as one batch: begin before the first, commit
+    // after the last; what they answer and push is sent only after commit returned true (false:
+    // their connections are dropped instead, their answers unsent). For a group commit of their writes.
+    void setRequestBatch(std::function<void()> begin, std::function<bool()> commit);
     void addHttpHandler(HttpHandler handler);
     void addDeferredHttpHandler(DeferredHttpHandler handler);
 
@@ -194,6 +198,7 @@ private:
     void dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
                          std::optional<std::string> invocationId, Clock::time_point readAt);
     void sessionOpened(const LinkPtr &link);
+    void takeReports(); // the reports the I/O threads posted, as one batch
     void sessionEnded(const LinkPtr &link, bool clean, const QString &detail);
     // The end as the hub sees it, once per connection: connectionClosed when it was open.
     void forgetLink(const LinkPtr &link, bool clean, const QString &detail);
@@ -207,6 +212,8 @@ private:
     QTcpServer *m_tcp = nullptr;
     QTimer *m_tokenSweep = nullptr;
     RequestHandler m_requestHandler;
+    std::function<void()> m_batchBegin;
+    std::function<bool()> m_batchCommit;
     std::vector<DeferredHttpHandler> m_httpHandlers;
     QHash<QString, IssuedToken> m_tokens;        // by secret token
     QHash<QString, LinkPtr> m_sessions;          // by connection id, from the upgrade to the end
