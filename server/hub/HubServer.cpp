@@ -41,6 +41,8 @@ constexpr std::size_t kFlushThreshold = 64 * 1024; // queued records are sent on
 // it stops reading when this is full, so the connection pushes back on its client.
 constexpr qint64 kReadAhead = 64 * 1024;
 constexpr milliseconds kDrainCheck{20};
+// The longest a batch of requests is handled before its writes are committed and its answers sent.
+constexpr std::chrono::microseconds kBatchSpan{1000};
 // Memory is given back this long after connections that had much queued have ended.
 constexpr milliseconds kTrimDelay{500};
 constexpr std::size_t kTrimWorthy = 4 * 1024 * 1024;
@@ -1614,19 +1616,26 @@ void HubServer::takeReports()
         m_gate->wakePosted = false;
         reports.swap(m_gate->reports);
     }
-    // What the batch answers and pushes leaves once its writes are committed, all in one commit.
-    for (const auto &io : m_io)
-        io->hold();
-    if (m_batchBegin)
-        m_batchBegin();
-    bool kept = false;
-    const auto release = qScopeGuard([&] {
+    // What a batch answers and pushes leaves once its writes are committed, all in one commit. A
+    // long burst is cut into batches of about kBatchSpan, so that the first answers of it do not
+    // wait for the whole burst.
+    std::size_t next = 0;
+    while (next < reports.size()) {
         for (const auto &io : m_io)
-            io->release(kept);
-    });
-    for (auto &report : reports)
-        report(*this);
-    kept = m_batchCommit ? m_batchCommit() : true;
+            io->hold();
+        if (m_batchBegin)
+            m_batchBegin();
+        bool kept = false;
+        const auto release = qScopeGuard([&] {
+            for (const auto &io : m_io)
+                io->release(kept);
+        });
+        const auto batchEnd = Clock::now() + kBatchSpan;
+        do
+            reports[next++](*this);
+        while (next < reports.size() && Clock::now() < batchEnd);
+        kept = m_batchCommit ? m_batchCommit() : true;
+    }
 }
 
 void HubServer::setRequestBatch(std::function<void()> begin, std::function<bool()> commit)
