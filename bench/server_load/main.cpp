@@ -3,7 +3,11 @@
 // "NOTIFY_CHESS_MOVE" (p50, p99, max), the server's CPU, the time it sat runnable waiting for a core
 // (a busy machine's share of the latency, not the server's own) and peak memory from /proc, and the
 // messages that went missing or came twice, from one machine-readable line that each bot prints at
-// its end.
+// its end. The players' own share of a round trip is printed beside it: each move's search and how
+// late each pause before a move ended (many players share one event loop per process; fewer per
+// process with --clients-per-process, a lighter search with --depth 1). With --hop-times the server
+// says where each request's time went inside it (from its frame read to the handler, the handler,
+// from the handler's end to the answer's write), by operation, so a tail can be placed on a hop.
 //
 // The server is pavonex-server on port 0 with --bot-wait 0 (never a server bot); with --in-process
 // the game server with the match feature runs inside this program instead, and the CPU and memory
