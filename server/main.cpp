@@ -8,6 +8,7 @@
 #include "server/game/GameServer.h"
 #include "server/game/ServerLog.h"
 #include "server/hub/ControlSurface.h"
+#include "server/hub/HopTimes.h"
 #include "server/match/MatchControl.h"
 #include "server/rules/PerftCommand.h"
 #include "server/social/SocialControl.h"
@@ -55,6 +56,7 @@ struct ServerSettings
     QString levelsFile;      // empty: the server's own ladder
     QString missionTimeZone; // empty: no daily missions
     int ioThreads = 0;       // 0: one per core
+    bool hopTimes = false;
 };
 
 // How long a graceful stop waits for the clients to answer their Close.
@@ -176,6 +178,10 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
         QStringLiteral("io-threads"),
         QStringLiteral("Threads for the connections' reading and writing (default: one per core)."),
         QStringLiteral("N"));
+    const QCommandLineOption hopTimesOption(
+        QStringLiteral("hop-times"),
+        QStringLiteral("At the stop, print where the requests' time went inside the server (load runs)."));
+    parser.addOption(hopTimesOption);
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
                        manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
                        perAddressOption, startingGoldOption, levelsOption, missionZoneOption,
@@ -199,6 +205,7 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     }
     settings.dataDir = parser.value(dataOption);
     settings.control = parser.isSet(controlOption);
+    settings.hopTimes = parser.isSet(hopTimesOption);
     settings.manualClock = parser.isSet(manualClockOption);
     const qlonglong botWait = parser.value(botWaitOption).toLongLong(&ok);
     if (!ok || botWait < 0) {
@@ -306,6 +313,8 @@ int main(int argc, char *argv[])
     if (settings->newGuestsPerAddress > 0)
         options.storageWritesPerAddress.burst = settings->newGuestsPerAddress;
     options.hub.ioThreads = settings->ioThreads;
+    if (settings->hopTimes)
+        options.hub.hopTimes = std::make_shared<pavonex::server::HopTimes>();
     options.newUserGold = settings->startingGold;
     options.levelsFile = settings->levelsFile;
     options.missionTimeZone = settings->missionTimeZone;
@@ -354,6 +363,8 @@ int main(int argc, char *argv[])
         QCoreApplication::quit();
     });
     const int code = app.exec();
+    if (options.hub.hopTimes)
+        std::cout << options.hub.hopTimes->report() << std::flush;
     std::cerr << "pavonex-server stopped\n";
     return code;
 }

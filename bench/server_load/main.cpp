@@ -3,7 +3,11 @@
 // "NOTIFY_CHESS_MOVE" (p50, p99, max), the server's CPU, the time it sat runnable waiting for a core
 // (a busy machine's share of the latency, not the server's own) and peak memory from /proc, and the
 // messages that went missing or came twice, from one machine-readable line that each bot prints at
-// its end.
+// its end. The players' own share of a round trip is printed beside it: each move's search and how
+// late each pause before a move ended (many players share one event loop per process; fewer per
+// process with --clients-per-process, a lighter search with --depth 1). With --hop-times the server
+// says where each request's time went inside it (from its frame read to the handler, the handler,
+// from the handler's end to the answer's write), by operation, so a tail can be placed on a hop.
 //
 // The server is pavonex-server on port 0 with --bot-wait 0 (never a server bot); with --in-process
 // the game server with the match feature runs inside this program instead, and the CPU and memory
@@ -12,6 +16,7 @@
 
 #include "bench/support/SpinUntil.h"
 #include "server/game/GameServer.h"
+#include "server/hub/HopTimes.h"
 #include "server/match/MatchService.h"
 #include "server/missions/MissionsModule.h"
 
@@ -56,6 +61,8 @@ struct Settings
     QString serverProgram;
     bool inProcess = false;
     bool missions = true;
+    bool hopTimes = false;
+    int searchDepth = 2;
 };
 
 // utime + stime of a process, in seconds (fields 14 and 15 of /proc/PID/stat).
@@ -130,18 +137,27 @@ std::optional<Settings> parse(const QCoreApplication &app)
                                        QStringLiteral("Run the game server inside this program."));
     const QCommandLineOption noMissions(QStringLiteral("no-missions"),
                                         QStringLiteral("A server without the daily missions."));
-    parser.addOptions({bots, seconds, think, perProcess, game, bot, server, inProcess, noMissions});
+    const QCommandLineOption hopTimes(
+        QStringLiteral("hop-times"),
+        QStringLiteral("Where the requests' time went inside the server, by hop (a server that has "
+                       "--hop-times)."));
+    const QCommandLineOption depth(
+        QStringLiteral("depth"), QStringLiteral("The players' search depth (a lighter load generator at 1)."),
+        QStringLiteral("N"), QStringLiteral("2"));
+    parser.addOptions(
+        {bots, seconds, think, perProcess, game, bot, server, inProcess, noMissions, hopTimes, depth});
     parser.process(app);
     Settings s;
-    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false;
+    bool ok1 = false, ok2 = false, ok3 = false, ok4 = false, ok5 = false;
     s.bots = parser.value(bots).toInt(&ok1);
     s.seconds = parser.value(seconds).toInt(&ok2);
     s.thinkMs = parser.value(think).toInt(&ok3);
     s.clientsPerProcess = parser.value(perProcess).toInt(&ok4);
-    if (!ok1 || !ok2 || !ok3 || !ok4 || s.bots < 2 || s.bots > 4000 || s.seconds < 1 || s.seconds > 3600 ||
-        s.thinkMs < 0 || s.clientsPerProcess < 1) {
+    s.searchDepth = parser.value(depth).toInt(&ok5);
+    if (!ok1 || !ok2 || !ok3 || !ok4 || !ok5 || s.searchDepth < 1 || s.searchDepth > 4 || s.bots < 2 ||
+        s.bots > 4000 || s.seconds < 1 || s.seconds > 3600 || s.thinkMs < 0 || s.clientsPerProcess < 1) {
         std::cerr << "bench_server_load: --bots 2..4000, --seconds 1..3600, --think-ms >= 0, "
-                     "--clients-per-process >= 1\n";
+                     "--clients-per-process >= 1, --depth 1..4\n";
         return std::nullopt;
     }
     s.game = parser.value(game);
@@ -149,6 +165,7 @@ std::optional<Settings> parse(const QCoreApplication &app)
     s.serverProgram = QDir::cleanPath(parser.value(server));
     s.inProcess = parser.isSet(inProcess);
     s.missions = !parser.isSet(noMissions);
+    s.hopTimes = parser.isSet(hopTimes);
     return s;
 }
 
@@ -203,6 +220,8 @@ int main(int argc, char *argv[])
         options.hub.maxConnectionsPerAddress = std::size_t(settings->bots) + 100;
         options.storageWritesPerAddress.burst = newGuestsInARow(*settings);
         inProcess = std::make_unique<pavonex::server::GameServer>(options);
+        if (settings->hopTimes)
+            options.hub.hopTimes = std::make_shared<pavonex::server::HopTimes>();
         pavonex::server::MatchServiceOptions matchOptions;
         matchOptions.botJoinAfter = 0ms; // players meet each other only
         inProcess->addModule(std::make_unique<pavonex::server::MatchModule>(matchOptions));
@@ -230,6 +249,8 @@ int main(int argc, char *argv[])
                               QString::number(newGuestsInARow(*settings))};
         if (!settings->missions)
             arguments << QStringLiteral("--no-missions");
+        if (settings->hopTimes)
+            arguments << QStringLiteral("--hop-times");
         external->process.start(settings->serverProgram, arguments);
         static const QRegularExpression listening(QStringLiteral("listening on (http://\\S+)"));
         QByteArray said;
@@ -270,13 +291,14 @@ int main(int argc, char *argv[])
         process->setStandardInputFile(QProcess::nullDevice());
         process->setStandardErrorFile(QProcess::nullDevice());
         QObject::connect(process.get(), &QProcess::finished, [&running] { --running; });
-        process->start(settings->botProgram, {QStringLiteral("--hub"), hubUrl, QStringLiteral("--matches"),
-                                              QStringLiteral("1000000"), QStringLiteral("--game"),
-                                              settings->game, QStringLiteral("--think-ms"),
-                                              QString::number(settings->thinkMs), QStringLiteral("--seconds"),
-                                              QString::number(settings->seconds), QStringLiteral("--seed"),
-                                              QString::number(1000 + i * 131), QStringLiteral("--clients"),
-                                              QString::number(clients), QStringLiteral("--stats-json")});
+        process->start(settings->botProgram,
+                       {QStringLiteral("--hub"), hubUrl, QStringLiteral("--matches"),
+                        QStringLiteral("1000000"), QStringLiteral("--game"), settings->game,
+                        QStringLiteral("--think-ms"), QString::number(settings->thinkMs),
+                        QStringLiteral("--seconds"), QString::number(settings->seconds),
+                        QStringLiteral("--seed"), QString::number(1000 + i * 131),
+                        QStringLiteral("--clients"), QString::number(clients), QStringLiteral("--depth"),
+                        QString::number(settings->searchDepth), QStringLiteral("--stats-json")});
         ++running;
         players.push_back(std::move(process));
     }
@@ -304,7 +326,7 @@ int main(int argc, char *argv[])
     std::int64_t matches = 0, moves = 0, errors = 0, lost = 0, duplicated = 0, logins = 0;
     int reporting = 0, failed = 0;
     std::map<QString, std::int64_t> ends;
-    std::vector<std::int64_t> latency;
+    std::vector<std::int64_t> latency, search, thinkLate;
     std::vector<QString> errorTexts;
     for (auto &p : players) {
         const QList<QByteArray> lines = p->readAllStandardOutput().trimmed().split('\n');
@@ -326,16 +348,25 @@ int main(int argc, char *argv[])
             ends[it.key()] += it.value().toInteger();
         for (const QJsonValue v : o.value(QStringLiteral("latency_us")).toArray())
             latency.push_back(v.toInteger());
+        for (const QJsonValue v : o.value(QStringLiteral("search_us")).toArray())
+            search.push_back(v.toInteger());
+        for (const QJsonValue v : o.value(QStringLiteral("think_late_us")).toArray())
+            thinkLate.push_back(v.toInteger());
         for (const QJsonValue v : o.value(QStringLiteral("error_texts")).toArray())
             if (errorTexts.size() < 5)
                 errorTexts.push_back(v.toString());
     }
-    std::sort(latency.begin(), latency.end());
+    for (auto *values : {&latency, &search, &thinkLate})
+        std::sort(values->begin(), values->end());
 
+    std::string hops;
     if (external) {
         external->process.terminate();
         if (!external->process.waitForFinished(5000))
             external->process.kill();
+        hops = external->process.readAllStandardOutput().toStdString();
+    } else if (inProcess && inProcess->hub().options().hopTimes) {
+        hops = inProcess->hub().options().hopTimes->report();
     }
 
     std::printf("server_load: %d players in %d processes, %s, think %d ms, %.1f s, server %s\n",
@@ -352,6 +383,17 @@ int main(int argc, char *argv[])
         100.0 * cpuUsed / elapsed, 100.0 * waited / elapsed, peakRss);
     std::printf("  players' CPU %.1f cores of the machine's %ld\n", playersCpu / elapsed,
                 sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf(
+        "  players' own time: search p50 %.2f ms, p99 %.2f ms; pause before a move late by p50 %.2f ms, "
+        "p99 %.2f ms\n",
+        percentile(search, 0.50), percentile(search, 0.99), percentile(thinkLate, 0.50),
+        percentile(thinkLate, 0.99));
+    if (settings->hopTimes) {
+        std::printf("  inside the server, by request:\n");
+        for (const QByteArray &line : QByteArray::fromStdString(hops).split('\n'))
+            if (line.startsWith("hop "))
+                std::printf("    %s\n", line.mid(4).constData());
+    }
     std::printf("  ends:");
     for (const auto &[type, count] : ends)
         std::printf(" %s %lld", qPrintable(type), (long long)count);

@@ -403,12 +403,19 @@ void BotClient::onClock()
     state.thinking = true;
     const std::uint64_t turn = ++state.turn;
     const std::int64_t matchId = state.info.Id;
-    auto go = [this, turn, matchId] {
+    QElapsedTimer paused;
+    paused.start();
+    auto go = [this, turn, matchId, paused] {
+        const auto late = paused.nsecsElapsed() / 1000 -
+                          std::chrono::duration_cast<std::chrono::microseconds>(m_options.thinkTime).count();
+        m_stats.thinkLateUs.push_back(std::max<std::int64_t>(0, late));
         if (m_match && m_match->info.Id == matchId && m_match->turn == turn && m_phase == Phase::Playing)
             chooseAndMove();
     };
+    // A precise pause: coarse timers of many bots in one process are lined up to fire in one pass,
+    // and their moves then leave in bursts that queue behind each other.
     if (m_options.thinkTime > std::chrono::milliseconds(0))
-        QTimer::singleShot(m_options.thinkTime, this, go);
+        QTimer::singleShot(m_options.thinkTime, Qt::PreciseTimer, this, go);
     else
         QTimer::singleShot(0, this, go);
 }
@@ -418,7 +425,10 @@ void BotClient::chooseAndMove()
     MatchState &state = *m_match;
     const server::BuiltinSettings settings{m_options.searchDepth,
                                            server::botStrength(state.info.TimeType).pickWithin};
+    QElapsedTimer searching;
+    searching.start();
     const auto move = m_player.chooseMove(state.board.view(), state.board.kind(), settings);
+    m_stats.searchUs.push_back(searching.nsecsElapsed() / 1000);
     if (!move) {
         error("no move found on a turn");
         state.thinking = false;

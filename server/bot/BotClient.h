@@ -80,6 +80,10 @@ struct BotClientStats
     int reconnects = 0;                      // lost connections taken up again
     int resumed = 0;                         // matches found again in the login answer after a loss
     std::vector<std::int64_t> moveLatencyUs; // "CHESS_MOVE" sent to "NOTIFY_CHESS_MOVE" received
+    // The bot's own share of the time: each move's search, and how late each pause before a move
+    // ended (a busy event loop of many bots, or coarse timers).
+    std::vector<std::int64_t> searchUs;
+    std::vector<std::int64_t> thinkLateUs;
 };
 
 class BotClient : public QObject

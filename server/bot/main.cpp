@@ -158,6 +158,8 @@ BotClientStats merged(const std::vector<std::unique_ptr<BotClient>> &bots)
         all.reconnects += s.reconnects;
         all.resumed += s.resumed;
         all.moveLatencyUs.insert(all.moveLatencyUs.end(), s.moveLatencyUs.begin(), s.moveLatencyUs.end());
+        all.searchUs.insert(all.searchUs.end(), s.searchUs.begin(), s.searchUs.end());
+        all.thinkLateUs.insert(all.thinkLateUs.end(), s.thinkLateUs.begin(), s.thinkLateUs.end());
     }
     return all;
 }
@@ -207,9 +209,14 @@ std::string statsJsonLine(const BotClientStats &s, int clients)
         << ",\"error_texts\":[";
     for (std::size_t i = 0; i < s.errorTexts.size(); ++i)
         out << (i ? "," : "") << jsonText(s.errorTexts[i]);
-    out << "],\"latency_us\":[";
-    for (std::size_t i = 0; i < s.moveLatencyUs.size(); ++i)
-        out << (i ? "," : "") << s.moveLatencyUs[i];
+    const auto list = [&](const char *key, const std::vector<std::int64_t> &values) {
+        out << "],\"" << key << "\":[";
+        for (std::size_t i = 0; i < values.size(); ++i)
+            out << (i ? "," : "") << values[i];
+    };
+    list("latency_us", s.moveLatencyUs);
+    list("search_us", s.searchUs);
+    list("think_late_us", s.thinkLateUs);
     out << "]}";
     return out.str();
 }

@@ -339,6 +339,52 @@ void Database::commit()
     query("COMMIT").run();
 }
 
+void Database::savepoint()
+{
+    query("SAVEPOINT part").run();
+}
+
+void Database::releaseSavepoint()
+{
+    query("RELEASE part").run();
+}
+
+void Database::rollbackToSavepoint()
+{
+    if (sqlite3_get_autocommit(m_db))
+        return; // SQLite already rolled the whole transaction back
+    char *message = nullptr;
+    if (sqlite3_exec(m_db, "ROLLBACK TO part; RELEASE part", nullptr, nullptr, &message) != SQLITE_OK)
+        qCCritical(lcServer) << "rollback to a savepoint failed:"
+                             << (message ? message : sqlite3_errmsg(m_db));
+    sqlite3_free(message);
+}
+
+void Database::beginBatch()
+{
+    if (m_transactionDepth == 0)
+        m_batching = true;
+}
+
+bool Database::commitBatch()
+{
+    m_batching = false;
+    if (!std::exchange(m_batchOpen, false))
+        return true;
+    if (sqlite3_get_autocommit(m_db)) {
+        qCCritical(lcServer) << "a batch of writes was rolled back by SQLite: none of it was kept";
+        return false;
+    }
+    try {
+        commit();
+        return true;
+    } catch (const DatabaseError &e) {
+        qCCritical(lcServer) << "a batch of writes could not be committed:" << e.what();
+        rollback();
+        return false;
+    }
+}
+
 void Database::rollback()
 {
     if (sqlite3_get_autocommit(m_db))

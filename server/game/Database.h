@@ -109,31 +109,43 @@ public:
     int changes() const; // rows changed by the last statement
 
     // Runs body in one transaction (BEGIN IMMEDIATE ... COMMIT) and returns what it returns. When body
-    // throws, the transaction is rolled back and the exception goes on. A call inside another joins
-    // the outer transaction.
+    // throws, the transaction is rolled back and the exception goes on. A call inside another (or
+    // inside a batch) is a savepoint of the outer transaction: when it throws, only its own changes
+    // are undone, and the outer one decides about the rest.
     template <class Body>
     auto transaction(Body &&body) -> decltype(body())
     {
-        if (m_transactionDepth > 0) {
-            const DepthGuard guard(m_transactionDepth);
-            return body();
+        if (m_batching && !m_batchOpen && m_transactionDepth == 0) {
+            begin();
+            m_batchOpen = true;
         }
-        begin();
+        const bool inner = m_transactionDepth > 0 || m_batchOpen;
+        if (inner)
+            savepoint();
+        else
+            begin();
         try {
             const DepthGuard guard(m_transactionDepth);
             if constexpr (std::is_void_v<decltype(body())>) {
                 body();
-                commit();
+                inner ? releaseSavepoint() : commit();
             } else {
                 auto result = body();
-                commit();
+                inner ? releaseSavepoint() : commit();
                 return result;
             }
         } catch (...) {
-            rollback();
+            inner ? rollbackToSavepoint() : rollback();
             throw;
         }
     }
+
+    // Group commit: the transactions from here to commitBatch() share one, opened by the first of
+    // them, so a burst of small writes costs one commit. False (after a rollback and a log line)
+    // when that commit failed: none of the batch's changes were kept.
+    void beginBatch();
+    bool commitBatch();
+    bool inBatch() const { return m_batching; }
 
     // Brings the tables of one module (a feature's name, e.g. "core", "friends") to its latest
     // version: step i takes the module from version i to i + 1. Each step runs in one transaction
@@ -162,6 +174,9 @@ private:
     void begin();
     void commit();
     void rollback();
+    void savepoint();
+    void releaseSavepoint();
+    void rollbackToSavepoint();
     [[noreturn]] void fail(std::string_view what) const;
     bool inWalMode();
 
@@ -171,6 +186,8 @@ private:
     sqlite3 *m_db = nullptr;
     std::unique_ptr<Checkpointer> m_checkpointer; // set while the file is in WAL mode
     int m_transactionDepth = 0;
+    bool m_batching = false;     // between beginBatch() and commitBatch()
+    bool m_batchOpen = false;    // the batch's transaction has begun
     int m_walLimitPages = 0;     // a log this long is emptied by the checkpoint thread
     int m_walHardLimitPages = 0; // and one this long by the server's thread, when that one lags
     std::unordered_map<std::string_view, CachedStatement> m_statements; // by SQL literal

@@ -107,6 +107,7 @@ bool GameServer::start()
                                    HubServer::Completion completion) {
         m_dispatcher.dispatch(connectionId, argumentJson, std::move(completion));
     });
+    m_hub.setRequestBatch([this] { m_db->beginBatch(); }, [this] { return m_db->commitBatch(); });
     registerCoreRequests(*this);
     try {
         if (m_options.featureModules)

@@ -1,5 +1,7 @@
 #include "server/hub/HubServer.h"
 
+#include "server/hub/HopTimes.h"
+
 #include "platform/hub/HubProtocol.h"
 #include "platform/hub/WebSocketFrames.h"
 
@@ -39,6 +41,8 @@ constexpr std::size_t kFlushThreshold = 64 * 1024; // queued records are sent on
 // it stops reading when this is full, so the connection pushes back on its client.
 constexpr qint64 kReadAhead = 64 * 1024;
 constexpr milliseconds kDrainCheck{20};
+// The longest a batch of requests is handled before its writes are committed and its answers sent.
+constexpr std::chrono::microseconds kBatchSpan{1000};
 // Memory is given back this long after connections that had much queued have ended.
 constexpr milliseconds kTrimDelay{500};
 constexpr std::size_t kTrimWorthy = 4 * 1024 * 1024;
@@ -137,24 +141,32 @@ struct HubServer::QueueBook
     }
 };
 
-// Reports from the I/O threads to the hub's thread, dropped once the hub is going.
+// Reports from the I/O threads to the hub's thread, dropped once the hub is going. They wait in one
+// queue that the hub's thread empties in one go: one wake-up for a burst, and one batch of them.
 struct HubServer::Gate
 {
     std::mutex lock;
     HubServer *hub = nullptr;
+    std::vector<std::function<void(HubServer &)>> reports;
+    bool wakePosted = false;
 
     template <typename Report>
     void post(Report report)
     {
         const std::lock_guard guard(lock);
-        if (hub)
-            QMetaObject::invokeMethod(
-                hub, [hub = hub, report = std::move(report)]() mutable { report(*hub); },
-                Qt::QueuedConnection);
+        if (!hub)
+            return;
+        reports.emplace_back(std::move(report));
+        if (std::exchange(wakePosted, true))
+            return;
+        QMetaObject::invokeMethod(
+            hub, [hub = hub] { hub->takeReports(); }, Qt::QueuedConnection);
     }
 };
 
-// One event loop on a thread of its own, for the sessions given to it.
+// One event loop on a thread of its own, for the sessions given to it. Work from the hub's thread
+// waits in a queue emptied in one go; while the hub holds it (its batch of requests is not
+// committed yet), the work given since waits for the release.
 class HubServer::IoThread
 {
 public:
@@ -179,22 +191,55 @@ public:
     }
 
     QObject *context() const { return m_context; }
-    template <typename Work>
-    void run(Work work)
+    // link: the connection the work answers; it is dropped instead when its batch is not kept.
+    void run(std::function<void()> work, std::shared_ptr<Link> link = {})
     {
-        QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+        bool wake = false;
+        {
+            const std::lock_guard guard(m_lock);
+            m_work.push_back({std::move(work), std::move(link)});
+            wake = !m_holding && !std::exchange(m_wakePosted, true);
+        }
+        if (wake)
+            postWake();
     }
+    void hold()
+    {
+        const std::lock_guard guard(m_lock);
+        m_holding = true;
+        m_heldFrom = m_work.size();
+    }
+    // kept false: the batch's commit failed, and what it answered must not reach its clients.
+    void release(bool kept);
+
     // On this thread: a session's records go out at the end of this pass, with the others'.
     void queueFlush(Session *session);
 
     hub::MessageParser parser; // used on this thread only
 
 private:
+    struct Work
+    {
+        std::function<void()> run;
+        std::shared_ptr<Link> link;
+    };
+
+    void postWake()
+    {
+        QMetaObject::invokeMethod(
+            m_context, [this] { takeWork(); }, Qt::QueuedConnection);
+    }
+    void takeWork();
     void flushQueued();
 
     QThread m_thread;
     QObject *m_context;
     std::vector<QPointer<Session>> m_flushes;
+    std::mutex m_lock;
+    std::vector<Work> m_work;
+    bool m_wakePosted = false;
+    bool m_holding = false;
+    std::size_t m_heldFrom = 0; // the work before this index is not held
 };
 
 // One connection as both threads know it.
@@ -371,6 +416,10 @@ private:
         else
             m_wire.clear();
         m_socket->flush();
+        if (m_timedStamps) {
+            m_server->m_options.hopTimes->record(m_timedOperation, *m_timedStamps, Clock::now());
+            m_timedStamps.reset();
+        }
         accountQueued();
     }
 
@@ -478,6 +527,13 @@ private:
 public:
     // The hub's thread has handled the last request, and queued what it answered at once: the
     // queue now tells whether this connection may be read on.
+    // The request's answer is timed when it is written (with what else goes in that write).
+    void timeAnswer(const std::string &operation, const HopTimes::Stamps &stamps)
+    {
+        m_timedOperation = operation;
+        m_timedStamps = stamps;
+    }
+
     void requestHandled()
     {
         m_awaitingHub = false;
@@ -742,8 +798,9 @@ private:
             // One request at a time is with the hub's thread, so that back-pressure acts at the
             // request whose answer takes the queue over its limit, as if it were answered here.
             m_awaitingHub = true;
-            m_gate->post([link = m_link, argument = message.arguments.front(), id = message.invocationId](
-                             HubServer &hub) { hub.dispatchRequest(link, argument, id); });
+            m_gate->post(
+                [link = m_link, argument = message.arguments.front(), id = message.invocationId,
+                 readAt = Clock::now()](HubServer &hub) { hub.dispatchRequest(link, argument, id, readAt); });
             return;
         }
         qCWarning(lcServerHub).noquote()
@@ -835,6 +892,8 @@ private:
     std::string m_outgoing;    // records waiting for this pass's frame
     std::string m_wire;        // frames on their way to the socket
     bool m_flushQueued = false;
+    std::string m_timedOperation; // the request whose answer the next write times
+    std::optional<HopTimes::Stamps> m_timedStamps;
     QTimer m_handshakeTimer, m_keepAliveTimer, m_timeoutTimer, m_closeTimer;
     Clock::time_point m_lastSent, m_lastReceived;
     bool m_clean = false;
@@ -1107,6 +1166,46 @@ void HubServer::Completion::sendError(std::string_view message)
 // ---------------------------------------------------------------------------------------------
 // The I/O threads
 
+void HubServer::IoThread::release(bool kept)
+{
+    bool wake = false;
+    {
+        const std::lock_guard guard(m_lock);
+        m_holding = false;
+        if (!kept)
+            for (std::size_t i = m_heldFrom; i < m_work.size(); ++i)
+                if (const std::shared_ptr<Link> link = m_work[i].link)
+                    m_work[i].run = [link] {
+                        if (link->session)
+                            link->session->abort(QStringLiteral("its answers were not stored"));
+                    };
+        m_heldFrom = 0;
+        wake = !m_work.empty() && !std::exchange(m_wakePosted, true);
+    }
+    if (wake)
+        postWake();
+}
+
+void HubServer::IoThread::takeWork()
+{
+    std::vector<Work> due;
+    {
+        const std::lock_guard guard(m_lock);
+        m_wakePosted = false;
+        if (m_holding) {
+            // Only what was given before the hold began.
+            due.assign(std::make_move_iterator(m_work.begin()),
+                       std::make_move_iterator(m_work.begin() + std::ptrdiff_t(m_heldFrom)));
+            m_work.erase(m_work.begin(), m_work.begin() + std::ptrdiff_t(m_heldFrom));
+            m_heldFrom = 0;
+        } else {
+            due.swap(m_work);
+        }
+    }
+    for (Work &work : due)
+        work.run();
+}
+
 void HubServer::IoThread::queueFlush(Session *session)
 {
     m_flushes.push_back(session);
@@ -1133,15 +1232,17 @@ void HubServer::Link::post(const std::shared_ptr<Link> &link, std::string_view r
         if (std::exchange(link->flushPosted, true))
             return;
     }
-    link->io->run([link] {
-        if (link->session) {
-            link->session->takeOutbox();
-        } else {
-            const std::lock_guard guard(link->lock);
-            link->outbox.clear();
-            link->flushPosted = false;
-        }
-    });
+    link->io->run(
+        [link] {
+            if (link->session) {
+                link->session->takeOutbox();
+            } else {
+                const std::lock_guard guard(link->lock);
+                link->outbox.clear();
+                link->flushPosted = false;
+            }
+        },
+        link);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1507,6 +1608,42 @@ void HubServer::startSession(QTcpSocket *socket, const HttpRequest &request, con
     });
 }
 
+void HubServer::takeReports()
+{
+    std::vector<std::function<void(HubServer &)>> reports;
+    {
+        const std::lock_guard guard(m_gate->lock);
+        m_gate->wakePosted = false;
+        reports.swap(m_gate->reports);
+    }
+    // What a batch answers and pushes leaves once its writes are committed, all in one commit. A
+    // long burst is cut into batches of about kBatchSpan, so that the first answers of it do not
+    // wait for the whole burst.
+    std::size_t next = 0;
+    while (next < reports.size()) {
+        for (const auto &io : m_io)
+            io->hold();
+        if (m_batchBegin)
+            m_batchBegin();
+        bool kept = false;
+        const auto release = qScopeGuard([&] {
+            for (const auto &io : m_io)
+                io->release(kept);
+        });
+        const auto batchEnd = Clock::now() + kBatchSpan;
+        do
+            reports[next++](*this);
+        while (next < reports.size() && Clock::now() < batchEnd);
+        kept = m_batchCommit ? m_batchCommit() : true;
+    }
+}
+
+void HubServer::setRequestBatch(std::function<void()> begin, std::function<bool()> commit)
+{
+    m_batchBegin = std::move(begin);
+    m_batchCommit = std::move(commit);
+}
+
 void HubServer::sessionOpened(const LinkPtr &link)
 {
     if (link->phase != Link::Phase::Upgraded)
@@ -1544,8 +1681,9 @@ void HubServer::forgetLink(const LinkPtr &link, bool clean, const QString &detai
 }
 
 void HubServer::dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
-                                std::optional<std::string> invocationId)
+                                std::optional<std::string> invocationId, Clock::time_point readAt)
 {
+    HopTimes::Stamps stamps{readAt, Clock::now(), {}};
     // What the handler answers at once goes with the word that the session may read on: one
     // wake-up of its thread, not two.
     {
@@ -1553,12 +1691,21 @@ void HubServer::dispatchRequest(const LinkPtr &link, const std::string &argument
         link->flushPosted = true;
     }
     const auto handled = qScopeGuard([&] {
-        link->io->run([link] {
-            if (!link->session)
-                return;
-            link->session->takeOutbox();
-            link->session->requestHandled();
-        });
+        std::optional<std::pair<std::string, HopTimes::Stamps>> timed;
+        if (m_options.hopTimes) {
+            stamps.handlerEnd = Clock::now();
+            timed.emplace(HopTimes::operationOf(argumentJson), stamps);
+        }
+        link->io->run(
+            [link, timed = std::move(timed)] {
+                if (!link->session)
+                    return;
+                if (timed)
+                    link->session->timeAnswer(timed->first, timed->second);
+                link->session->takeOutbox();
+                link->session->requestHandled();
+            },
+            link);
     });
     if (link->phase != Link::Phase::Open)
         return; // the connection is closing: nothing it asked is answered any more

@@ -31,6 +31,8 @@ class MessageParser;
 
 namespace pavonex::server {
 
+class HopTimes;
+
 // Every timing and limit of the hub, so tests can shrink them.
 struct HubServerOptions
 {
@@ -68,6 +70,8 @@ struct HubServerOptions
     // each with its own event loop (0: one per core but the hub's own); requests, answers and
     // pushes stay on the hub's thread.
     int ioThreads = 0;
+    // When set, each request's time from its read to its answer's write is counted here by hop.
+    std::shared_ptr<HopTimes> hopTimes;
 };
 
 class HubServer : public QObject
@@ -134,6 +138,10 @@ public:
     const Options &options() const { return m_options; }
 
     void setRequestHandler(RequestHandler handler);
+    // The requests that arrive together are handled as one batch: begin before the first, commit
+    // after the last; what they answer and push is sent only after commit returned true (false:
+    // their connections are dropped instead, their answers unsent). For a group commit of their writes.
+    void setRequestBatch(std::function<void()> begin, std::function<bool()> commit);
     void addHttpHandler(HttpHandler handler);
     void addDeferredHttpHandler(DeferredHttpHandler handler);
 
@@ -175,6 +183,7 @@ private:
         std::size_t connections = 0; // open TCP connections
     };
     using LinkPtr = std::shared_ptr<Link>;
+    using Clock = std::chrono::steady_clock;
 
     void onNewTcpConnection();
     // An upgrade answered with 101: the socket becomes a session.
@@ -187,8 +196,9 @@ private:
     bool sendInvocation(const QString &connectionId, std::string_view target, std::string_view jsonObject);
     // Reports of the sessions, on the hub's thread.
     void dispatchRequest(const LinkPtr &link, const std::string &argumentJson,
-                         std::optional<std::string> invocationId);
+                         std::optional<std::string> invocationId, Clock::time_point readAt);
     void sessionOpened(const LinkPtr &link);
+    void takeReports(); // the reports the I/O threads posted, as one batch
     void sessionEnded(const LinkPtr &link, bool clean, const QString &detail);
     // The end as the hub sees it, once per connection: connectionClosed when it was open.
     void forgetLink(const LinkPtr &link, bool clean, const QString &detail);
@@ -202,6 +212,8 @@ private:
     QTcpServer *m_tcp = nullptr;
     QTimer *m_tokenSweep = nullptr;
     RequestHandler m_requestHandler;
+    std::function<void()> m_batchBegin;
+    std::function<bool()> m_batchCommit;
     std::vector<DeferredHttpHandler> m_httpHandlers;
     QHash<QString, IssuedToken> m_tokens;        // by secret token
     QHash<QString, LinkPtr> m_sessions;          // by connection id, from the upgrade to the end

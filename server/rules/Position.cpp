@@ -470,8 +470,21 @@ MoveList Position::legalMoves() const
 
 bool Position::isLegal(Move move) const
 {
-    const MoveList moves = legalMoves();
-    return std::find(moves.begin(), moves.end(), move) != moves.end();
+    // The one piece's moves and the one move's safety, as generateLegalMoves would judge them: a
+    // full generation for one move cost the server most of its time per move.
+    if (move.from >= kSquares || move.to >= kSquares)
+        return false;
+    const Piece mover = m_board[move.from];
+    if (mover == kNoPiece || colorIndexOf(mover) != m_side)
+        return false;
+    MoveList pieceMoves;
+    generatePieceMoves(move.from, pieceMoves);
+    if (std::find(pieceMoves.begin(), pieceMoves.end(), move) == pieceMoves.end())
+        return false;
+    Position copy = *this;
+    const int us = m_side;
+    copy.makeMove(move);
+    return !copy.generalInDanger(us);
 }
 
 bool Position::keepsGeneralSafe(Move move)

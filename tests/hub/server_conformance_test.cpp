@@ -2,6 +2,7 @@
 // invocations, keep-alive, timeouts and close, as the SignalR JSON hub protocol requires them.
 
 #include "platform/hub/HubProtocol.h"
+#include "platform/hub/WebSocketFrames.h"
 #include "server/hub/HubServer.h"
 #include "support/RawHubPeer.h"
 
@@ -9,11 +10,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+
+#include <poll.h>
 
 using namespace std::chrono_literals;
 using pavonex::hub::parseMessage;
@@ -629,6 +634,103 @@ TEST_F(HubServerTest, CompletionCanBeAnsweredLater)
     QTimer::singleShot(0, [&] { kept->sendResult("\"done\""); });
     ASSERT_TRUE(peer->waitForRecords(2));
     EXPECT_EQ(peer->records()[1], R"({"type":3,"invocationId":"later","result":"done"})");
+}
+
+// The requests that arrive together are one batch: what they answer and push leaves only once the
+// batch is committed, and not at all when its commit fails (those connections are dropped, so
+// their clients come back to what was kept). The asker is a bare socket, so that the commit can
+// look whether any answer reached it while the I/O threads were free to send.
+TEST_F(HubServerTest, AnswersAndPushesLeaveOnlyAfterTheirBatchIsCommitted)
+{
+    struct Case
+    {
+        const char *name;
+        bool kept;
+    };
+    for (const Case &c : {Case{"committed", true}, Case{"commit failed", false}}) {
+        SCOPED_TRACE(c.name);
+        established.clear();
+        closed.clear();
+        int begun = 0, committed = 0;
+        bool armed = false, answeredBeforeCommit = false;
+        QString watcherId;
+        QTcpSocket asker;
+        handler = [&](const QString &, const std::string &argument, HubServer::Completion completion) {
+            EXPECT_EQ(begun, committed + 1) << "a request handled outside its batch";
+            server->sendNotify(watcherId, R"({"pushed":true})");
+            completion.sendResult(argument);
+        };
+        start();
+        server->setRequestBatch([&] { ++begun; },
+                                [&] {
+                                    ++committed;
+                                    if (std::exchange(armed, false)) {
+                                        pollfd ready{int(asker.socketDescriptor()), POLLIN, 0};
+                                        answeredBeforeCommit = ::poll(&ready, 1, 300) > 0;
+                                    }
+                                    return c.kept;
+                                });
+        auto watcher = connectedPeer();
+        watcherId = established.front();
+
+        QByteArray received;
+        const auto receivedMore = [&](qsizetype than) {
+            return QTest::qWaitFor(
+                [&] {
+                    received += asker.readAll();
+                    return received.size() > than || asker.state() != QAbstractSocket::ConnectedState;
+                },
+                5000);
+        };
+        asker.connectToHost(QHostAddress::LocalHost, server->port());
+        ASSERT_TRUE(asker.waitForConnected(5000));
+        asker.write(upgradeRequest("/main"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                received += asker.readAll();
+                return received.contains("\r\n\r\n");
+            },
+            5000));
+        const auto send = [&](const QByteArray &text) {
+            std::string frame;
+            pavonex::hub::ws::appendFrame(frame, pavonex::hub::ws::Opcode::Text, text.toStdString(),
+                                          0x11223344u);
+            asker.write(frame.data(), qint64(frame.size()));
+        };
+        const qsizetype head = received.size();
+        send(kHandshake);
+        ASSERT_TRUE(receivedMore(head)); // the handshake's answer
+        ASSERT_TRUE(QTest::qWaitFor([&] { return established.size() == 2; }, 5000));
+
+        const qsizetype beforeAnswer = received.size();
+        armed = true;
+        send(request("q"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !armed; }, 5000));
+        EXPECT_FALSE(answeredBeforeCommit);
+        if (c.kept) {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    received += asker.readAll();
+                    return received.contains(R"("invocationId":"q")");
+                },
+                5000));
+            ASSERT_TRUE(watcher->waitForRecords(2));
+            EXPECT_EQ(watcher->records()[1], R"({"type":1,"target":"NOTIFY","arguments":[{"pushed":true}]})");
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    received += asker.readAll();
+                    return asker.state() != QAbstractSocket::ConnectedState;
+                },
+                5000));
+            EXPECT_EQ(received.size(), beforeAnswer) << "an answer of an unkept batch was sent";
+            EXPECT_TRUE(watcher->waitForDisconnected());
+            EXPECT_EQ(watcher->records().size(), 1) << "a push of an unkept batch was sent";
+            ASSERT_TRUE(waitClosedCount(2));
+            EXPECT_FALSE(closed[0].clean);
+        }
+        server.reset();
+    }
 }
 
 // ---- Keep-alive and client timeout (case 35) ----

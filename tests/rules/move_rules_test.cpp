@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,6 +187,30 @@ TEST(MakeUnmake, RandomGamesOfBothKindsRestoreEveryPosition)
         rebuilt.setSideToMove(pos.sideToMove());
         EXPECT_EQ(rebuilt.hash(), pos.hash());
         EXPECT_EQ(rebuilt.legalMoves().size(), pos.legalMoves().size());
+    }
+}
+
+// One move is judged on its own exactly as the full list of legal moves judges it, for every pair
+// of cells, along random games of both kinds (pins, checks, facing generals and face-down pieces).
+TEST(Legality, OneMoveIsJudgedAsTheFullListJudgesIt)
+{
+    std::mt19937_64 rng(11);
+    for (int game = 0; game < 6; ++game) {
+        Position pos = game % 2 ? Position::coUpStart(rng()) : Position::xiangqiStart();
+        for (int ply = 0; ply < 100; ++ply) {
+            const MoveList moves = pos.legalMoves();
+            if (moves.empty()) {
+                break;
+            }
+            for (Square from = 0; from < kSquares; ++from) {
+                for (Square to = 0; to < kSquares; ++to) {
+                    const Move m(from, to);
+                    const bool listed = std::find(moves.begin(), moves.end(), m) != moves.end();
+                    ASSERT_EQ(pos.isLegal(m), listed) << pos.fen() << " " << int(from) << "->" << int(to);
+                }
+            }
+            pos.makeMove(moves[static_cast<int>(rng() % static_cast<std::uint64_t>(moves.size()))]);
+        }
     }
 }
 

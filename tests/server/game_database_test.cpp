@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <vector>
+
 using namespace pavonex::server;
 
 namespace {
@@ -141,6 +143,55 @@ TEST(GameDatabase, TransactionsCommitRollBackAndNest)
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 2);
     db.query("INSERT INTO t (x) VALUES (6)").run();
     EXPECT_EQ(count(db, "SELECT COUNT(*) FROM t"), 3);
+}
+
+// A batch is one commit of its transactions, in their order: another connection sees none of them
+// before it and all after; a failed transaction in it undoes only itself, and a failure that
+// SQLite answers by rolling back the whole transaction leaves nothing of the batch and says so.
+TEST(GameDatabase, ABatchCommitsItsTransactionsAtOnce)
+{
+    DatabaseFile file;
+    Database db(file.path());
+    db.execute("CREATE TABLE t (x INTEGER); CREATE TABLE u (k INTEGER PRIMARY KEY)");
+    Database other(file.path());
+    auto values = [](Database &from) {
+        std::vector<std::int64_t> list;
+        auto q = from.query("SELECT x FROM t ORDER BY rowid");
+        while (q.next())
+            list.push_back(q.integer(0));
+        return list;
+    };
+
+    EXPECT_TRUE(db.commitBatch()) << "an empty batch";
+    db.beginBatch();
+    EXPECT_TRUE(db.inBatch());
+    db.transaction([&] { db.query("INSERT INTO t (x) VALUES (1)").run(); });
+    EXPECT_THROW(db.transaction([&] {
+        db.query("INSERT INTO t (x) VALUES (2)").run();
+        throw DatabaseError("stop");
+    }),
+                 DatabaseError);
+    db.transaction([&] {
+        db.query("INSERT INTO t (x) VALUES (3)").run();
+        db.transaction([&] { db.query("INSERT INTO t (x) VALUES (4)").run(); });
+    });
+    EXPECT_EQ(values(db), (std::vector<std::int64_t>{1, 3, 4}));
+    EXPECT_TRUE(values(other).empty()) << "seen before the batch's commit";
+    EXPECT_TRUE(db.commitBatch());
+    EXPECT_FALSE(db.inBatch());
+    EXPECT_EQ(values(other), (std::vector<std::int64_t>{1, 3, 4}));
+
+    db.query("INSERT INTO u (k) VALUES (1)").run();
+    db.beginBatch();
+    db.transaction([&] { db.query("INSERT INTO t (x) VALUES (5)").run(); });
+    EXPECT_THROW(db.transaction([&] { db.query("INSERT OR ROLLBACK INTO u (k) VALUES (1)").run(); }),
+                 DatabaseError);
+    EXPECT_FALSE(db.commitBatch());
+    EXPECT_EQ(values(other), (std::vector<std::int64_t>{1, 3, 4}));
+    EXPECT_EQ(values(db), (std::vector<std::int64_t>{1, 3, 4}));
+    // The store goes on after it.
+    db.transaction([&] { db.query("INSERT INTO t (x) VALUES (6)").run(); });
+    EXPECT_EQ(values(other), (std::vector<std::int64_t>{1, 3, 4, 6}));
 }
 
 TEST(GameDatabase, AStatementCanRunInsideItsOwnLoop)

@@ -248,6 +248,46 @@ TEST(ServerRestart, AKillInTheMiddleOfMatchesLosesNoneAndEachIsSettledOnce)
     }
 }
 
+// Moves that arrive together share one commit: every one that was answered is in the file that a
+// kill right after the answers leaves, each in its own match, in order after the ones before it.
+TEST(ServerRestart, MovesAnsweredTogetherAreAllInTheFileAKillLeaves)
+{
+    QTemporaryDir data;
+    ServerProcess server;
+    ASSERT_TRUE(server.start(data.path())) << server.output().toStdString();
+    constexpr int kMatches = 6;
+    std::vector<std::unique_ptr<Player>> players;
+    std::vector<Paired> pairs;
+    for (int i = 0; i < kMatches; ++i) {
+        players.push_back(std::make_unique<Player>(server.guestUrl()));
+        players.push_back(std::make_unique<Player>(server.guestUrl()));
+        pairs.push_back(pairPlayers(*players[2 * i], *players[2 * i + 1], 1, 0));
+        ASSERT_TRUE(pairs.back().red) << i;
+    }
+    ASSERT_EQ(moveResult(*pairs[0].red, 1, 9, 2, 7), "SUCCESS"); // one ply before the burst
+    // Red's moves everywhere (Black's in the first match) leave before any answer is awaited.
+    std::vector<std::pair<Player *, std::size_t>> asked;
+    for (int i = 0; i < kMatches; ++i) {
+        Player *mover = i == 0 ? pairs[i].black : pairs[i].red;
+        asked.emplace_back(mover, mover->responseMark());
+        mover->client.request(OperationCode::CHESS_MOVE, i == 0 ? net::ChessMoveRequestData(1, 0, 2, 2)
+                                                                : net::ChessMoveRequestData(1, 9, 2, 7));
+    }
+    for (const auto &[mover, mark] : asked)
+        ASSERT_EQ(mover->waitResult(OperationCode::CHESS_MOVE, mark), "SUCCESS");
+    server.kill();
+    EXPECT_EQ(server.waitExit(), -1);
+
+    Database db(QDir(data.path()).filePath(QStringLiteral("pavonex.sqlite")));
+    for (int i = 0; i < kMatches; ++i) {
+        const std::int64_t id = pairs[i].match.Id;
+        EXPECT_EQ(single(db, id, "SELECT COUNT(*) FROM match_moves WHERE match_id = ?1"), i == 0 ? 2 : 1)
+            << i;
+        EXPECT_EQ(single(db, id, "SELECT MAX(ply) FROM match_moves WHERE match_id = ?1"), i == 0 ? 1 : 0)
+            << i;
+    }
+}
+
 TEST(ServerRestart, SigtermTellsEveryClientToComeBackKeepsTheMatchAndEmptiesTheLog)
 {
     QTemporaryDir data;
