@@ -67,6 +67,7 @@ Item {
             x: 15
             anchors.verticalCenter: parent.verticalCenter
             size: 160
+            pixelScale: scene.windowScale
             picture: scene.info ? scene.info.avatar.source : ""
             initial: nameText.text
             pressable: true
@@ -252,6 +253,7 @@ Item {
             subtitle: "Cờ tướng cổ điển"
             piece: "quanco/kingRed"
             accent: Theme.red
+            pixelScale: scene.windowScale
         }
         GameButton {
             element: scene.home ? scene.home.btnCoUp : null
@@ -259,6 +261,7 @@ Item {
             subtitle: "Quân úp bí ẩn"
             piece: "quanco/do-8"
             accent: Theme.jade
+            pixelScale: scene.windowScale
         }
     }
 

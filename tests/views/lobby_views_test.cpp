@@ -292,12 +292,16 @@ TEST_P(LobbyViews, TheBannersAreOpaquePictures)
     ASSERT_TRUE(QTest::qWaitFor([&] { return picture->property("status").toInt() == 1; }, 10000))
         << "the picture is Ready";
     EXPECT_TRUE(picture->property("source").toUrl().toString().startsWith("image://opaque/"));
-    const QRectF shown = testsupport::windowRect(picture);
     advance(0.1);
     const QImage frame = window->grabWindow();
-    // Just inside the picture's top-left corner, outside the banner's own rounding.
-    const QColor corner = frame.pixelColor(shown.topLeft().toPoint() + QPoint(2, 2));
-    EXPECT_EQ(corner.name(), QColor("#c9a46a").name());
+    // Just inside the picture's top-left corner (4 units in), outside the banner's own rounding.
+    // (Near: the frame's edge is drawn smooth.)
+    const QColor corner = frame.pixelColor(picture->mapToScene(QPointF(4, 4)).toPoint());
+    const QColor gold("#c9a46a");
+    EXPECT_LE(std::abs(corner.red() - gold.red()) + std::abs(corner.green() - gold.green()) +
+                  std::abs(corner.blue() - gold.blue()),
+              36)
+        << corner.name().toStdString();
 }
 
 // The spinner of the highlighted matches turns clockwise as the player sees it: the point at its

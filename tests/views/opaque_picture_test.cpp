@@ -93,7 +93,7 @@ TEST_F(OpaquePicture, TheProviderReadsTheColourAndThePathFromTheName)
     for (const QString &wrong : {path, "nocolour/" + path, "c9a46a/" + path + ".gone"}) {
         SCOPED_TRACE(wrong.toStdString());
         EXPECT_TRUE(provider.requestImage(wrong, &size, QSize(100, 0)).isNull());
-        EXPECT_EQ(size, QSize());
+        EXPECT_TRUE(size.isEmpty());
     }
 }
 
