@@ -9,6 +9,8 @@ Item {
     property string picture: ""
     property string initial: ""
     property bool pressable: false
+    // Window pixels per unit: the picture is rasterised at the size it is drawn.
+    property real pixelScale: 1
     signal tapped()
 
     // Picture names of the elements ("avatars/3") are files of the art; a remote picture arrives
@@ -36,7 +38,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 10
         source: avatarItem.pictureUrl(avatarItem.picture)
-        sourceSize: Qt.size(width, height)
+        sourceSize: Qt.size(Math.ceil(width * avatarItem.pixelScale), Math.ceil(height * avatarItem.pixelScale))
         fillMode: Image.PreserveAspectFit
         visible: status === Image.Ready
     }

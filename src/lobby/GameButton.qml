@@ -11,6 +11,9 @@ Rectangle {
     // The piece art shown on the button ("quanco/kingRed").
     property string piece
     property color accent
+    // Window pixels per unit: the piece is rasterised at the size it is drawn, not at its size in
+    // units (several times larger on a phone).
+    property real pixelScale: 1
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
     width: 480
@@ -42,7 +45,7 @@ Rectangle {
             anchors.centerIn: parent
             width: 108; height: 108
             source: "qrc:/assets/" + game.piece + ".svg"
-            sourceSize: Qt.size(width, height)
+            sourceSize: Qt.size(Math.ceil(width * game.pixelScale), Math.ceil(height * game.pixelScale))
         }
     }
     Text {

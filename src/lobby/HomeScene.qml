@@ -67,6 +67,7 @@ Item {
             x: 15
             anchors.verticalCenter: parent.verticalCenter
             size: 160
+            pixelScale: scene.windowScale
             picture: scene.info ? scene.info.avatar.source : ""
             initial: nameText.text
             pressable: true
@@ -165,7 +166,9 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     anchors.margins: 6
-                    radius: Theme.panelRadius
+                    // Small enough that the picture's square corners stay inside the card's
+                    // rounding: the picture is opaque (see below) and covers them.
+                    radius: 12
                     gradient: Gradient {
                         GradientStop { position: 0; color: "#8c2b16" }
                         GradientStop { position: 1; color: "#3b1d0f" }
@@ -174,15 +177,21 @@ Item {
                     border.width: 4
 
                     Image {
+                        objectName: "bannerPicture"
+                        readonly property string file: bannerItem.element ? bannerItem.element.image.source : ""
                         anchors.fill: parent
                         anchors.margins: 4
-                        source: bannerItem.element ? bannerItem.element.image.source : ""
+                        // The cached file made once at the size it is drawn on the window, off
+                        // the GUI thread, and laid on the card's frame colour where the picture
+                        // is transparent (its rounded corners): an opaque picture, so the frames
+                        // of a slide paint it alone and nothing under it.
+                        source: file.startsWith("file://")
+                                ? "image://opaque/" + String(Theme.panelBorder).slice(1) + file.slice(7)
+                                : file
                         fillMode: Image.PreserveAspectCrop
                         asynchronous: true
-                        // Decoded at the size it is drawn on the window, so a slide moves
-                        // small pictures and the lobby keeps little memory for them; drawn
-                        // pixel for pixel, not filtered again on each frame of a slide.
                         sourceSize.width: Math.ceil(width * scene.windowScale)
+                        // Drawn pixel for pixel, not filtered again on each frame of a slide.
                         smooth: false
                     }
                 }
@@ -244,6 +253,7 @@ Item {
             subtitle: "Cờ tướng cổ điển"
             piece: "quanco/kingRed"
             accent: Theme.red
+            pixelScale: scene.windowScale
         }
         GameButton {
             element: scene.home ? scene.home.btnCoUp : null
@@ -251,6 +261,7 @@ Item {
             subtitle: "Quân úp bí ẩn"
             piece: "quanco/do-8"
             accent: Theme.jade
+            pixelScale: scene.windowScale
         }
     }
 

@@ -33,6 +33,12 @@ protected:
         writeFile(banners + "/good.png", server::drawBanner(1));
         writeFile(banners + "/fake.png", "<html>not a picture</html>");
         writeFile(banners + "/large.png", server::drawBanner(2) + QByteArray(64 * 1024, 'x'));
+        // Cut short: the check reads the picture whole, also where it reads it small.
+        writeFile(banners + "/cut.png", server::drawBanner(1).chopped(200));
+        QFile seeded(banners + "/banner-1.svg");
+        ASSERT_TRUE(seeded.open(QIODevice::ReadOnly));
+        const QByteArray vector = seeded.readAll();
+        writeFile(banners + "/cut.svg", vector.left(vector.size() / 2));
     }
     static void writeFile(const QString &path, const QByteArray &bytes)
     {
@@ -67,15 +73,17 @@ TEST_F(ImageCache, OnlyWholePicturesAreCachedAndTheQueueGoesOn)
 {
     ImageManager images(ImageManager::Options{clientDir.path(), nullptr, 32 * 1024});
     const QStringList urls = {url("good.png"), url("fake.png"),  url("missing.png"), url("large.png"),
-                              url("good.png"), "not an address", url("GOOD.png")};
+                              url("good.png"), "not an address", url("GOOD.png"),    url("banner-1.svg"),
+                              url("cut.png"),  url("cut.svg")};
     const auto shown = show(images, urls);
     struct Expect
     {
         bool shown;
         bool cached;
     };
-    const std::vector<Expect> expected = {{true, true}, {false, false}, {false, false}, {false, false},
-                                          {true, true}, {false, false}, {false, false}};
+    const std::vector<Expect> expected = {{true, true},   {false, false}, {false, false}, {false, false},
+                                          {true, true},   {false, false}, {false, false}, {true, true},
+                                          {false, false}, {false, false}};
     for (int i = 0; i < urls.size(); ++i) {
         SCOPED_TRACE(urls[i].toStdString());
         EXPECT_EQ(!shown[i]->source().isEmpty(), expected[i].shown);
@@ -85,10 +93,13 @@ TEST_F(ImageCache, OnlyWholePicturesAreCachedAndTheQueueGoesOn)
     EXPECT_EQ(shown[4]->source(), shown[0]->source());
     // The same address twice is fetched once; letter case makes another address (here one the
     // server does not have: its files are named in lower case).
-    EXPECT_EQ(images.downloads(), 5);
+    EXPECT_EQ(images.downloads(), 8);
     // Nothing half written is left beside the cache files.
-    const QStringList files = QDir(images.cacheFolder()).entryList(QDir::Files);
-    EXPECT_EQ(files, QStringList{ImageManager::Hash(url("good.png"))});
+    QStringList files = QDir(images.cacheFolder()).entryList(QDir::Files);
+    files.sort();
+    QStringList kept{ImageManager::Hash(url("good.png")), ImageManager::Hash(url("banner-1.svg"))};
+    kept.sort();
+    EXPECT_EQ(files, kept);
     EXPECT_EQ(ImageManager::Hash("abc"), QStringLiteral("a9993e364706816aba3e25717850c26c9cd0d89d"));
 }
 

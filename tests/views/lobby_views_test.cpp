@@ -23,12 +23,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
-#include <QLinearGradient>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -64,29 +61,13 @@ QQuickItem *shownPanelCard(QQuickItem *item)
 
 const QString kBanner = QStringLiteral("http://127.0.0.1:9/banners/tet.png");
 
-// A banner picture of our own, put in the image cache as if downloaded before.
+// Our own vector banner (transparent rounded corners), put in the image cache as if downloaded
+// before.
 void cacheBanner(imagecache::ImageManager &images, const QString &url)
 {
-    QImage picture(1000, 400, QImage::Format_RGB32);
-    QPainter painter(&picture);
-    QLinearGradient gradient(0, 0, 1000, 400);
-    gradient.setColorAt(0, QColor("#b3261e"));
-    gradient.setColorAt(1, QColor("#f5c542"));
-    painter.fillRect(picture.rect(), gradient);
-    painter.setPen(QColor("#fff8e7"));
-    QFont font("DejaVu Sans", 1);
-    font.setPixelSize(84);
-    font.setBold(true);
-    painter.setFont(font);
-    painter.drawText(picture.rect().adjusted(60, 0, 0, -60), Qt::AlignLeft | Qt::AlignVCenter, "KHAI XUÂN");
-    font.setPixelSize(40);
-    font.setBold(false);
-    painter.setFont(font);
-    painter.drawText(picture.rect().adjusted(64, 120, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                     "Nhận quà mỗi ngày khi vào sàn đấu");
-    painter.end();
     QDir().mkpath(images.cacheFolder());
-    picture.save(images.cachePath(url), "PNG");
+    QFile::remove(images.cachePath(url));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(":/assets/banners/1.svg"), images.cachePath(url)));
 }
 
 class LobbyViews : public ::testing::TestWithParam<QSize>
@@ -297,6 +278,30 @@ TEST_P(LobbyViews, PressesThroughTheWindowReachTheLobbyAndEveryPanelIsDrawn)
     ASSERT_TRUE(tap("btnMessage"));
     ASSERT_TRUE(lobby->messagePopup->isActive());
     screenshot("inbox");
+}
+
+// Each banner is drawn from a picture with no alpha channel, made at the width it is shown: its
+// transparent rounded corners are laid on the card's frame colour, so nothing under the banner
+// is painted again on the frames of a slide.
+TEST_P(LobbyViews, TheBannersAreOpaquePictures)
+{
+    QQuickItem *banner = item("banner 0");
+    ASSERT_TRUE(banner);
+    auto *picture = banner->findChild<QQuickItem *>("bannerPicture");
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picture->property("status").toInt() == 1; }, 10000))
+        << "the picture is Ready";
+    EXPECT_TRUE(picture->property("source").toUrl().toString().startsWith("image://opaque/"));
+    advance(0.1);
+    const QImage frame = window->grabWindow();
+    // Just inside the picture's top-left corner (4 units in), outside the banner's own rounding.
+    // (Near: the frame's edge is drawn smooth.)
+    const QColor corner = frame.pixelColor(picture->mapToScene(QPointF(4, 4)).toPoint());
+    const QColor gold("#c9a46a");
+    EXPECT_LE(std::abs(corner.red() - gold.red()) + std::abs(corner.green() - gold.green()) +
+                  std::abs(corner.blue() - gold.blue()),
+              36)
+        << corner.name().toStdString();
 }
 
 // The spinner of the highlighted matches turns clockwise as the player sees it: the point at its

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Window
 import Pavonex
 import "../../platform/ui"
 
@@ -9,6 +10,8 @@ Item {
     id: scene
 
     property var element: null
+    // Window pixels per canvas unit.
+    readonly property real windowScale: width > 0 && Window.width > 0 ? Window.width / width : 1
 
     // Element positions are offsets from the centre, y upwards.
     function centreY(item, offset) {
@@ -296,7 +299,8 @@ Item {
             width: 170
             height: 170
             source: "qrc:/assets/quanco/" + piece + ".svg"
-            sourceSize: Qt.size(width, height)
+            // Rasterised at the size it is drawn on the window.
+            sourceSize: Qt.size(Math.ceil(width * scene.windowScale), Math.ceil(height * scene.windowScale))
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter

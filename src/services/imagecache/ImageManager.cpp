@@ -2,10 +2,11 @@
 
 #include "platform/log/LogCategories.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QImage>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -20,10 +21,24 @@ namespace {
 
 ImageManager *installed = nullptr;
 
+// Whether the bytes are a picture: read whole, but made no wider than this. A vector picture is
+// then rasterised small, not at its own size (a banner of 980 x 380 is 1.5 MB of pixels, which
+// stayed in the client's heap after the check).
+constexpr int kCheckWidth = 64;
+
 bool decodes(const QByteArray &bytes)
 {
-    QImage image;
-    return !bytes.isEmpty() && image.loadFromData(bytes) && !image.isNull();
+    if (bytes.isEmpty())
+        return false;
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize own = reader.size();
+    if (own.isValid() && own.width() > kCheckWidth)
+        reader.setScaledSize(
+            own.scaled(kCheckWidth, own.height(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return !reader.read().isNull();
 }
 
 } // namespace
@@ -111,17 +126,17 @@ void ImageManager::Load(const Entry &entry, bool afterDownload)
         }
         return;
     }
-    const QByteArray bytes = file.size() <= options_.maxBytes ? file.readAll() : QByteArray();
-    file.close();
-    if (!decodes(bytes)) {
-        qCCritical(lcServices).noquote()
-            << "image cache: the cache file of" << entry.url.left(200) << "is not a picture; fetched again";
-        QFile::remove(entry.path);
-        if (afterDownload)
-            finish(entry, {});
-        else
+    // A download was checked before it was written: its file is not read and checked again.
+    if (!afterDownload) {
+        const QByteArray bytes = file.size() <= options_.maxBytes ? file.readAll() : QByteArray();
+        file.close();
+        if (!decodes(bytes)) {
+            qCCritical(lcServices).noquote() << "image cache: the cache file of" << entry.url.left(200)
+                                             << "is not a picture; fetched again";
+            QFile::remove(entry.path);
             Download(entry);
-        return;
+            return;
+        }
     }
     const QString picture = QUrl::fromLocalFile(entry.path).toString();
     if (!caches_.contains(entry.url))
