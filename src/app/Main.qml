@@ -61,14 +61,13 @@ Window {
         }
     }
 
-    // The match screen's view compiled ahead, off the way of the first frames, and kept: the first
-    // match of the run then makes its screen from types already loaded, as every later one does.
+    // The match screen's view compiled ahead and kept, once the player heads for a match (a game's
+    // stakes shown): the first match of the run then makes its screen from types already loaded,
+    // as every later one does, and the lobby alone does not carry it.
     property var matchScreenAhead: null
-    Timer {
-        interval: 0
-        running: true
-        onTriggered: window.matchScreenAhead = Qt.createComponent("qrc:/Pavonex/match/PlayChessScene.qml",
-                                                                  Component.Asynchronous)
+    function prepareMatchScreen() {
+        if (!matchScreenAhead)
+            matchScreenAhead = Qt.createComponent("qrc:/Pavonex/match/PlayChessScene.qml", Component.Asynchronous)
     }
 
     // Above everything: the log overlay that the ten-tap gesture opens.

@@ -15,6 +15,8 @@ Item {
     objectName: element ? element.objectName : ""
     visible: element ? element.active : false
     anchors.fill: parent
+    // A match is near: its screen is made ready while the player picks a stake.
+    onVisibleChanged: if (visible && Window.window && Window.window.prepareMatchScreen) Window.window.prepareMatchScreen()
 
     readonly property var levelTitles: ["TÂN BINH", "PHỔ THÔNG", "CAO THỦ", "TINH ANH", "ĐẠI SƯ"]
     readonly property var stakes: ["1.000", "3.000", "8.000", "30.000", "125.000"]
