@@ -5,6 +5,7 @@
 #include "account/AccountOptions.h"
 #include "account/login/ClientScenes.h"
 #include "app/ClientOptions.h"
+#include "app/MemoryTrim.h"
 #include "app/WindowClock.h"
 #include "app/automation/AutomationServer.h"
 #include "app/automation/Autoplay.h"
@@ -128,6 +129,7 @@ int main(int argc, char *argv[])
         platform::WindowPlacement::remember(window, platform::PreferenceStore::instance());
     });
     const auto driver = app::driveClockFromWindow(window, platform::FrameClock::main());
+    app::returnMemoryAfterScreenChanges(sceneHost, window, engine);
     // The one sound manager: the music starts with the program and plays across screen changes.
     sound::SoundsManager::instance();
 
