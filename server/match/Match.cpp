@@ -118,6 +118,7 @@ MatchState Match::state() const
     state.turnUsed = m_started && !m_over ? elapsedThisTurn() : 0;
     state.drawOfferBy = m_drawOfferBy;
     state.lastOfferPly = m_lastOfferPly;
+    state.plies = int(m_moves.size());
     return state;
 }
 

@@ -71,6 +71,7 @@ struct MatchState
     std::int64_t turnUsed = 0;                      // ms of the current turn gone by
     PieceColor drawOfferBy = PieceColor::None;
     std::array<int, 2> lastOfferPly{-1, -1}; // the ply count at each side's last offer
+    int plies = 0;                           // the moves played when this state was taken
 };
 
 // How a match ended; winner None for a draw (and for a failure nobody is blamed for).
