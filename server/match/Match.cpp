@@ -118,6 +118,7 @@ MatchState Match::state() const
     state.turnUsed = m_started && !m_over ? elapsedThisTurn() : 0;
     state.drawOfferBy = m_drawOfferBy;
     state.lastOfferPly = m_lastOfferPly;
+    state.plies = int(m_moves.size());
     return state;
 }
 
@@ -127,7 +128,7 @@ bool Match::resume(const std::vector<rules::Move> &moves, const MatchState &stat
         return false;
     m_silent = true;
     for (const rules::Move move : moves) {
-        if (!m_position.isLegal(move)) {
+        if (!isLegalNow(move)) {
             m_silent = false;
             return false;
         }
@@ -184,10 +185,24 @@ std::optional<net::ValidMoves> Match::validMoves(PieceColor side, const net::Boa
     answer.X = cell.X;
     answer.Y = cell.Y;
     answer.ListMoves.emplace();
-    const net::ChessCoordinate from(std::int8_t(cell.X), std::int8_t(cell.Y));
-    for (const net::ChessCoordinate &to : rules::legalDestinations(m_position, from))
-        answer.ListMoves->emplace_back(to.X, to.Y);
+    const rules::Square from = rules::squareAt(cell.X, cell.Y);
+    for (const rules::Move m : legalMoves())
+        if (m.from == from)
+            answer.ListMoves->emplace_back(rules::fileOf(m.to), rules::rankOf(m.to));
     return answer;
+}
+
+const rules::MoveList &Match::legalMoves() const
+{
+    if (!m_legalMoves)
+        m_legalMoves = m_position.legalMoves();
+    return *m_legalMoves;
+}
+
+bool Match::isLegalNow(rules::Move move) const
+{
+    const rules::MoveList &legal = legalMoves();
+    return std::find(legal.begin(), legal.end(), move) != legal.end();
 }
 
 bool Match::move(PieceColor side, const net::ChessMoveRequestData &request)
@@ -198,7 +213,7 @@ bool Match::move(PieceColor side, const net::ChessMoveRequestData &request)
         return false;
     const rules::Move move(rules::squareAt(request.FromX, request.FromY),
                            rules::squareAt(request.ToX, request.ToY));
-    if (!m_position.isLegal(move))
+    if (!isLegalNow(move))
         return false;
     // A move that arrives after the deadline (the timer was late) loses on time instead.
     if (turnTimeLeft() <= 0) {
@@ -214,9 +229,12 @@ void Match::play(PieceColor side, const rules::Move move)
 {
     const bool chase = rules::isChasingMove(m_position, move);
     m_totalAtTurnStart[colorIndex(side)] = remainingTotal(side);
-    std::optional<rules::PlayedMove> played = rules::playMove(m_position, move);
-    if (!played)
-        return; // isLegal said yes; kept for safety
+    rules::MoveList &legalAfter = m_legalMoves.emplace();
+    std::optional<rules::PlayedMove> played = rules::playMove(m_position, move, &legalAfter);
+    if (!played) {
+        m_legalMoves.reset();
+        return; // the legal moves had it; kept for safety
+    }
     m_moves.push_back(*played);
     m_drawOfferBy = PieceColor::None;
     m_turnStartedAt = m_clock.now(); // the next turn's, as kept with the move

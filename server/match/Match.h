@@ -71,6 +71,7 @@ struct MatchState
     std::int64_t turnUsed = 0;                      // ms of the current turn gone by
     PieceColor drawOfferBy = PieceColor::None;
     std::array<int, 2> lastOfferPly{-1, -1}; // the ply count at each side's last offer
+    int plies = 0;                           // the moves played when this state was taken
 };
 
 // How a match ended; winner None for a draw (and for a failure nobody is blamed for).
@@ -146,6 +147,9 @@ public:
     bool isOver() const { return m_over; }
     const std::optional<MatchOutcome> &outcome() const { return m_outcome; }
     const rules::Position &position() const { return m_position; }
+    // The legal moves of the position on the board, made once per position: the piece's answer, the
+    // move's check and a bot's turn all read them.
+    const rules::MoveList &legalMoves() const;
     PieceColor sideToMove() const { return m_position.sideToMove(); }
     const std::vector<rules::PlayedMove> &moves() const { return m_moves; }
 
@@ -174,12 +178,15 @@ private:
     // After a move: fouls, threats, warnings; true when they ended the match.
     bool applyRepetitionRules();
     bool applyQuietRule();
+    bool isLegalNow(rules::Move move) const;
     void end(const MatchOutcome &outcome);
 
     MatchSetup m_setup;
     MatchClock &m_clock;
     Listener &m_listener;
     rules::Position m_position;
+    // m_position's legal moves once made; none until asked for or a move has made them.
+    mutable std::optional<rules::MoveList> m_legalMoves;
     rules::RepetitionDetector m_repetition;
     std::vector<rules::PlayedMove> m_moves;
 

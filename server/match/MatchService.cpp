@@ -722,7 +722,7 @@ BotTurn MatchService::botTurn(const Match &match, PieceColor side) const
         turn.fen = match.position().fen();
     for (const rules::PlayedMove &played : match.moves())
         turn.moveRecord.push_back(played.infoFor(viewer).ToString());
-    for (const rules::Move m : match.position().legalMoves())
+    for (const rules::Move m : match.legalMoves())
         turn.legalMoves.emplace_back(rules::fileOf(m.from), rules::rankOf(m.from), rules::fileOf(m.to),
                                      rules::rankOf(m.to));
     const net::NotifyUpdateClockInfo clock = match.clockInfo();

@@ -71,6 +71,15 @@ MatchStore::MatchStore(Database &db) : m_db(db)
                      " from_square INTEGER NOT NULL,"
                      " to_square INTEGER NOT NULL,"
                      " PRIMARY KEY (match_id, ply)) WITHOUT ROWID;",
+                     // Version 3: a move's row carries the clocks after it, so a move is one write;
+                     // the match's row says at which ply its own clocks were kept.
+                     "ALTER TABLE matches ADD COLUMN state_plies INTEGER NOT NULL DEFAULT 0;"
+                     "ALTER TABLE match_moves ADD COLUMN red_left_ms INTEGER;"
+                     "ALTER TABLE match_moves ADD COLUMN black_left_ms INTEGER;"
+                     "ALTER TABLE match_moves ADD COLUMN turn_used_ms INTEGER;"
+                     "ALTER TABLE match_moves ADD COLUMN draw_offer_by INTEGER;"
+                     "ALTER TABLE match_moves ADD COLUMN red_offer_ply INTEGER;"
+                     "ALTER TABLE match_moves ADD COLUMN black_offer_ply INTEGER;",
                  });
 }
 
@@ -134,9 +143,9 @@ PieceColor sideOfStored(std::int64_t value)
 void storeState(Database &db, std::int64_t matchId, const MatchState &state)
 {
     db.query("UPDATE matches SET red_left_ms = ?2, black_left_ms = ?3, turn_used_ms = ?4, draw_offer_by = ?5,"
-             " red_offer_ply = ?6, black_offer_ply = ?7 WHERE id = ?1 AND ended_at IS NULL")
+             " red_offer_ply = ?6, black_offer_ply = ?7, state_plies = ?8 WHERE id = ?1 AND ended_at IS NULL")
         .bindAll(matchId, state.totalAtTurnStart[0], state.totalAtTurnStart[1], state.turnUsed,
-                 storedSide(state.drawOfferBy), state.lastOfferPly[0], state.lastOfferPly[1])
+                 storedSide(state.drawOfferBy), state.lastOfferPly[0], state.lastOfferPly[1], state.plies)
         .run();
 }
 
@@ -164,11 +173,17 @@ std::int64_t MatchStore::recordStart(EGameKind kind, std::int32_t timeType, cons
 
 void MatchStore::recordMove(std::int64_t matchId, int ply, rules::Move move, const MatchState &state)
 {
+    // One row, the clocks with the move: the match's own row is not written at every move. In a
+    // transaction, so that it joins the batch's commit.
     m_db.transaction([&] {
-        m_db.query("INSERT INTO match_moves (match_id, ply, from_square, to_square) VALUES (?1, ?2, ?3, ?4)")
-            .bindAll(matchId, ply, int(move.from), int(move.to))
+        m_db.query(
+                "INSERT INTO match_moves (match_id, ply, from_square, to_square, red_left_ms, black_left_ms,"
+                " turn_used_ms, draw_offer_by, red_offer_ply, black_offer_ply)"
+                " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
+            .bindAll(matchId, ply, int(move.from), int(move.to), state.totalAtTurnStart[0],
+                     state.totalAtTurnStart[1], state.turnUsed, storedSide(state.drawOfferBy),
+                     state.lastOfferPly[0], state.lastOfferPly[1])
             .run();
-        storeState(m_db, matchId, state);
     });
 }
 
@@ -185,10 +200,10 @@ void MatchStore::recordStates(const std::vector<std::pair<std::int64_t, MatchSta
 std::vector<StoredMatch> MatchStore::unfinished()
 {
     std::vector<StoredMatch> matches;
-    auto q =
-        m_db.query("SELECT id, game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
-                   " created_at, seed, start_fen, red_left_ms, black_left_ms, turn_used_ms, draw_offer_by,"
-                   " red_offer_ply, black_offer_ply FROM matches WHERE ended_at IS NULL ORDER BY id");
+    auto q = m_db.query(
+        "SELECT id, game_type, time_type, player1_id, player2_id, red_player_id, gold_cost,"
+        " created_at, seed, start_fen, red_left_ms, black_left_ms, turn_used_ms, draw_offer_by,"
+        " red_offer_ply, black_offer_ply, state_plies FROM matches WHERE ended_at IS NULL ORDER BY id");
     while (q.next()) {
         StoredMatch m;
         m.id = q.integer(0);
@@ -206,14 +221,31 @@ std::vector<StoredMatch> MatchStore::unfinished()
         m.state.turnUsed = q.integer(12);
         m.state.drawOfferBy = sideOfStored(q.integer(13));
         m.state.lastOfferPly = {int(q.integer(14)), int(q.integer(15))};
+        m.state.plies = int(q.integer(16));
         matches.push_back(std::move(m));
     }
     for (StoredMatch &m : matches) {
         auto moves =
-            m_db.query("SELECT from_square, to_square FROM match_moves WHERE match_id = ?1 ORDER BY ply");
+            m_db.query("SELECT from_square, to_square, ply, red_left_ms, black_left_ms, turn_used_ms,"
+                       " draw_offer_by, red_offer_ply, black_offer_ply"
+                       " FROM match_moves WHERE match_id = ?1 ORDER BY ply");
         moves.bind(1, m.id);
-        while (moves.next())
+        std::optional<MatchState> afterLastMove;
+        while (moves.next()) {
             m.moves.emplace_back(rules::Square(moves.integer(0)), rules::Square(moves.integer(1)));
+            afterLastMove.reset();
+            if (moves.isNull(3))
+                continue; // a move kept by an older server, whose clocks are on the match's row
+            MatchState state;
+            state.totalAtTurnStart = {moves.integer(3), moves.integer(4)};
+            state.turnUsed = moves.integer(5);
+            state.drawOfferBy = sideOfStored(moves.integer(6));
+            state.lastOfferPly = {int(moves.integer(7)), int(moves.integer(8))};
+            state.plies = int(moves.integer(2)) + 1;
+            afterLastMove = state;
+        }
+        if (afterLastMove && afterLastMove->plies > m.state.plies)
+            m.state = *afterLastMove;
     }
     return matches;
 }

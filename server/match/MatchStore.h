@@ -4,8 +4,10 @@
 // finished match, rating, gold and results together in ONE transaction, at most once per match.
 //
 //   matches      every match: game, stake, players, start, the face-down deal, and while it runs its
-//                clocks and draw offer; at the end its type, winner, moves.
-//   match_moves  every move of a running match as it was accepted, so a restart goes on with it.
+//                clocks and draw offer as kept between moves; at the end its type, winner, moves.
+//   match_moves  every move of a running match as it was accepted, with the clocks and draw offer
+//                after it, so a restart goes on with it. Whichever of the two was kept at the later
+//                ply holds the match's clocks (the match's row on a tie: it is kept after the move).
 //   match_players the settlement of each player: rating and gold before and after.
 //   bot_accounts the users that bots play as (rows of users that no one can log in to).
 
@@ -74,7 +76,7 @@ public:
                              const MatchPlayer &player2, std::int64_t redPlayerId, std::int64_t goldCost,
                              std::uint64_t seed, const std::optional<std::string> &startFen,
                              const MatchState &state, const QDateTime &now);
-    // Keeps an accepted move (the ply-th, from 0) with the clocks after it, in one transaction.
+    // Keeps an accepted move (the ply-th, from 0) with the clocks after it, in one row of its own.
     void recordMove(std::int64_t matchId, int ply, rules::Move move, const MatchState &state);
     // Keeps the clocks and draw offer of matches as they stand, in one transaction.
     void recordStates(const std::vector<std::pair<std::int64_t, MatchState>> &states);

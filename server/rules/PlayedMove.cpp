@@ -20,7 +20,7 @@ match::MoveInfo PlayedMove::infoFor(Viewer viewer) const
     return info;
 }
 
-std::optional<PlayedMove> playMove(Position &pos, Move move)
+std::optional<PlayedMove> playMove(Position &pos, Move move, MoveList *legalAfter)
 {
     if (!pos.isLegal(move)) {
         return std::nullopt;
@@ -39,9 +39,11 @@ std::optional<PlayedMove> playMove(Position &pos, Move move)
     }
     pos.makeMove(move);
     played.check = pos.inCheck();
-    const GameState state = pos.gameState();
-    played.checkmate = state == GameState::Checkmated;
-    played.lockCheckmate = state == GameState::LockCheckmated;
+    const MoveList legal = pos.legalMoves();
+    played.checkmate = legal.empty() && played.check;
+    played.lockCheckmate = legal.empty() && !played.check;
+    if (legalAfter)
+        *legalAfter = legal;
     return played;
 }
 

@@ -41,7 +41,9 @@ struct PlayedMove
 };
 
 // Plays a legal move and reports it; no move when the move is not legal for the side to move.
-std::optional<PlayedMove> playMove(Position &pos, Move move);
+// The legal moves of the position it leads to are made to tell a mate; given legalAfter, they are
+// kept there for whoever answers that position's requests next.
+std::optional<PlayedMove> playMove(Position &pos, Move move, MoveList *legalAfter = nullptr);
 
 // A move between two cells, or no move when either cell is off the board.
 std::optional<Move> moveBetween(ChessCoordinate from, ChessCoordinate to);

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -517,4 +520,99 @@ TEST(MatchRules, MaterialThatCannotMateIsADrawAtOnce)
     rig.play({mv(4, 0, 4, 1)});
     ASSERT_EQ(rig.recorder.outcomes.size(), 1u);
     EXPECT_EQ(rig.recorder.outcomes[0].drawReason, match::EDrawReason::NoMatingMaterial);
+}
+
+namespace {
+
+// What a side's pieces answer "GET_VALID_MOVES" with, cell by cell, in the order of the board.
+std::vector<std::vector<std::pair<int, int>>> pieceAnswers(const Match &match, PieceColor side)
+{
+    std::vector<std::vector<std::pair<int, int>>> answers;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 9; ++x) {
+            const auto answer = match.validMoves(side, net::BoardPosition(x, y));
+            std::vector<std::pair<int, int>> cells;
+            if (answer)
+                for (const net::BoardPosition &to : *answer->ListMoves)
+                    cells.emplace_back(int(to.X), int(to.Y));
+            answers.push_back(std::move(cells));
+        }
+    return answers;
+}
+
+// The same answers worked out from scratch on a position of our own.
+std::vector<std::vector<std::pair<int, int>>> referenceAnswers(const rules::Position &pos, PieceColor side)
+{
+    std::vector<std::vector<std::pair<int, int>>> answers;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 9; ++x) {
+            std::vector<std::pair<int, int>> cells;
+            const rules::Piece piece = pos.at(rules::squareAt(x, y));
+            if (side == pos.sideToMove() && piece != rules::kNoPiece && rules::colorOf(piece) == side)
+                for (const auto &to : rules::legalDestinations(pos, net::ChessCoordinate(x, y)))
+                    cells.emplace_back(int(to.X), int(to.Y));
+            answers.push_back(std::move(cells));
+        }
+    return answers;
+}
+
+} // namespace
+
+// The match keeps its position's legal moves between requests: after every move (a capture, a check,
+// an answer to it) the pieces' answers and the moves taken are those of the new position, never of
+// the one before, and a resumed match answers as the one that played the moves did.
+TEST(MatchRules, ThePiecesAnswerAndTheMovesTakenFollowEveryNewPosition)
+{
+    struct Case
+    {
+        const char *name;
+        const char *fen; // none: the starting position
+        int plies;
+        int stride; // which legal move each ply plays, to vary the walk
+    };
+    const Case cases[] = {
+        {"opening with captures", nullptr, 40, 7},
+        {"another walk from the start", nullptr, 30, 13},
+        {"checks by a lone chariot", kCheckingChariot, 12, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchRig rig(setupFrom(c.fen));
+        rules::Position reference =
+            c.fen ? *rules::Position::fromFen(c.fen) : rules::Position::xiangqiStart();
+        std::vector<rules::Move> played;
+        std::array<rules::MoveList, 2> lastOwnTurn{};
+        for (int ply = 0; ply < c.plies && !rig.match.isOver(); ++ply) {
+            SCOPED_TRACE("ply " + std::to_string(ply));
+            const PieceColor side = reference.sideToMove();
+            const PieceColor other = match::opposite(side);
+            ASSERT_EQ(rig.match.sideToMove(), side);
+            EXPECT_EQ(pieceAnswers(rig.match, side), referenceAnswers(reference, side));
+            EXPECT_EQ(pieceAnswers(rig.match, other), referenceAnswers(reference, other));
+
+            const rules::MoveList legal = reference.legalMoves();
+            ASSERT_FALSE(legal.empty());
+            // What was legal at this side's last turn and is not now is refused.
+            for (const rules::Move old : lastOwnTurn[rules::colorIndex(side)])
+                if (std::find(legal.begin(), legal.end(), old) == legal.end())
+                    EXPECT_FALSE(rig.match.move(side, mv(rules::fileOf(old.from), rules::rankOf(old.from),
+                                                         rules::fileOf(old.to), rules::rankOf(old.to))));
+            lastOwnTurn[rules::colorIndex(side)] = legal;
+
+            const rules::Move next = legal[(ply * c.stride + 1) % legal.size()];
+            ASSERT_TRUE(rig.match.move(side, mv(rules::fileOf(next.from), rules::rankOf(next.from),
+                                                rules::fileOf(next.to), rules::rankOf(next.to))));
+            ASSERT_TRUE(rules::playMove(reference, next));
+            played.push_back(next);
+        }
+        if (rig.match.isOver())
+            continue;
+
+        ManualMatchClock clock;
+        Recorder recorder;
+        Match resumed(setupFrom(c.fen), clock, recorder);
+        ASSERT_TRUE(resumed.resume(played, rig.match.state()));
+        for (const PieceColor side : {PieceColor::Red, PieceColor::Black})
+            EXPECT_EQ(pieceAnswers(resumed, side), referenceAnswers(reference, side));
+    }
 }
