@@ -351,6 +351,10 @@ TEST(ServerRestart, BotsRideOutAKillAndARestartAndFinishTheirMatch)
         options.hubUrl = server->baseUrl() + QStringLiteral("/main");
         options.matches = 1;
         options.searchDepth = 1;
+        // A pause before each move, so the kill lands inside the match: without it two quick bots
+        // could end the game while the test was still noticing the sixth move, and the kill then
+        // fell between one player's end of the match and the other's.
+        options.thinkTime = 20ms;
         options.seed = std::uint64_t(7 + i);
         options.reconnectDelays = {50ms, 100ms, 200ms, 400ms, 800ms, 1600ms};
         bots.push_back(std::make_unique<bot::BotClient>(options));
