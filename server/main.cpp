@@ -181,11 +181,11 @@ std::optional<ServerSettings> parseSettings(QCommandLineParser &parser, const QC
     const QCommandLineOption hopTimesOption(
         QStringLiteral("hop-times"),
         QStringLiteral("At the stop, print where the requests' time went inside the server (load runs)."));
-    parser.addOption(hopTimesOption);
     parser.addOptions({portOption, hostOption, dataOption, controlOption, botWaitOption, perftOption,
                        manualClockOption, partnerKeyOption, storeKeyOption, productionOption,
                        perAddressOption, startingGoldOption, levelsOption, missionZoneOption,
-                       noMissionsOption, rematchWaitOption, ioThreadsOption, newGuestsOption});
+                       noMissionsOption, rematchWaitOption, ioThreadsOption, newGuestsOption,
+                       hopTimesOption});
     parser.process(app);
 
     ServerSettings settings;

@@ -14,6 +14,9 @@ Q_DECLARE_LOGGING_CATEGORY(lcMatch)
 
 namespace {
 
+// The turn ring empties in this many equal steps over the turn.
+constexpr double kRingSteps = 100;
+
 // A clock from the server, clamped, with a log line when it was out of range.
 double checkedClock(double seconds, const char *what)
 {
@@ -137,9 +140,9 @@ bool PlayerInfo::RoundTimeStep(double step)
         platform::Vibration::instance().Vibrate();
     }
     loadingRoundTime->setActive(true);
-    // Whole hundredths, so 100 steps empty the ring exactly.
+    // Whole steps of the ring, so its steps empty it exactly.
     loadingRoundTime->setFillAmount(
-        std::max(0.0, std::round(loadingRoundTime->fillAmount() * 100 - 1) / 100));
+        std::max(0.0, std::round(loadingRoundTime->fillAmount() * kRingSteps - 1) / kRingSteps));
     currentTurnTime -= step;
     return true;
 }
@@ -183,7 +186,7 @@ platform::Routine PlayerInfo::CountDown(double total, double turnTime, std::uint
     auto s = static_cast<long long>(std::fmod(total, 60));
     auto m = static_cast<long long>(total / 60);
     bool clockRuns = m >= 0; // the total clock; stays at 0:00 once there
-    const double ringStep = turnTime / 100;
+    const double ringStep = turnTime / kRingSteps;
     bool ringRuns = true; // until the ring is empty
     long long ringSteps = 0;
     long long seconds = 0; // the steps of the total clock and of the turn's seconds so far
@@ -194,7 +197,7 @@ platform::Routine PlayerInfo::CountDown(double total, double turnTime, std::uint
     const auto secondDue = [&](long long n) {
         if (ringStep > 0 && ringRuns) {
             const double step = std::round(double(n) / ringStep);
-            if (step <= 100)
+            if (step <= kRingSteps)
                 return step * ringStep;
         }
         return double(n);
