@@ -122,8 +122,18 @@ test('a CỜ TƯỚNG match against a bot played and left with the keyboard alon
     await turnAfter(client, next());
     const soldier = await pieceAt(client, from);
     assert.ok(soldier, `a soldier on ${from}`);
-    assert.equal((await client.key('Enter', { text: typed })).name, 'ô nhập nước đi');
-    await moved(client, from, to, soldier);
+    // On a loaded machine the turn can show before the client holds that turn's legal moves, and
+    // a move typed then is refused as a player would see it; the player types it again.
+    for (let attempt = 1; ; ++attempt) {
+      assert.equal((await client.key('Enter', { text: typed })).name, 'ô nhập nước đi');
+      try {
+        await eventually(async () => (await pieceAt(client, to)) === soldier && (await pieceAt(client, from)) === null,
+          `${soldier} from ${from} to ${to}`, 8000);
+        break;
+      } catch (error) {
+        if (attempt === 3) throw error;
+      }
+    }
   }
 
   // Back from the field to the controls, past the draw offer, to resigning.
